@@ -1,0 +1,107 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace koru {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+void remove_quotes(std::string& s) { s.erase(std::remove(s.begin(), s.end(), '"'), s.end()); }
+
+// A plain word names a configuration file or a disk image; an image brings its own
+// configuration file of the same name.
+void take_word(std::string_view word, CommandLine& out) {
+  std::string low = lower(word);
+  if (low.find(".cfg") != std::string::npos) {
+    out.config_name = word;
+    return;
+  }
+  for (const char* ext : {".xdf", ".dim", ".2hd", ".dup", ".hdm"}) {
+    std::size_t at = low.find(ext);
+    if (at == std::string::npos) continue;
+    out.image_name = word;
+    out.config_name = std::string(word.substr(0, at)) + ".cfg";
+    return;
+  }
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, CommandLine& out) : args_(args), out_(out) {}
+
+  // Returns false when -c ended the parse early.
+  bool run() {
+    for (next_ = 0; next_ < args_.size() && !stopped_;) parse_token(args_[next_++]);
+    return !stopped_;
+  }
+
+ private:
+  void parse_token(std::string_view tok) {
+    while (!tok.empty() && !stopped_) {
+      if (tok.front() != '-') {
+        take_word(tok, out_);
+        return;
+      }
+      if (tok.size() < 2) return;
+      char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(tok[1])));
+      std::string_view rest = tok.substr(2);
+      switch (letter) {
+        case 'c': {
+          // The rest of the command line, as typed, is the type-ahead text.
+          std::string text(rest);
+          for (std::size_t i = next_; i < args_.size(); ++i) text += " " + args_[i];
+          out_.type_ahead = text;
+          stopped_ = true;
+          return;
+        }
+        case 'n':
+          out_.no_save = true;
+          break;
+        case 'o': {
+          while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+          if (rest.empty()) {
+            if (next_ < args_.size()) out_.config_name = args_[next_++];
+            return;
+          }
+          std::size_t end = 0;
+          while (end < rest.size() && !is_blank(rest[end])) ++end;
+          out_.config_name = rest.substr(0, end);
+          rest.remove_prefix(end);
+          break;
+        }
+        default:
+          break;  // unknown switches are ignored
+      }
+      // Parsing continues right after the switch letter.
+      while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+      tok = rest;
+    }
+  }
+
+  const std::vector<std::string>& args_;
+  CommandLine& out_;
+  std::size_t next_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine out;
+  if (Parser(args, out).run()) {
+    remove_quotes(out.image_name);
+    remove_quotes(out.config_name);
+  }
+  return out;
+}
+
+}  // namespace koru

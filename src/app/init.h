@@ -1,0 +1,13 @@
+#pragma once
+// Machine start-up, reset and shutdown.
+
+namespace koru {
+
+// Loads the ROM images and SRAM, allocates main memory, installs the memory map, resets
+// every device and posts the first frame start. Returns 0, or -1 after a message.
+int machine_startup();
+void machine_shutdown();
+// The reset command, the double-fault halt and start-up: CPU and device resets.
+void machine_reset();
+
+}  // namespace koru

@@ -1,0 +1,79 @@
+#pragma once
+// The machine's timing spine: one table of cycle countdowns that times every device,
+// and the host timers that measure and pace the emulated clock.
+
+#include <cstdint>
+
+namespace koru {
+
+inline constexpr int kSlotCount = 30;
+
+// Event slots. 0-15 raise MFP channels, 16-23 interrupt levels, the rest post services.
+enum Slot : int {
+  kSlotRtcAlarm = 0,
+  kSlotPowerSwitch = 2,
+  kSlotFmInt = 3,
+  kSlotTimerD = 4,
+  kSlotTimerC = 5,
+  kSlotVDisp = 6,
+  kSlotKeyReceive = 12,
+  kSlotTimerA = 13,
+  kSlotRasterIrq = 14,
+  kSlotHSync = 15,
+  kSlotLevel0 = 16,
+  kSlotDmac = 19,
+  kSlotMidi = 20,
+  kSlotScc = 21,
+  kSlotNmi = 23,
+  kSlotVSync = 24,
+  kSlotVSyncEnd = 25,
+  kSlotFmTimerA = 26,
+  kSlotFmTimerB = 27,
+  kSlotVDispStart = 28,
+  kSlotVDispEnd = 29,
+};
+
+// Labels of the register dump.
+extern const char* const kSlotLabels[kSlotCount];
+
+struct EventQueue {
+  int64_t slot[kSlotCount];  // pending while > 0
+  uint32_t cycles_executed;    // by the CPU since the last advance()
+  uint32_t cycles_since_tick;  // since the last slow timer tick (shared with the timer thread)
+  uint32_t cycles_total;       // since the current frame started
+  uint32_t run_budget;         // countdown of the nearest pending slot
+  uint32_t next_slot;
+  uint32_t cycle_base;         // cycles per frame in force ("SYNC_BASE", "cycle.base")
+  uint32_t target_cycle_base;  // written by the slow tick, taken at every frame start
+  uint64_t cycles_lifetime;    // every cycle advanced since the machine record was made
+};
+
+// The real-time pacer's accumulators, in microseconds.
+struct RealTimePacer {
+  int32_t real_time;       // grows by the fast tick period at every fast tick
+  int32_t emulated_time;   // grows by one frame duration per frame
+  int32_t fast_period_us;  // 1 until the timers start
+  int32_t frame_duration;  // 18000 until the first slow tick
+};
+
+struct TimerState {
+  int32_t slow_id;  // 0 = not running
+  int32_t fast_id;
+  RealTimePacer pacer;
+  uint32_t speed_ring[32];  // cycles run during each of the last 32 slow ticks
+  uint32_t speed_index;
+};
+
+// Event queue operations (emulation thread).
+void schedule(int slot, int64_t delay);
+void advance();
+void pick_next();
+void reset_slots();
+void expire();
+
+// Cycles of `tenths` tenths of a millisecond at the current frame rate.
+inline uint32_t frame_fraction(uint32_t cycle_base, uint32_t tenths) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(cycle_base) * tenths / 182);
+}
+
+}  // namespace koru

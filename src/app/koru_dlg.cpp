@@ -1,0 +1,159 @@
+#include "app/koru_dlg.h"
+
+#include <cstdio>
+
+#include "app/init.h"
+#include "app/io_emu.h"
+#include "app/machine_state.h"
+#include "app/pacing.h"
+#include "app/perf_meter.h"
+#include "cpu/mc68_exe.h"
+#include "host/host.h"
+#include "io/io_mfp.h"
+#include "sound/io_adpcm.h"
+
+namespace koru {
+namespace {
+
+MainDialog g_dialog;
+
+constexpr uint32_t kTitleRefreshMs = 800;
+
+// Once per frame at most: the achieved rates in the title and the information window.
+void refresh_title(HostServices& host) {
+  uint32_t now = host.millis();
+  uint32_t e = now - machine.title_timestamp;
+  if (e <= kTitleRefreshMs) return;
+  machine.title_timestamp = now;
+  if (e == 0) return;
+
+  const CpuState& cpu = machine.cpu;
+  const uint8_t* mfp = machine.mfp.image;
+  uint32_t draw_rate = machine.draw_count * 1000 / e;
+  uint32_t vsync_rate = machine.vsync_count * 1000 / e;
+  char text[128];
+  std::snprintf(text, sizeof text, "draw= %d  vsync=%d cycle.base=%d", static_cast<int>(draw_rate),
+                static_cast<int>(vsync_rate), static_cast<int>(machine.queue.cycle_base));
+  host.set_info_text(0, text);
+  std::snprintf(text, sizeof text, "pc=%08x sr=%04x sp=%08x", cpu.pc, cpu.sr, cpu.regs[15]);
+  host.set_info_text(1, text);
+  std::snprintf(text, sizeof text, "RSR=%02x TSR=%02x UDR=%02x", mfp[kMfpRsr], mfp[kMfpTsr], mfp[kMfpUdr]);
+  host.set_info_text(2, text);
+  host.set_info_text(3, "cycle 0: 0");
+
+  if (machine.options.perform) {
+    std::snprintf(text, sizeof text, "X68000 (%s) (%s) (%s)", meter_text(kMeterBitBlt).c_str(),
+                  meter_text(kMeterGen).c_str(), meter_text(kMeterMpu).c_str());
+  } else {
+    // Cycles per frame at 55 frames per second in MHz, or the frame rate against the
+    // nominal 10 MHz machine when the clock is not adaptive.
+    float mhz = machine.options.frame ? static_cast<float>(machine.queue.cycle_base) * 0.000055000055f
+                                      : static_cast<float>(machine.vsync_count) * 181.81818f / static_cast<float>(e);
+    std::snprintf(text, sizeof text, "X68000 %.1fMHz %df/s:%df/s", static_cast<double>(mhz),
+                  static_cast<int>(vsync_rate), static_cast<int>(draw_rate));
+  }
+  machine.vsync_count = 0;
+  machine.draw_count = 0;
+  host.set_title(text);
+}
+
+// The focus rule: whether this pass runs frames. An inactive window runs only while the
+// power switch is on, or one pass in 16 with background operation; otherwise it sleeps.
+bool pass_may_run(HostServices& host, uint32_t& background_passes) {
+  machine.window_active = host.main_window_has_focus() ? 1 : 0;
+  if (machine.window_active) return true;
+  bool power_on = gpip_bit(kGpipPowerSwitch);
+  if (!machine.options.backg && !power_on) {
+    host.sleep_ms(32);
+    return false;
+  }
+  if (power_on) return true;
+  return (++background_passes & 15) == 0;
+}
+
+}  // namespace
+
+MainDialog& main_dialog() { return g_dialog; }
+
+void run_frame_slice(uint32_t argument) {
+  machine.cpu.insn_pc = machine.cpu.pc;
+  run_flags_store(argument);
+  run_entry(argument);
+}
+
+void emulation_loop(HostServices& host, uint32_t argument) {
+  g_dialog.stop_request = 0;
+  start_timers(host);
+  host.prepare_surface();
+  uint32_t accumulator = 0;
+  uint32_t background_passes = 0;
+
+  for (;;) {
+    if (!host.pump_events()) break;
+    if (!pass_may_run(host, background_passes)) continue;
+    if (g_dialog.stop_request != 0) break;
+
+    bool frame_done = false;
+    accumulator += machine.draw_interval;
+    uint32_t frames = accumulator / 10;
+    for (uint32_t i = 0; i < frames; ++i) {
+      meter_start(kMeterMpu);
+      run_frame_slice(argument);
+      meter_stop(kMeterMpu);
+      host.timers().poll();
+      if (run_flags_load() & kRunLeave) break;
+      if (machine.service_request == kServiceFrameDone) {
+        frame_done = true;
+        machine.service_request = 0;
+        run_flags_clear(kRunService);
+        if (!host.frame_completed()) g_dialog.stop_request = 3;
+      }
+      poll_adpcm_end();
+      if (machine.panel_refresh_countdown != 0 && --machine.panel_refresh_countdown == 0) host.refresh_panel();
+      refresh_title(host);
+      if (machine.options.frame) pace_frame(host);
+      if (g_dialog.stop_request != 0) break;
+    }
+    accumulator %= 10;
+
+    if (run_flags_load() & kRunLeave) break;
+    if (frame_done) {
+      ++machine.draw_count;
+      host.draw_frame();
+    }
+  }
+  stop_timers(host);
+}
+
+DialogResult command_reset(HostServices& host) {
+  if (machine.machine_active) {
+    machine_reset();
+    return DialogResult::kKeepOpen;
+  }
+  machine.machine_active = 1;
+  g_dialog.debugger_console = 0;
+  if (machine_startup() == 0) {
+    emulation_loop(host, 0);
+    machine_shutdown();
+  }
+  machine.machine_active = 0;
+  return DialogResult::kCloseOk;
+}
+
+void command_nmi() {
+  if (machine.service_request == 0) machine.service_request = kServiceNmi;
+}
+
+void command_power() {
+  if (machine.service_request != 0) return;
+  machine.mfp.image[kMfpGpip] ^= 1u << kGpipPowerSwitch;
+  machine.service_request = kServicePower;
+  machine.panel_refresh_countdown = 2;
+}
+
+DialogResult command_ac_plug() {
+  g_dialog.stop_request = 3;
+  return machine.machine_active ? DialogResult::kKeepOpen : DialogResult::kCloseCancel;
+}
+
+}  // namespace koru

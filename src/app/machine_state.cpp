@@ -1,0 +1,25 @@
+#include "app/machine_state.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace koru {
+
+MachineState machine;
+
+static_assert(std::is_trivially_copyable_v<MachineState>, "the machine record is cleared with memset");
+
+void construct_machine() {
+  std::memset(&machine, 0, sizeof machine);
+  TimerState& t = machine.timer;
+  t.pacer.fast_period_us = 1;
+  t.pacer.frame_duration = 18000;
+  CpuState& cpu = machine.cpu;
+  cpu.exception_in_progress = 256;
+  cpu.cpu_idle = 1;
+  cpu.trace_cur = &cpu.trace_ring[0];
+  machine.queue.cycle_base = 181818;
+  machine.queue.target_cycle_base = 181818;
+}
+
+}  // namespace koru

@@ -1,0 +1,74 @@
+#pragma once
+// The one record of the emulated machine. Every device keeps its sub-record here; the
+// record is zero when the program is loaded and construct_machine() gives it the state
+// the program starts from.
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/io_clock.h"
+#include "app/options.h"
+#include "cpu/cpu_state.h"
+#include "io/io_mfp.h"
+#include "io/io_rtc.h"
+#include "io/io_sys.h"
+#include "video/io_crtc.h"
+
+namespace koru {
+
+// run_flags bits.
+enum RunFlag : uint32_t {
+  kRunStop = 1u << 0,     // stop after the current instruction
+  kRunLeave = 1u << 1,    // leave the loop after the current slice
+  kRunService = 1u << 2,  // a service request is due: stop executing instructions now
+  kRunRtcPoll = 1u << 3,  // timed RTC poll due (set by the slow timer tick)
+};
+
+struct MachineState {
+  uint8_t* ram;       // the emulated address space's host image; main memory at its base
+  uint32_t ram_size;  // bytes of main memory
+  uint32_t service_request;
+  uint32_t run_flags;  // shared with the timer thread: use the run_flags_* helpers
+  uint32_t continue_slice;
+  uint32_t no_save;
+  Options options;
+
+  uint32_t vsync_count;  // frames started since the last title refresh
+  uint32_t draw_count;   // frames drawn since the last title refresh
+  uint32_t frame_count;  // frames started since the timers were started
+  uint32_t window_active;
+  uint32_t machine_active;
+  uint32_t draw_interval;  // frames per drawn frame x 10
+  uint32_t panel_refresh_countdown;
+  uint32_t title_timestamp;
+
+  CpuState cpu;
+  EventQueue queue;
+  TimerState timer;
+  Mfp mfp;
+  Rtc rtc;
+  SystemPort system_port;
+  Crtc crtc;
+};
+
+extern MachineState machine;
+
+// Clears the record and applies the program-load defaults (timer defaults, idle CPU).
+// Tests call it before every case.
+void construct_machine();
+
+// run_flags is replaced by every slice on the emulation thread and or-ed by the timer
+// thread, so every access is atomic.
+inline std::atomic_ref<uint32_t> run_flags_ref() { return std::atomic_ref<uint32_t>(machine.run_flags); }
+inline uint32_t run_flags_load() { return run_flags_ref().load(std::memory_order_relaxed); }
+inline void run_flags_store(uint32_t v) { run_flags_ref().store(v, std::memory_order_relaxed); }
+inline void run_flags_set(uint32_t bits) { run_flags_ref().fetch_or(bits, std::memory_order_relaxed); }
+inline void run_flags_clear(uint32_t bits) { run_flags_ref().fetch_and(~bits, std::memory_order_relaxed); }
+
+// Posts a service request: the CPU leaves its instruction loop at once.
+inline void post_service(uint32_t code) {
+  machine.service_request = code;
+  run_flags_set(kRunService);
+}
+
+}  // namespace koru

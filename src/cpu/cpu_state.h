@@ -1,0 +1,84 @@
+#pragma once
+// MC68000 register file, interrupt request record and execution history.
+
+#include <cstdint>
+
+namespace koru {
+
+// Status register bits.
+inline constexpr uint32_t kSrC = 0x0001;
+inline constexpr uint32_t kSrV = 0x0002;
+inline constexpr uint32_t kSrZ = 0x0004;
+inline constexpr uint32_t kSrN = 0x0008;
+inline constexpr uint32_t kSrX = 0x0010;
+inline constexpr uint32_t kSrMask = 0x0700;
+inline constexpr uint32_t kSrS = 0x2000;
+inline constexpr uint32_t kSrT = 0x8000;
+// Only these bits exist on the MC68000; the others always read 0.
+inline constexpr uint32_t kSrImplemented = 0xA71F;
+inline constexpr uint32_t kCcrImplemented = 0x001F;
+
+struct IntRequest {
+  uint32_t pending;        // an interrupt has been chosen; acknowledged before the next instruction
+  uint32_t level;          // 0-7
+  uint32_t vector_offset;  // vector number x 4
+  // Bits 0-15 MFP channels, bit 16+L interrupt level L; bit 22 is also the MFP's request.
+  uint32_t request_mask;
+};
+
+enum TraceKind : uint8_t {
+  kTraceFetch = 1,
+  kTraceMem8 = 3,
+  kTraceMem16 = 5,
+  kTraceMem32 = 7,
+  kTraceReg8 = 9,
+  kTraceReg16 = 11,
+  kTraceReg32 = 13,
+  kTraceException = 15,
+  kTraceInterrupt = 17,
+  kTraceHostCall = 19,
+};
+
+// PC and kind come first so that the per-instruction fetch entry is a single store.
+struct TraceEntry {
+  uint32_t pc;
+  uint8_t kind;
+  uint8_t unused[3];
+  uint32_t value;
+  uint32_t address;
+};
+
+inline constexpr uint32_t kTraceRingSize = 8192;
+inline constexpr uint32_t kTraceRingMask = kTraceRingSize - 1;
+
+// Reasons for the instruction loop to leave its fast path before the next instruction.
+enum Attention : uint32_t {
+  kAttnRefetch = 1u << 0,   // derive fetch_base again before the next opcode fetch
+  kAttnPending = 1u << 1,   // IntRequest.pending is set
+  kAttnWatch = 1u << 2,     // an access-watch countdown runs, or the read watch is on
+  kAttnStopped = 1u << 3,   // waiting after STOP
+  kAttnTrace = 1u << 4,     // T is set in sr
+};
+
+struct CpuState {
+  uint32_t regs[16];  // D0-D7 then A0-A7; A7 is the stack pointer of the current mode
+  uint32_t pc;
+  uint32_t insn_pc;
+  uint32_t usp;  // valid while S is set
+  uint32_t ssp;  // valid while S is clear
+  uint32_t sr;
+  uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
+  uint32_t attention;    // Attention bits; kAttnRefetch is the refetch flag
+  uint32_t fault_address;
+  uint32_t fault_status;
+  IntRequest irq;
+  uint32_t exception_in_progress;  // vector offset of the frame being built, 256 when none
+  uint32_t trace_phase;
+  uint8_t cpu_idle;  // 1 while no instruction executes
+
+  TraceEntry* trace_cur;  // &trace_ring[trace_index & kTraceRingMask] for the current instruction
+  uint32_t trace_index;
+  TraceEntry trace_ring[kTraceRingSize];
+};
+
+}  // namespace koru

@@ -1,0 +1,38 @@
+#pragma once
+// A timer source whose ticks follow emulated time: a tick of P milliseconds fires every
+// P x 10000 executed cycles (the nominal 10 MHz clock), delivered between frame slices.
+// Headless runs and tests are therefore deterministic.
+
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+
+namespace koru {
+
+class EmulatedTimers : public TimerSource {
+ public:
+  static constexpr uint64_t kCyclesPerMs = 10000;
+
+  explicit EmulatedTimers(uint32_t min_period_ms = 1) : min_period_ms_(min_period_ms) {}
+
+  bool capabilities(uint32_t& min_ms, uint32_t& max_ms) override;
+  int32_t start_periodic(uint32_t period_ms, Tick tick) override;
+  void stop(int32_t id) override;
+  void poll() override;
+
+ private:
+  struct Timer {
+    int32_t id;
+    uint64_t period_cycles;
+    uint64_t next_due;
+    Tick tick;
+  };
+  static uint64_t now();
+
+  uint32_t min_period_ms_;
+  int32_t next_id_ = 1;
+  std::vector<Timer> timers_;
+};
+
+}  // namespace koru

@@ -1,0 +1,42 @@
+#pragma once
+// The host of `koru --headless`: no window, emulated-time timers, messages on stderr.
+
+#include <cstdint>
+#include <string>
+
+#include "host/emulated_timers.h"
+#include "host/host.h"
+
+namespace koru {
+
+class HeadlessHost : public HostServices {
+ public:
+  // Stops the loop after this many completed frames (0 = never).
+  void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
+  uint64_t frames_completed() const { return frames_completed_; }
+  uint64_t frames_drawn() const { return frames_drawn_; }
+  const std::string& title() const { return title_; }
+
+  bool pump_events() override { return true; }
+  bool main_window_has_focus() override { return true; }
+  void sleep_ms(uint32_t) override {}  // runs as fast as the host allows
+  uint32_t millis() override;
+  uint64_t performance_counter() override;
+  uint64_t performance_frequency() override { return 1000000000; }
+  bool frame_completed() override;
+  void draw_frame() override { ++frames_drawn_; }
+  void set_title(std::string_view title) override { title_ = title; }
+  void set_info_text(int, std::string_view) override {}
+  void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  TimerSource& timers() override { return timers_; }
+  LocalTime local_time() override;
+
+ private:
+  EmulatedTimers timers_;
+  uint64_t frame_limit_ = 0;
+  uint64_t frames_completed_ = 0;
+  uint64_t frames_drawn_ = 0;
+  std::string title_;
+};
+
+}  // namespace koru

@@ -1,0 +1,8 @@
+#include "io/io_key.h"
+
+namespace koru {
+
+// The key queue arrives with the keyboard module.
+bool keyboard_has_data() { return false; }
+
+}  // namespace koru

@@ -1,0 +1,71 @@
+#pragma once
+// MC68901 MFP at 0xE88000: the level-6 interrupt controller, four timers, the GPIP
+// inputs and the keyboard USART.
+
+#include <cstdint>
+
+namespace koru {
+
+// Register offsets inside the 64-byte register set (registers at odd addresses).
+enum MfpReg : uint32_t {
+  kMfpGpip = 0x01,
+  kMfpAer = 0x03,
+  kMfpDdr = 0x05,
+  kMfpIera = 0x07,
+  kMfpIerb = 0x09,
+  kMfpIpra = 0x0B,
+  kMfpIprb = 0x0D,
+  kMfpIsra = 0x0F,
+  kMfpIsrb = 0x11,
+  kMfpImra = 0x13,
+  kMfpImrb = 0x15,
+  kMfpVr = 0x17,
+  kMfpTacr = 0x19,
+  kMfpTbcr = 0x1B,
+  kMfpTcdcr = 0x1D,
+  kMfpTadr = 0x1F,
+  kMfpTbdr = 0x21,
+  kMfpTcdr = 0x23,
+  kMfpTddr = 0x25,
+  kMfpScr = 0x27,
+  kMfpUcr = 0x29,
+  kMfpRsr = 0x2B,
+  kMfpTsr = 0x2D,
+  kMfpUdr = 0x2F,
+};
+
+// GPIP input lines driven by the machine.
+enum GpipBit : int {
+  kGpipRtcAlarm = 0,
+  kGpipPowerSwitch = 2,
+  kGpipFmInt = 3,
+  kGpipVDisp = 4,
+  kGpipRaster = 6,
+  kGpipHSync = 7,
+};
+
+struct Mfp {
+  uint8_t image[48];          // 0xE88000-0xE8802F; reload values at the even byte of each timer
+  int64_t read_stamp[4];      // per timer, for the data-register read emulation
+  uint8_t led;                // on-bits of the last keyboard LED command
+  uint8_t rsr_copy;
+  uint8_t tsr_copy;
+  uint8_t tsr_toggle;
+};
+
+// Chooses the highest-priority requesting channel and posts it to the CPU; false when no
+// channel could be raised.
+bool accept_interrupt();
+
+void set_gpip_bit(int bit);
+void clear_gpip_bit(int bit);
+bool gpip_bit(int bit);
+
+// Timer events: the V-DISP edge counts timer A; slots 5 and 4 re-arm timers C and D.
+void timer_a_event();
+void rearm_timer_a();
+enum class RearmCause { kExpiry, kRegisterWrite };
+void rearm_timer_c(RearmCause cause);
+void rearm_timer_d(RearmCause cause);
+
+}  // namespace koru

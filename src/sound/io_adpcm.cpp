@@ -1,0 +1,8 @@
+#include "sound/io_adpcm.h"
+
+namespace koru {
+
+// No host playback exists until the ADPCM module arrives.
+void poll_adpcm_end() {}
+
+}  // namespace koru

@@ -1,0 +1,9 @@
+#pragma once
+// MSM6258 ADPCM at 0xE92000 and its host wave output.
+
+namespace koru {
+
+// Once per frame: notices that host playback of the last sample has ended.
+void poll_adpcm_end();
+
+}  // namespace koru

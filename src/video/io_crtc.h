@@ -1,0 +1,30 @@
+#pragma once
+// CRTC at 0xE80000: display timing, scroll registers, memory mode, and the frame's
+// raster events.
+
+#include <cstdint>
+
+namespace koru {
+
+struct Crtc {
+  uint16_t reg[25];     // R00-R24
+  uint8_t operation;    // the operation port at 0xE80481
+  uint32_t raster_abs;  // last vertical position set, in lines from the frame start
+  uint32_t raster_line; // raster_abs - R06, clamped to 0..511
+  uint32_t ignored_writes;
+};
+
+// Lines per frame: R04, or 567 when R04 is 64 or less.
+uint32_t vertical_total();
+void set_raster_position(uint32_t v);
+
+// Video side of the service routine.
+void crtc_frame_start();       // code 5, after the common part
+void crtc_vsync_end();         // code 14
+void crtc_vdisp_start();       // code 23
+void crtc_vdisp_end();         // code 24, before the frame is declared complete
+void crtc_raster_interrupt();  // code 25
+void crtc_raster_rearm();      // code 3
+void crtc_memory_mode_change();  // code 7
+
+}  // namespace koru

@@ -1,0 +1,20 @@
+#include "support/fake_host.h"
+
+namespace koru::test {
+
+bool FakeHost::pump_events() {
+  ++pumps;
+  now_ms += ms_per_pump;
+  return pumps <= max_pumps;
+}
+
+bool FakeHost::frame_completed() {
+  ++frames;
+  return stop_after_frames == 0 || frames < stop_after_frames;
+}
+
+void FakeHost::message_box(std::string_view text, std::string_view caption, MessageIcon) {
+  messages.push_back(std::string(caption) + "|" + std::string(text));
+}
+
+}  // namespace koru::test

@@ -1,0 +1,52 @@
+#pragma once
+// Test double of the host: a scripted clock and focus, and a record of what the core
+// asked for.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/emulated_timers.h"
+#include "host/host.h"
+
+namespace koru::test {
+
+class FakeHost : public HostServices {
+ public:
+  // Script.
+  bool focus = true;
+  uint32_t now_ms = 0;
+  uint32_t ms_per_pump = 0;       // the clock advances this much at every event pump
+  uint64_t stop_after_frames = 0; // frame_completed() returns false at this count
+  uint64_t max_pumps = 100000;    // pump_events() reports quit after this many passes
+  LocalTime time{2026, 12, 22, 2, 14, 15, 0};
+
+  // Record.
+  uint64_t pumps = 0;
+  uint64_t frames = 0;
+  std::vector<uint64_t> frames_at_draw;  // value of `frames` at every draw
+  std::vector<uint32_t> sleeps;
+  std::vector<std::string> titles;
+  std::string info[5];
+  std::vector<std::string> messages;  // "caption|text"
+  int panel_refreshes = 0;
+
+  EmulatedTimers timer_source;
+
+  bool pump_events() override;
+  bool main_window_has_focus() override { return focus; }
+  void sleep_ms(uint32_t ms) override { sleeps.push_back(ms); }
+  uint32_t millis() override { return now_ms; }
+  uint64_t performance_counter() override { return now_ms * 1000ull; }
+  uint64_t performance_frequency() override { return 1000000; }
+  bool frame_completed() override;
+  void draw_frame() override { frames_at_draw.push_back(frames); }
+  void set_title(std::string_view t) override { titles.emplace_back(t); }
+  void set_info_text(int line, std::string_view text) override { info[line] = text; }
+  void refresh_panel() override { ++panel_refreshes; }
+  void message_box(std::string_view text, std::string_view caption, MessageIcon) override;
+  TimerSource& timers() override { return timer_source; }
+  LocalTime local_time() override { return time; }
+};
+
+}  // namespace koru::test

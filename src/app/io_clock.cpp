@@ -82,7 +82,8 @@ void reset_slots() {
   static constexpr int kCleared[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13,
                                      16, 17, 18, 19, 20, 21, 22, 23, 26, 27};
   for (int i : kCleared) machine.queue.slot[i] = 0;
-  advance();
+  // Re-pick as well: the CPU reset leaves no budget, and the frame timing must go on.
+  schedule(-1, 0);
 }
 
 void expire() {

@@ -9,6 +9,7 @@
 #include "app/io_clock.h"
 #include "app/options.h"
 #include "cpu/cpu_state.h"
+#include "cpu/memory_map.h"
 #include "io/io_mfp.h"
 #include "io/io_rtc.h"
 #include "io/io_sys.h"
@@ -43,6 +44,8 @@ struct MachineState {
   uint32_t title_timestamp;
 
   CpuState cpu;
+  MemoryBus bus;
+  uint8_t rom_access_map[0x20000];  // one flag byte per IPL ROM byte
   EventQueue queue;
   TimerState timer;
   Mfp mfp;

@@ -1,13 +1,37 @@
 #include "cpu/mc68_etc.h"
 
+#include <cstdio>
+
+#include "app/init.h"
 #include "app/machine_state.h"
+#include "cpu/memory.h"
+#include "host/host.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
 
 namespace koru {
 namespace {
 
+bool g_stop_on_exception = false;
+
 CpuState& cpu() { return machine.cpu; }
+
+TraceEntry& current_trace_slot() { return cpu().trace_ring[cpu().trace_index & kTraceRingMask]; }
+
+// A bus or address error while the frame of another is being built: the processor halts;
+// the machine is reset and runs on from the reset vector.
+[[noreturn]] void double_fault_halt() {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s\n PC=%8X", "double buss haltが発生しました。\nMC68000をリセットします",
+                cpu().insn_pc);
+  host().message_box(text, "MPU HALT", MessageIcon::kInformation);
+  machine_reset();
+  cpu().exception_in_progress = 256;
+  // The halt and reset take time too: with broken vectors the machine halts again at
+  // once, and frames must still complete.
+  machine.queue.cycles_executed = 50;
+  throw CpuAbort{};
+}
 
 uint32_t interrupt_mask() { return (cpu().sr >> 8) & 7; }
 
@@ -27,6 +51,106 @@ void post_level(uint32_t level) {
 }
 
 }  // namespace
+
+void take_exception(uint32_t vector) {
+  CpuState& c = cpu();
+  c.attention |= kAttnRefetch;
+  current_trace_slot().kind = kTraceException;
+  ++c.trace_index;
+  bool address_fault = vector < 16;
+  if (address_fault && c.exception_in_progress < 16) double_fault_halt();
+  c.exception_in_progress = vector;
+
+  uint32_t old_sr = c.sr;
+  if (!(old_sr & kSrS)) {
+    c.usp = c.regs[15];
+    c.regs[15] = c.ssp;
+  }
+  c.sr = (old_sr | kSrS) & ~kSrT;
+  c.regs[15] -= 4;
+  bus_write32(c.regs[15], c.pc);
+  c.regs[15] -= 2;
+  bus_write16(c.regs[15], old_sr);
+
+  if (address_fault) {
+    // Bus and address errors add the status word, access address and instruction word.
+    uint32_t ir_address = c.insn_pc & 0xFFFFFE;
+    uint32_t ir = ir_address < machine.ram_size ? bus_read16(ir_address) : 0;
+    uint32_t sp = c.regs[15];
+    bus_write16(sp - 2, ir);
+    bus_write32(sp - 6, c.fault_address);
+    bus_write16(sp - 8, (ir & 0xFFE0) | c.fault_status);
+    c.regs[15] = sp - 8;
+  }
+
+  c.pc = load_be32(machine.ram + vector);
+  c.sr |= kSrS;
+  c.exception_in_progress = 256;
+  // The MC68000's exception processing time: 50 cycles for bus and address errors, 34 for
+  // the others.
+  machine.queue.cycles_executed += address_fault ? 50 : 34;
+  throw CpuAbort{};
+}
+
+void guarded_exception(uint32_t vector) {
+  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
+  if (cpu().cpu_idle) return;
+  take_exception(vector);
+}
+
+void illegal_instruction() {
+  CpuState& c = cpu();
+  c.pc -= 2;
+  uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (c.pc & 0xFFFFFF));
+  uint32_t vector = (opcode >> 12) == 0xF ? kVectorLineF : (opcode >> 12) == 0xA ? kVectorLineA : kVectorIllegal;
+  guarded_exception(vector);
+  throw CpuAbort{};  // dropped while idle: the instruction is abandoned anyway
+}
+
+void privilege_violation() {
+  cpu().pc -= 2;
+  guarded_exception(kVectorPrivilege);
+  throw CpuAbort{};
+}
+
+void set_sr(uint32_t value) {
+  CpuState& c = cpu();
+  if (c.sr & kSrS) {
+    c.ssp = c.regs[15];
+  } else {
+    c.usp = c.regs[15];
+  }
+  c.regs[15] = (value & kSrS) ? c.ssp : c.usp;
+  c.sr = value & kSrImplemented;
+  if (machine.queue.cycles_executed >= machine.queue.run_budget) expire();
+  evaluate_interrupts();
+}
+
+void acknowledge_interrupt() {
+  CpuState& c = cpu();
+  uint32_t old_sr = c.sr;
+  uint32_t stack = c.regs[15];
+  if (!(old_sr & kSrS)) {
+    c.usp = c.regs[15];
+    stack = c.ssp;
+  }
+  c.regs[15] = stack;
+  bus_write32(stack - 4, c.pc);
+  bus_write16(stack - 6, old_sr);
+  c.regs[15] = stack - 6;
+  c.pc = bus_read32(c.irq.vector_offset);
+  c.sr = (((c.sr & 0x58FF) | kSrS | (c.irq.level << 8))) & kSrImplemented;
+  c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped);
+  c.irq.pending = 0;
+  TraceEntry& e = current_trace_slot();
+  e.pc = c.pc;
+  e.kind = kTraceInterrupt;
+  e.value = c.irq.level;
+  ++c.trace_index;
+}
+
+void set_stop_on_exception(bool on) { g_stop_on_exception = on; }
+bool stop_on_exception() { return g_stop_on_exception; }
 
 void set_pending(uint32_t vector, uint32_t level) {
   IntRequest& irq = cpu().irq;

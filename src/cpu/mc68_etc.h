@@ -6,10 +6,48 @@
 
 namespace koru {
 
+// Vector offsets (vector number x 4).
+enum VectorOffset : uint32_t {
+  kVectorBusError = 2 * 4,
+  kVectorAddressError = 3 * 4,
+  kVectorIllegal = 4 * 4,
+  kVectorZeroDivide = 5 * 4,
+  kVectorChk = 6 * 4,
+  kVectorTrapv = 7 * 4,
+  kVectorPrivilege = 8 * 4,
+  kVectorTrace = 9 * 4,
+  kVectorLineA = 10 * 4,
+  kVectorLineF = 11 * 4,
+  kVectorTrap0 = 32 * 4,
+};
+
+// Thrown once an exception frame is built: the instruction loop abandons the running
+// instruction and resumes at its stop check.
+struct CpuAbort {};
+
+// Builds the exception frame and enters the handler. Never returns.
+[[noreturn]] void take_exception(uint32_t vector_offset);
+// For bus and address errors, illegal opcodes, privilege violations and line A/F: returns
+// (the failing read yielding 0) while no instruction executes (debugger accesses).
+void guarded_exception(uint32_t vector_offset);
+// The default record's body: illegal instruction, line A or line F, stacked at the opcode.
+[[noreturn]] void illegal_instruction();
+[[noreturn]] void privilege_violation();
+
+// The only way instructions load the whole status register: switches stacks when S
+// changes and lets a lowered mask take pending interrupts.
+void set_sr(uint32_t value);
+
 // Interrupt side, used by the event queue and the MFP.
 void set_pending(uint32_t vector, uint32_t level);
 void raise_level(uint32_t level);
 void raise_mfp_channel(uint32_t channel);
 void evaluate_interrupts();
+// At an instruction boundary with `pending` set: stacks pc and sr and enters the handler.
+void acknowledge_interrupt();
+
+// The debugger's switch: stop the loop after any guarded exception.
+void set_stop_on_exception(bool on);
+bool stop_on_exception();
 
 }  // namespace koru

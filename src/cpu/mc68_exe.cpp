@@ -1,22 +1,124 @@
 #include "cpu/mc68_exe.h"
 
+#include <cstring>
+
 #include "app/io_emu.h"
 #include "app/machine_state.h"
+#include "cpu/m6a_acc.h"
+#include "cpu/mc68_etc.h"
+#include "cpu/mc68_ini.h"
+#include "cpu/memory.h"
 
 namespace koru {
 namespace {
 
-// Stand-in for the instruction loop until the MC68000 core exists: every "instruction"
-// takes 4 cycles, with the event-queue and stop checks of the real loop.
+constexpr uint32_t kRomBase = 0xFE0000;
+constexpr uint32_t kRomSize = 0x20000;
+// Each pass of the loop while the processor waits after STOP.
+constexpr uint32_t kStopPassCycles = 16;
+
+// Opens the history slot of the instruction at pc and marks IPL ROM code as executed.
+inline void begin_instruction(CpuState& c, uint32_t pc) {
+  uint32_t index = c.trace_index & kTraceRingMask;
+  c.trace_index = index;
+  TraceEntry* e = &c.trace_ring[index];
+  // pc and kind in one store (the three bytes after the kind are unused).
+  uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
+  std::memcpy(e, &head, sizeof head);
+  c.trace_cur = e;
+  if (pc - kRomBase < kRomSize) machine.rom_access_map[pc - kRomBase] |= 0x01;
+  c.insn_pc = pc;
+}
+
+// Fetch of an odd or non-executable pc: an address error, or a bus error of the read.
+void refetch(CpuState& c) {
+  c.attention &= ~kAttnRefetch;
+  uint32_t pc = c.pc;
+  if (pc & 1) {
+    c.fault_address = pc;
+    c.fault_status = (c.sr & kSrS) ? 0x1E : 0x1A;
+    take_exception(kVectorAddressError);
+  }
+  uintptr_t bias = machine.bus.fetch[(pc & 0xFFFFFF) >> kPageShift];
+  if (bias == 0) {
+    c.fault_address = pc & 0xFFFFFF;
+    c.fault_status = (c.sr & kSrS) ? 0x15 : 0x11;
+    take_exception(kVectorBusError);
+  }
+  c.fetch_base = bias;
+}
+
+// The slow start of an instruction: the access-watch countdown, a pending interrupt,
+// the STOP wait, the opcode fetch offered to the read watch, and a new fetch_base.
+// Returns false for a pass that waits after STOP (no instruction executes).
+bool begin_attention(CpuState& c) {
+  MemoryBus& bus = machine.bus;
+  if (bus.watch_countdown != 0 && --bus.watch_countdown == 0) run_flags_set(kRunLeave);
+  if (bus.watch_countdown == 0 && !bus.read_watch.enable) c.attention &= ~kAttnWatch;
+  if (c.attention & kAttnPending) acknowledge_interrupt();
+  if (c.attention & kAttnStopped) return false;
+  uint32_t pc = c.pc;
+  begin_instruction(c, pc);
+  if (bus.read_watch.enable) watch_read(pc & 0xFFFFFF, 2, 'R');
+  if (c.attention & kAttnRefetch) refetch(c);
+  return true;
+}
+
+// The trace rule after an instruction that completed with T set: the instruction that
+// set T is not traced, every one after it is.
+void apply_trace(CpuState& c) {
+  if (c.attention & kAttnStopped) return;
+  if (c.trace_phase == 0) {
+    c.trace_phase = 1;
+    return;
+  }
+  c.trace_phase = 0;
+  take_exception(kVectorTrace);
+}
+
 void instruction_loop() {
+  CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
+  // Every entry derives fetch_base again: the debugger may have changed pc.
+  c.attention |= kAttnRefetch;
+  if (machine.bus.read_watch.enable) c.attention |= kAttnWatch;
   for (;;) {
-    q.cycles_executed += 4;
-    if (q.cycles_executed >= q.run_budget) expire();
+    try {
+      for (;;) {
+        uint32_t cost;
+        if (c.attention) [[unlikely]] {
+          if (!begin_attention(c)) {
+            cost = kStopPassCycles;
+            goto account;
+          }
+        } else {
+          begin_instruction(c, c.pc);
+        }
+        {
+          uint32_t pc = c.pc;
+          uint32_t opcode = ea::stream_word(pc);
+          ++opcode_counts[opcode];
+          c.pc = pc + 2;
+          const OpRecord& op = _tta[opcode];
+          cost = op.handler(op);
+          ++c.trace_index;
+        }
+      account:
+        q.cycles_executed += cost;
+        if (q.cycles_executed >= q.run_budget) expire();
+        if (c.sr & kSrT) [[unlikely]] apply_trace(c);
+        if (run_flags_load() != 0) [[unlikely]] break;
+      }
+    } catch (const CpuAbort&) {
+      // The instruction was abandoned for an exception; its cost is not counted, but the
+      // exception processing takes time, so that a program caught in a loop of exceptions
+      // still lets frames complete.
+      if (q.cycles_executed >= q.run_budget) expire();
+      if (run_flags_load() == 0) continue;
+    }
     uint32_t flags = run_flags_load();
-    if (flags == 0) continue;
-    if ((flags & 7) == 0 && (flags & kRunRtcPoll)) {
-      machine.service_request = 18;
+    if ((flags & (kRunStop | kRunLeave | kRunService)) == 0 && (flags & kRunRtcPoll)) {
+      machine.service_request = kServiceRtcPoll;
       run_flags_clear(kRunRtcPoll);
       run_flags_set(kRunService);
     }
@@ -27,32 +129,34 @@ void instruction_loop() {
 }  // namespace
 
 void cpu_reset() {
-  CpuState& cpu = machine.cpu;
-  cpu.sr = 0x2700;
-  cpu.pc = 0;
-  cpu.regs[15] = cpu.usp = cpu.ssp = 0;
+  CpuState& c = machine.cpu;
+  c.sr = 0x2700;
+  c.attention = kAttnRefetch;
+  c.pc = bus_read32(0xFF0004);
+  c.regs[15] = c.usp = c.ssp = bus_read32(0xFF0000);
   machine.queue.cycles_executed = 0;
   machine.queue.run_budget = 0x7FFFFFFF;
-  cpu.irq.pending = 0;
-  cpu.irq.level = 0;
-  cpu.irq.vector_offset = 0;
+  c.irq.pending = 0;
+  c.irq.level = 0;
+  c.irq.vector_offset = 0;
+  c.trace_phase = 0;
 }
 
 void run_entry(uint32_t /*mode*/) {
-  CpuState& cpu = machine.cpu;
-  cpu.cpu_idle = 0;
+  CpuState& c = machine.cpu;
+  c.cpu_idle = 0;
   machine.continue_slice = 1;
   for (;;) {
     if (machine.service_request == 0) {
       instruction_loop();
       if (machine.service_request == 0) break;
     }
-    cpu.cpu_idle = 1;
+    c.cpu_idle = 1;
     uint32_t go_on = service_routine();
-    cpu.cpu_idle = 0;
+    c.cpu_idle = 0;
     if (go_on == 0) break;
   }
-  cpu.cpu_idle = 1;
+  c.cpu_idle = 1;
 }
 
 }  // namespace koru

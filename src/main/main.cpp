@@ -12,6 +12,7 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/machine_state.h"
+#include "cpu/mc68_ini.h"
 #include "host/headless/headless_host.h"
 
 namespace {
@@ -87,6 +88,7 @@ int run_headless(const RunnerOptions& opts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  koru::build_dispatch();
   koru::construct_machine();
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return 2;

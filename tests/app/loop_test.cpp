@@ -8,6 +8,7 @@
 #include "app/io_emu.h"
 #include "app/load_cfg.h"
 #include "app/machine_state.h"
+#include "cpu/memory.h"
 #include "io/io_mfp.h"
 #include "support/machine_fixture.h"
 
@@ -20,6 +21,16 @@ class LoopTest : public MachineTest {
     MachineTest::SetUp();
     machine.machine_active = 1;
     ASSERT_EQ(machine_startup(), 0);
+    install_idle_program();
+  }
+
+  // Reset vectors and a BRA.S * in the IPL ROM window: the machine idles in a loop.
+  static void install_idle_program() {
+    store_be32(machine.ram + 0xFF0000, 0x2000);
+    store_be32(machine.ram + 0xFF0004, 0xFF0010);
+    store_be16(machine.ram + 0xFF0010, 0x60FE);
+    machine_reset();
+    machine.service_request = kServiceFrameStart;
   }
 
   void run_passes(uint64_t passes, int32_t speed) {
@@ -153,6 +164,8 @@ TEST_F(LoopTest, ResetWhileActiveResetsInPlace) {
 TEST_F(LoopTest, ResetCommandStartsRunsAndStopsTheMachine) {
   machine.machine_active = 0;
   host.stop_after_frames = 2;
+  // The start-up maps an empty ROM window: with its zero vectors the processor halts
+  // again and again, and the frames still complete.
   EXPECT_EQ(command_reset(host), DialogResult::kCloseOk);
   EXPECT_EQ(host.frames, 2u);
   EXPECT_EQ(machine.machine_active, 0u);

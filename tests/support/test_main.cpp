@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "cpu/mc68_ini.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  koru::build_dispatch();  // once, as when the program is loaded
   return RUN_ALL_TESTS();
 }

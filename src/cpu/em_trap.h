@@ -1,0 +1,17 @@
+#pragma once
+// Trap hooks: IOCS calls (TRAP #15) and the sound driver's calls (TRAP #2) that are
+// served on the host instead of by the emulated ROM.
+
+#include <cstdint>
+
+namespace koru {
+
+using TrapHook = void (*)();
+
+extern TrapHook iocs_hooks[256];
+extern TrapHook iocs_prehooks[256];
+
+// Empties both tables (the conformance suite runs with no hook).
+void clear_trap_hooks();
+
+}  // namespace koru

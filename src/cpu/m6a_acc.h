@@ -1,0 +1,342 @@
+#pragma once
+// Effective addressing. The builder resolves each opcode's 6-bit EA field to a mode
+// index once; handlers are templates over that mode and the operand size, so at run time
+// an operand access is straight-line code with no decision on the mode.
+//
+// Side effects follow the MC68000: -(An) decrements before its access and (An)+ on a read
+// increments before its access, so a faulting read has already changed An; a write
+// through (An)+ increments only once the write succeeded.
+
+#include <cstdint>
+
+#include "app/machine_state.h"
+#include "cpu/memory.h"
+
+namespace koru {
+
+// EA mode index, from the mode and register fields.
+enum EaMode : int {
+  kEaDn = 0,       // Dn
+  kEaAn = 1,       // An
+  kEaInd = 2,      // (An)
+  kEaPostInc = 3,  // (An)+
+  kEaPreDec = 4,   // -(An)
+  kEaDisp = 5,     // d16(An)
+  kEaIndex = 6,    // d8(An,Xn)
+  kEaAbsW = 7,     // abs.W
+  kEaAbsL = 8,     // abs.L
+  kEaPcDisp = 9,   // d16(PC)
+  kEaPcIndex = 10, // d8(PC,Xn)
+  kEaImm = 11,     // #imm
+  kEaModeCount = 12,
+};
+
+// Mode index of an EA field; 12-14 (mode 7 with register 5-7) are never valid.
+constexpr int ea_index(uint32_t mode, uint32_t reg) { return mode < 7 ? static_cast<int>(mode) : 7 + static_cast<int>(reg); }
+constexpr int ea_index(uint32_t field) { return ea_index((field >> 3) & 7, field & 7); }
+// Index into regs of the register an EA field names: Dn for mode 0, An otherwise.
+constexpr uint8_t ea_register(uint32_t field) { return static_cast<uint8_t>(((field >> 3) & 7) == 0 ? field & 7 : 8 + (field & 7)); }
+
+// Validity classes: bit m set when mode index m is allowed.
+inline constexpr uint16_t kClassData = 0x0FFD;          // 0, 2-11
+inline constexpr uint16_t kClassAll = 0x0FFF;           // 0-11
+inline constexpr uint16_t kClassAlterable = 0x01FF;     // 0-8
+inline constexpr uint16_t kClassControl = 0x07E4;       // 2, 5-10
+inline constexpr uint16_t kClassMemAlterable = 0x01FC;  // 2-8
+inline constexpr uint16_t kClassDataAlterable = 0x01FD; // 0, 2-8
+constexpr bool ea_valid(uint16_t cls, int mode) { return mode >= 0 && mode < kEaModeCount && ((cls >> mode) & 1); }
+
+// Cycle times added for an operand's mode: byte/word, and long.
+inline constexpr uint8_t kEaTime[kEaModeCount] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
+inline constexpr uint8_t kEaTimeLong[kEaModeCount] = {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8};
+constexpr uint8_t ea_time(int size, int mode) { return size == 4 ? kEaTimeLong[mode] : kEaTime[mode]; }
+
+// ---- operand sizes ----
+
+template <int S>
+struct Size;
+template <>
+struct Size<1> {
+  static constexpr uint32_t mask = 0xFF;
+  static constexpr uint32_t msb = 0x80;
+  static constexpr uint8_t mem_kind = kTraceMem8;
+  static constexpr uint8_t reg_kind = kTraceReg8;
+  static int32_t sign(uint32_t v) { return static_cast<int8_t>(v); }
+};
+template <>
+struct Size<2> {
+  static constexpr uint32_t mask = 0xFFFF;
+  static constexpr uint32_t msb = 0x8000;
+  static constexpr uint8_t mem_kind = kTraceMem16;
+  static constexpr uint8_t reg_kind = kTraceReg16;
+  static int32_t sign(uint32_t v) { return static_cast<int16_t>(v); }
+};
+template <>
+struct Size<4> {
+  static constexpr uint32_t mask = 0xFFFFFFFF;
+  static constexpr uint32_t msb = 0x80000000;
+  static constexpr uint8_t mem_kind = kTraceMem32;
+  static constexpr uint8_t reg_kind = kTraceReg32;
+  static int32_t sign(uint32_t v) { return static_cast<int32_t>(v); }
+};
+
+namespace ea {
+
+inline CpuState& cpu() { return machine.cpu; }
+
+// ---- instruction stream (straight from host memory through fetch_base) ----
+
+inline uint32_t stream_word(uint32_t pc) {
+  return load_be16(reinterpret_cast<const uint8_t*>(cpu().fetch_base) + (pc & 0xFFFFFF));
+}
+inline uint32_t fetch_word() {
+  uint32_t pc = cpu().pc;
+  cpu().pc = pc + 2;
+  return stream_word(pc);
+}
+inline uint32_t fetch_long() {
+  uint32_t pc = cpu().pc;
+  cpu().pc = pc + 4;
+  return stream_word(pc) << 16 | stream_word(pc + 2);
+}
+template <int S>
+inline uint32_t fetch_immediate() {
+  if constexpr (S == 4) {
+    return fetch_long();
+  } else {
+    return fetch_word() & Size<S>::mask;
+  }
+}
+
+// ---- execution history ----
+
+template <int S>
+inline void trace_memory(uint32_t address, uint32_t value) {
+  TraceEntry* e = cpu().trace_cur;
+  e->kind = Size<S>::mem_kind;
+  e->value = value;
+  e->address = address;
+}
+// A register operand does not replace a memory operand of the same size in the slot.
+template <int S>
+inline void trace_register(uint32_t value) {
+  TraceEntry* e = cpu().trace_cur;
+  if (e->kind != Size<S>::mem_kind) {
+    e->kind = Size<S>::reg_kind;
+    e->value = value;
+  }
+}
+
+// ---- bus by size ----
+
+template <int S>
+inline uint32_t bus_read(uint32_t a) {
+  if constexpr (S == 1) return bus_read8(a);
+  if constexpr (S == 2) return bus_read16(a);
+  if constexpr (S == 4) return bus_read32(a);
+}
+template <int S>
+inline uint32_t bus_read_program(uint32_t a) {
+  if constexpr (S == 1) return bus_read8(a);
+  if constexpr (S == 2) return bus_read_program16(a);
+  if constexpr (S == 4) return bus_read_program32(a);
+}
+template <int S>
+inline void bus_write(uint32_t a, uint32_t v) {
+  if constexpr (S == 1) bus_write8(a, v);
+  if constexpr (S == 2) bus_write16(a, v);
+  if constexpr (S == 4) bus_write32(a, v);
+}
+
+// (An)+ and -(An) step; a byte on A7 keeps the stack word-aligned.
+template <int S>
+inline uint32_t step(uint32_t reg) {
+  return (S == 1 && reg == 15) ? 2 : S;
+}
+
+// Index value and displacement of a brief extension word.
+inline uint32_t indexed(uint32_t ext) {
+  uint32_t x = cpu().regs[ext >> 12];
+  if (!(ext & 0x0800)) x = static_cast<uint32_t>(static_cast<int16_t>(x));
+  return x + static_cast<uint32_t>(static_cast<int8_t>(ext));
+}
+
+// ---- address routines: the control modes (and (An)+/-(An) without their side effect) ----
+
+template <int M>
+inline uint32_t address(uint32_t reg) {
+  CpuState& c = cpu();
+  if constexpr (M == kEaInd || M == kEaPostInc || M == kEaPreDec) {
+    return c.regs[reg];
+  } else if constexpr (M == kEaDisp) {
+    return c.regs[reg] + static_cast<uint32_t>(static_cast<int16_t>(fetch_word()));
+  } else if constexpr (M == kEaIndex) {
+    uint32_t ext = fetch_word();
+    return c.regs[reg] + indexed(ext);
+  } else if constexpr (M == kEaAbsW) {
+    return static_cast<uint32_t>(static_cast<int16_t>(fetch_word()));
+  } else if constexpr (M == kEaAbsL) {
+    return fetch_long();
+  } else if constexpr (M == kEaPcDisp) {
+    uint32_t base = c.pc;
+    return base + static_cast<uint32_t>(static_cast<int16_t>(fetch_word()));
+  } else if constexpr (M == kEaPcIndex) {
+    uint32_t base = c.pc;
+    uint32_t ext = fetch_word();
+    return base + indexed(ext);
+  } else {
+    static_assert(M >= 0 && M < kEaModeCount, "no address for this mode");
+    return 0;
+  }
+}
+
+// ---- read ----
+
+// Reads an operand; the value is zero-extended from the operand size.
+template <int M, int S>
+inline uint32_t read(uint32_t reg) {
+  CpuState& c = cpu();
+  if constexpr (M == kEaDn || M == kEaAn) {
+    uint32_t v = c.regs[reg] & Size<S>::mask;
+    trace_register<S>(v);
+    return v;
+  } else if constexpr (M == kEaImm) {
+    return fetch_immediate<S>();
+  } else {
+    uint32_t a;
+    uint32_t v;
+    if constexpr (M == kEaPostInc && S == 4) {
+      // A long read increments only after both words were read.
+      a = c.regs[reg];
+      v = bus_read<S>(a);
+      c.regs[reg] = a + 4;
+    } else if constexpr (M == kEaPostInc) {
+      a = c.regs[reg];
+      c.regs[reg] = a + step<S>(reg);
+      v = bus_read<S>(a);
+    } else if constexpr (M == kEaPreDec) {
+      a = c.regs[reg] - step<S>(reg);
+      c.regs[reg] = a;
+      v = bus_read<S>(a);
+    } else if constexpr (M == kEaPcDisp) {
+      a = address<M>(reg);
+      trace_memory<S>(a, 0);  // recorded before the read
+      return bus_read_program<S>(a);
+    } else if constexpr (M == kEaPcIndex) {
+      a = address<M>(reg);
+      v = bus_read_program<S>(a);
+    } else {
+      a = address<M>(reg);
+      v = bus_read<S>(a);
+    }
+    trace_memory<S>(a, v);
+    return v;
+  }
+}
+
+// ---- write ----
+
+// Writes a Dn: the low byte, low word or whole register.
+template <int S>
+inline void write_dn(uint32_t reg, uint32_t v) {
+  uint32_t& r = cpu().regs[reg];
+  r = (r & ~Size<S>::mask) | (v & Size<S>::mask);
+  trace_register<S>(v & Size<S>::mask);
+}
+
+template <int M, int S>
+inline void write(uint32_t reg, uint32_t v) {
+  CpuState& c = cpu();
+  if constexpr (M == kEaDn) {
+    write_dn<S>(reg, v);
+  } else if constexpr (M == kEaAn) {
+    // A word written to An is sign-extended.
+    uint32_t full = S == 2 ? static_cast<uint32_t>(static_cast<int16_t>(v)) : v;
+    c.regs[reg] = full;
+    trace_register<S>(v & Size<S>::mask);
+  } else if constexpr (M == kEaPostInc) {
+    uint32_t a = c.regs[reg];
+    trace_memory<S>(a, v & Size<S>::mask);
+    bus_write<S>(a, v);
+    c.regs[reg] = a + step<S>(reg);
+  } else if constexpr (M == kEaPreDec) {
+    uint32_t a = c.regs[reg] - step<S>(reg);
+    c.regs[reg] = a;
+    trace_memory<S>(a, v & Size<S>::mask);
+    bus_write<S>(a, v);
+  } else {
+    static_assert(M != kEaPcDisp && M != kEaPcIndex && M != kEaImm, "not alterable");
+    uint32_t a = address<M>(reg);
+    trace_memory<S>(a, v & Size<S>::mask);
+    bus_write<S>(a, v);
+  }
+}
+
+// ---- read-modify-write ----
+
+// An operand that is read, combined and written back at the same address: `op` gets the
+// old value and returns the new one. The mode's side effects happen once, at the read.
+template <int M, int S, typename Op>
+inline void modify(uint32_t reg, Op op) {
+  CpuState& c = cpu();
+  if constexpr (M == kEaDn) {
+    uint32_t v = c.regs[reg] & Size<S>::mask;
+    write_dn<S>(reg, op(v));
+  } else {
+    static_assert(M >= kEaInd && M <= kEaAbsL, "not a memory alterable mode");
+    uint32_t a;
+    if constexpr (M == kEaPostInc) {
+      a = c.regs[reg];
+      c.regs[reg] = a + step<S>(reg);
+    } else if constexpr (M == kEaPreDec) {
+      a = c.regs[reg] - step<S>(reg);
+      c.regs[reg] = a;
+    } else {
+      a = address<M>(reg);
+    }
+    uint32_t r = op(bus_read<S>(a)) & Size<S>::mask;
+    trace_memory<S>(a, r);
+    bus_write<S>(a, r);
+  }
+}
+
+}  // namespace ea
+
+// ---- condition codes ----
+
+// Replaces the bits of `which` in the CCR by `flags`.
+inline void set_ccr_bits(uint32_t which, uint32_t flags) { machine.cpu.sr = (machine.cpu.sr & ~which) | flags; }
+
+template <int S>
+inline uint32_t flags_nz(uint32_t r) {
+  uint32_t f = (r & Size<S>::msb) ? kSrN : 0;
+  return f | ((r & Size<S>::mask) == 0 ? kSrZ : 0);
+}
+
+// N and Z from the result, V and C clear, X kept: MOVE, the logic group, TST ...
+template <int S>
+inline void set_logic_flags(uint32_t r) {
+  set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, flags_nz<S>(r));
+}
+
+// d + s in the operand size: result, and the flags X N Z V C (X = C).
+template <int S>
+inline uint32_t add_flags(uint32_t d, uint32_t s, uint32_t r) {
+  constexpr uint32_t msb = Size<S>::msb;
+  uint32_t f = flags_nz<S>(r);
+  if (((s ^ r) & (d ^ r)) & msb) f |= kSrV;
+  if (((s & d) | (~r & (s | d))) & msb) f |= kSrC | kSrX;
+  return f;
+}
+
+// d - s in the operand size: flags X N Z V C (X = C = borrow).
+template <int S>
+inline uint32_t sub_flags(uint32_t d, uint32_t s, uint32_t r) {
+  constexpr uint32_t msb = Size<S>::msb;
+  uint32_t f = flags_nz<S>(r);
+  if (((s ^ d) & (r ^ d)) & msb) f |= kSrV;
+  if (((s & ~d) | (r & ~d) | (s & r)) & msb) f |= kSrC | kSrX;
+  return f;
+}
+
+}  // namespace koru

@@ -1,0 +1,67 @@
+#include "cpu/mc68_ini.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/mc68_etc.h"
+#include "debugger/mc68_dis.h"
+
+namespace koru {
+
+OpRecord _tta[65536];
+uint32_t opcode_counts[65536];
+uint8_t flag_table[4096];
+
+namespace {
+
+std::string g_diagnostics;
+
+// The default record: illegal instruction, line A or line F.
+uint32_t op_illegal(const OpRecord&) { illegal_instruction(); }
+
+void build_flag_table() {
+  for (uint32_t i = 0; i < 4096; ++i) {
+    flag_table[i] = static_cast<uint8_t>(((i & 1) ? 0x11 : 0) + ((i >> 10) & 2) + ((i >> 4) & 8) + ((i >> 4) & 4));
+  }
+}
+
+}  // namespace
+
+OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost) {
+  OpRecord& r = _tta[opcode & 0xFFFF];
+  if (r.handler != op_illegal) {
+    char line[48];
+    std::snprintf(line, sizeof line, "new_ind overlap _tta[%X]!\n", opcode);
+    g_diagnostics += line;
+  }
+  r = OpRecord{};
+  r.handler = handler;
+  r.cost = cost;
+  return r;
+}
+
+bool has_instruction(uint32_t opcode) { return _tta[opcode & 0xFFFF].handler != op_illegal; }
+
+const std::string& build_diagnostics() { return g_diagnostics; }
+
+void build_dispatch() {
+  g_diagnostics.clear();
+  std::memset(opcode_counts, 0, sizeof opcode_counts);
+  for (OpRecord& r : _tta) {
+    r = OpRecord{};
+    r.handler = op_illegal;
+  }
+  build_movement();
+  build_arithmetic();
+  build_logic();
+  build_bit();
+  build_shift();
+  build_rotate();
+  build_multiply();
+  build_control();
+  build_line_f();
+  build_flag_table();
+  attach_disassemblers();
+}
+
+}  // namespace koru

@@ -1,0 +1,67 @@
+#pragma once
+// The dispatch table: every one of the 65536 opcode words has its own pre-decoded
+// record, built once when the program is loaded, so that the instruction loop never
+// decodes.
+
+#include <cstdint>
+#include <string>
+
+namespace koru {
+
+struct OpRecord;
+
+// Executes the instruction whose opcode word was just fetched (pc points past it) and
+// returns its cost in clock cycles. An instruction that takes an exception throws
+// CpuAbort instead.
+using OpHandler = uint32_t (*)(const OpRecord& op);
+
+// Writes the instruction's text (mnemonic and operands) and returns the address of the
+// following instruction.
+struct DisasmText;
+using DisasmRoutine = uint32_t (*)(DisasmText& out, uint32_t address, uint32_t opcode);
+
+// The operands a handler needs, decoded from the opcode by the builder. What each field
+// holds is fixed per handler (see the family that registers it).
+struct alignas(32) OpRecord {
+  OpHandler handler;
+  DisasmRoutine disasm;
+  int32_t data;     // immediate data of the opcode word: quick data, displacement, MOVEQ value ...
+  uint8_t ea_reg;   // index into regs of the effective-address register (D0-D7 0-7, A0-A7 8-15)
+  uint8_t reg;      // index into regs of the other register field
+  uint8_t cost;     // the flat cost in cycles
+  uint8_t aux;      // per handler: a second cost, a condition code, precomputed flags
+  uint32_t spare[2];
+};
+static_assert(sizeof(OpRecord) == 32);
+
+// The dispatch table, indexed by the opcode word.
+extern OpRecord _tta[65536];
+extern uint32_t opcode_counts[65536];
+
+// Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits.
+extern uint8_t flag_table[4096];
+
+void build_dispatch();
+
+// Registration by the family builders: the record of `opcode`, reset to zero with its
+// handler set. A second registration of the same opcode is reported and replaces the first.
+OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost = 0);
+
+// True when the opcode has an instruction (its record is not the default one).
+bool has_instruction(uint32_t opcode);
+
+// Diagnostics of the builder ("new_ind overlap _tta[%X]!"), empty after a clean build.
+const std::string& build_diagnostics();
+
+// Family builders, one per instruction group.
+void build_movement();     // MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK, UNLK, SR/CCR/USP moves
+void build_arithmetic();   // ADD, SUB, CMP, NEG, NEGX, CLR, TST, TAS, CHK, ADDX, SUBX, CMPM and the immediate forms
+void build_logic();        // AND, OR, EOR, NOT, ANDI/ORI/EORI (to CCR and SR too), ABCD, SBCD, NBCD
+void build_bit();          // BTST, BCHG, BCLR, BSET
+void build_shift();        // ASx, LSx
+void build_rotate();       // ROx, ROXx
+void build_multiply();     // MULU, MULS, DIVU, DIVS
+void build_control();      // Bcc, BRA, BSR, DBcc, Scc, JMP, JSR, RTS, RTR, RTE, TRAP, TRAPV, NOP, RESET, STOP
+void build_line_f();       // FE calls and DOS-call opcodes
+
+}  // namespace koru

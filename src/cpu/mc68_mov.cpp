@@ -1,0 +1,132 @@
+// Data movement: MOVE, MOVEA, MOVEQ, MOVE to and from SR and CCR, MOVE USP, MOVEM,
+// MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK and UNLK.
+
+#include "cpu/handler_table.h"
+#include "cpu/m6a_acc.h"
+#include "cpu/mc68_etc.h"
+#include "cpu/mc68_ini.h"
+
+namespace koru {
+namespace {
+
+// ---- MOVE, MOVEA, MOVEQ ----
+// Record: ea_reg source register, reg destination register, cost.
+
+// A MOVE.L whose destination write is misaligned faults part-way through the 68000's
+// sequence, and the flags show how far it got: untouched, or N and Z from one word.
+template <int Src, int Dst>
+[[noreturn]] void move_long_fault(uint32_t v, uint32_t fault_address) {
+  constexpr bool register_source = Src == kEaDn || Src == kEaAn || Src == kEaImm;
+  constexpr uint32_t kNzvc = kSrN | kSrZ | kSrV | kSrC;
+  if constexpr (Dst == kEaInd || Dst == kEaPostInc) {
+    if (!register_source) set_ccr_bits(kNzvc, flags_nz<2>(v));
+  } else if constexpr (Dst == kEaDisp || Dst == kEaIndex) {
+    if (register_source) {
+      set_ccr_bits(kSrN | kSrZ, flags_nz<2>(v >> 16));
+    } else {
+      set_ccr_bits(kNzvc, flags_nz<4>(v));
+    }
+  } else if constexpr (Dst == kEaAbsL) {
+    set_ccr_bits(kNzvc, register_source ? flags_nz<4>(v) : flags_nz<2>(v));
+  } else {
+    set_ccr_bits(kNzvc, flags_nz<4>(v));
+  }
+  address_error(fault_address, true);
+  throw CpuAbort{};
+}
+
+template <int Src, int Dst>
+uint32_t move_long_to_memory(const OpRecord& op, uint32_t v) {
+  CpuState& c = machine.cpu;
+  uint32_t a;
+  if constexpr (Dst == kEaPreDec) {
+    // The low word goes first, at An - 2; An changes only when the write succeeds.
+    a = c.regs[op.reg] - 4;
+    if (a & 1) move_long_fault<Src, Dst>(v, a + 2);
+  } else {
+    a = ea::address<Dst>(op.reg);
+    if (a & 1) move_long_fault<Src, Dst>(v, a);
+  }
+  set_logic_flags<4>(v);
+  ea::trace_memory<4>(a, v);
+  bus_write32(a, v);
+  if constexpr (Dst == kEaPreDec) c.regs[op.reg] = a;
+  if constexpr (Dst == kEaPostInc) c.regs[op.reg] = a + 4;
+  return op.cost;
+}
+
+template <int S, int Src, int Dst>
+uint32_t op_move(const OpRecord& op) {
+  if constexpr (!ea_valid(kClassDataAlterable, Dst) || Dst == kEaAn) {
+    return op.cost;  // never registered
+  } else if constexpr (S == 4 && Dst != kEaDn) {
+    return move_long_to_memory<Src, Dst>(op, ea::read<Src, 4>(op.ea_reg));
+  } else {
+    uint32_t v = ea::read<Src, S>(op.ea_reg);
+    // The flags are set before the destination is written, so a faulting write leaves them.
+    set_logic_flags<S>(v);
+    ea::write<Dst, S>(op.reg, v);
+    return op.cost;
+  }
+}
+
+template <int S, int Src>
+uint32_t op_movea(const OpRecord& op) {
+  uint32_t v = ea::read<Src, S>(op.ea_reg);
+  machine.cpu.regs[op.reg] = S == 2 ? static_cast<uint32_t>(static_cast<int16_t>(v)) : v;
+  return op.cost;
+}
+
+// Record: reg Dn, data the sign-extended byte, aux its N and Z bits.
+uint32_t op_moveq(const OpRecord& op) {
+  machine.cpu.regs[op.reg] = static_cast<uint32_t>(op.data);
+  set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, op.aux);
+  return op.cost;
+}
+
+template <int S>
+void build_move_size(uint32_t size_bits) {
+  static constexpr auto kMove = by_mode_pair([](auto src, auto dst) -> OpHandler { return &op_move<S, src(), dst()>; });
+  static constexpr auto kMovea = by_mode([](auto src) -> OpHandler { return &op_movea<S, src()>; });
+  for (uint32_t op = size_bits << 12; op < ((size_bits + 1) << 12); ++op) {
+    int src = ea_index(op & 0x3F);
+    int dst = ea_index((op >> 6) & 7, (op >> 9) & 7);  // destination fields are register, mode
+    // A byte cannot be read from an address register.
+    if (!ea_valid(S == 1 ? kClassData : kClassAll, src)) continue;
+    uint8_t src_reg = ea_register(op & 0x3F);
+    uint8_t dst_reg = ea_register(((op >> 3) & 0x38) | ((op >> 9) & 7));
+    if (dst == kEaAn) {
+      if (S == 1) continue;
+      OpRecord& r = new_ind(op, kMovea[src], static_cast<uint8_t>(4 + ea_time(S, src)));
+      r.ea_reg = src_reg;
+      r.reg = dst_reg;
+      continue;
+    }
+    if (!ea_valid(kClassDataAlterable, dst)) continue;
+    OpRecord& r = new_ind(op, kMove[src][dst], static_cast<uint8_t>(4 + ea_time(S, src) + ea_time(S, dst)));
+    r.ea_reg = src_reg;
+    r.reg = dst_reg;
+  }
+}
+
+void build_moveq() {
+  for (uint32_t op = 0x7000; op < 0x8000; ++op) {
+    if (op & 0x0100) continue;
+    int32_t value = static_cast<int8_t>(op & 0xFF);
+    OpRecord& r = new_ind(op, op_moveq, 4);
+    r.reg = static_cast<uint8_t>((op >> 9) & 7);
+    r.data = value;
+    r.aux = static_cast<uint8_t>(value < 0 ? kSrN : value == 0 ? kSrZ : 0);
+  }
+}
+
+}  // namespace
+
+void build_movement() {
+  build_move_size<1>(1);
+  build_move_size<4>(2);
+  build_move_size<2>(3);
+  build_moveq();
+}
+
+}  // namespace koru

@@ -1,0 +1,202 @@
+#include "cpu/memory.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "cpu/mc68_etc.h"
+
+namespace koru {
+namespace {
+
+// Function codes in the low bits of the bus/address error status word: data access in
+// user (0x01) or supervisor (0x05) mode, bit 4 set for a read.
+uint32_t data_fault_status(bool write) {
+  uint32_t fc = (machine.cpu.sr & kSrS) ? 0x05 : 0x01;
+  return write ? fc : fc | 0x10;
+}
+
+bool watch_hits(const Watch& w, uint32_t address, uint32_t span) {
+  // A word or long access hits when any of its bytes lies in [lo, hi).
+  return address < w.hi && address + (span - 1) >= w.lo;
+}
+
+void record_hit(uint32_t address, uint8_t kind) {
+  MemoryBus& bus = machine.bus;
+  if (machine.cpu.cpu_idle || bus.watch_countdown != 0) return;
+  bus.watch_hit_address = address;
+  bus.watch_hit_kind = kind;
+  bus.watch_countdown = bus.watch_delay;
+  if (bus.watch_countdown != 0) machine.cpu.attention |= kAttnWatch;
+}
+
+}  // namespace
+
+uint32_t address_error(uint32_t address, bool write) {
+  MemoryBus& bus = machine.bus;
+  if (bus.probe_mode) {
+    bus.probe_error = write ? kProbeOddWrite : kProbeOddRead;
+    return 0;
+  }
+  machine.cpu.fault_status = data_fault_status(write);
+  machine.cpu.fault_address = address;
+  guarded_exception(kVectorAddressError);
+  return 0;
+}
+
+uint32_t address_error_program(uint32_t address) {
+  MemoryBus& bus = machine.bus;
+  if (bus.probe_mode) {
+    bus.probe_error = kProbeOddRead;
+    return 0;
+  }
+  machine.cpu.fault_status = (machine.cpu.sr & kSrS) ? 0x16 : 0x12;
+  machine.cpu.fault_address = address;
+  guarded_exception(kVectorAddressError);
+  return 0;
+}
+
+uint32_t bus_error(uint32_t address, bool write) {
+  MemoryBus& bus = machine.bus;
+  if (bus.probe_mode) {
+    bus.probe_error = write ? kProbeUnmappedWrite : kProbeUnmappedRead;
+    return 0;
+  }
+  machine.cpu.fault_status = data_fault_status(write);
+  machine.cpu.fault_address = address & 0xFFFFFF;
+  guarded_exception(kVectorBusError);
+  return 0;
+}
+
+void watch_read(uint32_t address, uint32_t span, uint8_t kind) {
+  if (watch_hits(machine.bus.read_watch, address, span)) record_hit(address, kind);
+}
+
+void watch_write(uint32_t address, uint32_t span, uint8_t kind) {
+  if (watch_hits(machine.bus.write_watch, address, span)) record_hit(address, kind);
+}
+
+// ---- probed accesses ----
+
+namespace {
+template <typename F>
+ProbeResult probed(F access) {
+  MemoryBus& bus = machine.bus;
+  bus.probe_mode = 1;
+  bus.probe_error = 0;
+  uint32_t value = access();
+  ProbeResult r{bus.probe_error ? 0 : value, bus.probe_error};
+  bus.probe_mode = 0;
+  bus.probe_error = 0;
+  return r;
+}
+}  // namespace
+
+ProbeResult probe_read8(uint32_t a) { return probed([a] { return bus_read8(a); }); }
+ProbeResult probe_read16(uint32_t a) { return probed([a] { return bus_read16(a); }); }
+ProbeResult probe_read32(uint32_t a) { return probed([a] { return bus_read32(a); }); }
+uint32_t probe_write8(uint32_t a, uint32_t v) {
+  return probed([a, v] { bus_write8(a, v); return 0u; }).error;
+}
+uint32_t probe_write16(uint32_t a, uint32_t v) {
+  return probed([a, v] { bus_write16(a, v); return 0u; }).error;
+}
+uint32_t probe_write32(uint32_t a, uint32_t v) {
+  return probed([a, v] { bus_write32(a, v); return 0u; }).error;
+}
+
+// ---- handler families ----
+
+uint32_t default_read8(uint32_t a) { return bus_error(a, false); }
+uint32_t default_read16(uint32_t a) { return bus_error(a, false); }
+uint32_t default_read32(uint32_t a) { return bus_error(a, false); }
+void default_write8(uint32_t a, uint32_t) { bus_error(a, true); }
+void default_write16(uint32_t a, uint32_t) { bus_error(a, true); }
+void default_write32(uint32_t a, uint32_t) { bus_error(a, true); }
+
+uint32_t ram_read8(uint32_t a) { return *host_ptr(a); }
+uint32_t ram_read16(uint32_t a) { return load_be16(host_ptr(a)); }
+uint32_t ram_read32(uint32_t a) { return load_be32(host_ptr(a)); }
+void ram_write8(uint32_t a, uint32_t v) { *host_ptr(a) = static_cast<uint8_t>(v); }
+void ram_write16(uint32_t a, uint32_t v) { store_be16(host_ptr(a), v); }
+void ram_write32(uint32_t a, uint32_t v) { store_be32(host_ptr(a), v); }
+
+namespace {
+// A user-mode write to protected RAM: the stacked PC is the instruction's address only
+// when it had read no extension word.
+bool protection_allows() {
+  if (machine.cpu.sr & kSrS) return true;
+  if (machine.bus.probe_mode || machine.cpu.cpu_idle) return false;
+  machine.cpu.pc -= 2;
+  guarded_exception(kVectorPrivilege);
+  return false;
+}
+}  // namespace
+
+void protected_write8(uint32_t a, uint32_t v) {
+  if (protection_allows()) ram_write8(a, v);
+}
+void protected_write16(uint32_t a, uint32_t v) {
+  if (protection_allows()) ram_write16(a, v);
+}
+void protected_write32(uint32_t a, uint32_t v) {
+  if (protection_allows()) ram_write32(a, v);
+}
+
+// ---- installation ----
+
+uint8_t* address_space_image() {
+  static uint8_t* image = [] {
+    void* p = mmap(nullptr, kAddressSpaceSize + kAddressSpacePad, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  }();
+  return image;
+}
+
+void clear_address_space() {
+  uint8_t* image = address_space_image();
+  if (!image) return;
+  // Dropping the pages is much faster than writing 16 MB; they read back as zero.
+  if (madvise(image, kAddressSpaceSize + kAddressSpacePad, MADV_DONTNEED) != 0) {
+    std::memset(image, 0, kAddressSpaceSize + kAddressSpacePad);
+  }
+}
+
+void install_default_pages() {
+  MemoryBus& bus = machine.bus;
+  for (uint32_t p = 0; p < kPageCount; ++p) {
+    bus.read8[p] = default_read8;
+    bus.read16[p] = default_read16;
+    bus.read32[p] = default_read32;
+    bus.write8[p] = default_write8;
+    bus.write16[p] = default_write16;
+    bus.write32[p] = default_write32;
+    bus.fetch[p] = 0;
+  }
+}
+
+void install_ram_pages(uint32_t area_set) {
+  MemoryBus& bus = machine.bus;
+  uint32_t pages = machine.ram_size >> kPageShift;
+  uint32_t protected_pages = (area_set + 1) / 16;
+  for (uint32_t p = 0; p < pages && p < kPageCount; ++p) {
+    bool guarded = p < protected_pages;
+    bus.read8[p] = ram_read8;
+    bus.read16[p] = ram_read16;
+    bus.read32[p] = ram_read32;
+    bus.write8[p] = guarded ? protected_write8 : ram_write8;
+    bus.write16[p] = guarded ? protected_write16 : ram_write16;
+    bus.write32[p] = guarded ? protected_write32 : ram_write32;
+    bus.fetch[p] = image_fetch_bias();
+  }
+}
+
+void install_flat_ram() {
+  machine.ram = address_space_image();
+  machine.ram_size = kAddressSpaceSize;
+  install_default_pages();
+  install_ram_pages(0x0E);  // nothing protected
+}
+
+}  // namespace koru

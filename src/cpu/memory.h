@@ -1,0 +1,151 @@
+#pragma once
+// The memory bus of the 24-bit address space: 128 pages of 128 KB, six handlers per page
+// (byte, word and long reads and writes), the address error for odd word and long
+// accesses, the debugger's access watch and a probe mode for side-effect-free failures.
+
+#include <cstdint>
+
+#include "app/machine_state.h"
+#include "cpu/memory_map.h"
+
+namespace koru {
+
+// ---- host image helpers (the image is big-endian like the emulated machine) ----
+
+inline uint8_t* host_ptr(uint32_t address) { return machine.ram + address; }
+inline uint32_t load_be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
+inline uint32_t load_be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+inline void store_be16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+inline void store_be32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// ---- faults (memory.cpp) ----
+
+// Address error for an odd word or long access; in probe mode only recorded. Returns only
+// in probe mode or while cpu_idle is 1 (the access then yields 0).
+uint32_t address_error(uint32_t address, bool write);
+// The same for a read in program space (PC-relative operands).
+uint32_t address_error_program(uint32_t address);
+void watch_read(uint32_t address, uint32_t span, uint8_t kind);
+void watch_write(uint32_t address, uint32_t span, uint8_t kind);
+
+// ---- the access primitives ----
+
+inline uint32_t bus_read8(uint32_t address) {
+  address &= 0xFFFFFF;
+  if (machine.bus.read_watch.enable) [[unlikely]] watch_read(address, 1, 'r');
+  return machine.bus.read8[address >> kPageShift](address);
+}
+
+inline uint32_t bus_read16(uint32_t address) {
+  if (address & 1) [[unlikely]] return address_error(address, false);
+  address &= 0xFFFFFF;
+  if (machine.bus.read_watch.enable) [[unlikely]] watch_read(address, 2, 'R');
+  return machine.bus.read16[address >> kPageShift](address);
+}
+
+inline uint32_t bus_read32(uint32_t address) {
+  if (address & 1) [[unlikely]] return address_error(address, false);
+  address &= 0xFFFFFF;
+  if (machine.bus.read_watch.enable) [[unlikely]] watch_read(address, 4, 'R');
+  return machine.bus.read32[address >> kPageShift](address);
+}
+
+// PC-relative operands are read in program space: only their fault status differs.
+inline uint32_t bus_read_program16(uint32_t address) {
+  if (address & 1) [[unlikely]] return address_error_program(address);
+  return bus_read16(address);
+}
+inline uint32_t bus_read_program32(uint32_t address) {
+  if (address & 1) [[unlikely]] return address_error_program(address);
+  return bus_read32(address);
+}
+
+inline void bus_write8(uint32_t address, uint32_t value) {
+  address &= 0xFFFFFF;
+  if (machine.bus.write_watch.enable) [[unlikely]] watch_write(address, 1, 'w');
+  machine.bus.write8[address >> kPageShift](address, value);
+}
+
+inline void bus_write16(uint32_t address, uint32_t value) {
+  if (address & 1) [[unlikely]] {
+    address_error(address, true);
+    return;
+  }
+  address &= 0xFFFFFF;
+  if (machine.bus.write_watch.enable) [[unlikely]] watch_write(address, 2, 'W');
+  machine.bus.write16[address >> kPageShift](address, value);
+}
+
+inline void bus_write32(uint32_t address, uint32_t value) {
+  if (address & 1) [[unlikely]] {
+    address_error(address, true);
+    return;
+  }
+  address &= 0xFFFFFF;
+  if (machine.bus.write_watch.enable) [[unlikely]] watch_write(address, 4, 'W');
+  machine.bus.write32[address >> kPageShift](address, value);
+}
+
+// Probed accesses for the debugger: failures set probe_error instead of faulting.
+struct ProbeResult {
+  uint32_t value;
+  uint32_t error;  // ProbeError
+};
+ProbeResult probe_read8(uint32_t address);
+ProbeResult probe_read16(uint32_t address);
+ProbeResult probe_read32(uint32_t address);
+uint32_t probe_write8(uint32_t address, uint32_t value);
+uint32_t probe_write16(uint32_t address, uint32_t value);
+uint32_t probe_write32(uint32_t address, uint32_t value);
+
+// ---- handler families and installation ----
+
+// Unmapped: bus error with the read or write cycle.
+uint32_t default_read8(uint32_t address);
+uint32_t default_read16(uint32_t address);
+uint32_t default_read32(uint32_t address);
+void default_write8(uint32_t address, uint32_t value);
+void default_write16(uint32_t address, uint32_t value);
+void default_write32(uint32_t address, uint32_t value);
+// Raises the bus error of an access (or records it in probe mode); returns only when the
+// fault is dropped, the read then yielding 0.
+uint32_t bus_error(uint32_t address, bool write);
+
+uint32_t ram_read8(uint32_t address);
+uint32_t ram_read16(uint32_t address);
+uint32_t ram_read32(uint32_t address);
+void ram_write8(uint32_t address, uint32_t value);
+void ram_write16(uint32_t address, uint32_t value);
+void ram_write32(uint32_t address, uint32_t value);
+// Protected RAM: user-mode writes are privilege violations.
+void protected_write8(uint32_t address, uint32_t value);
+void protected_write16(uint32_t address, uint32_t value);
+void protected_write32(uint32_t address, uint32_t value);
+
+// The process-wide host image of the address space (mapped once, zero until written);
+// nullptr when it cannot be mapped.
+uint8_t* address_space_image();
+// Returns every byte of the image to zero.
+void clear_address_space();
+
+// Every page gets the default handlers and no fetch bias.
+void install_default_pages();
+// Main RAM pages for an area set value: the first floor((v + 1) / 16) pages protected.
+void install_ram_pages(uint32_t area_set);
+// The flat bus of the conformance suite: all 128 pages plain RAM.
+void install_flat_ram();
+
+// The fetch bias of a page whose code runs from the host image.
+inline uintptr_t image_fetch_bias() { return reinterpret_cast<uintptr_t>(machine.ram); }
+
+}  // namespace koru

@@ -1,0 +1,41 @@
+#pragma once
+// Reader and runner of the MC68000 single-step suite: one instruction per test, with the
+// state before and after it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace koru::sst {
+
+struct CpuSnapshot {
+  uint32_t d[8];
+  uint32_t a[7];
+  uint32_t usp;
+  uint32_t ssp;
+  uint32_t sr;
+  uint32_t pc;  // prefetch address: the instruction starts at pc - 4
+  std::vector<std::pair<uint32_t, uint16_t>> ram;  // words at even addresses
+};
+
+struct Test {
+  std::string name;
+  CpuSnapshot initial;
+  CpuSnapshot final;
+  bool address_error = false;  // the reference took an address error (transaction kind 4 or 5)
+};
+
+// Reads a whole file; false with a message when it is not a suite file.
+bool read_file(const std::string& path, std::vector<Test>& tests, std::string& error);
+
+// Allowances for the flags the MC68000 manual leaves undefined, by instruction family.
+enum class Family { kPlain, kDivide, kDecimal, kChk };
+Family family_of(const std::string& file_name);
+
+// Runs one test on the flat bus; returns an empty text when it passed, else what differed.
+std::string run_test(const Test& t, Family family);
+
+// Prepares the CPU core for the suite: flat 16 MB RAM, trap hooks and the FPU off.
+void prepare();
+
+}  // namespace koru::sst

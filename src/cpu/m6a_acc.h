@@ -3,9 +3,10 @@
 // index once; handlers are templates over that mode and the operand size, so at run time
 // an operand access is straight-line code with no decision on the mode.
 //
-// Side effects follow the MC68000: -(An) decrements before its access and (An)+ on a read
-// increments before its access, so a faulting read has already changed An; a write
-// through (An)+ increments only once the write succeeded.
+// Side effects follow the MC68000: -(An) decrements before its access, and (An)+ on a
+// byte or word read increments before its access, so a faulting read has already
+// changed An; a long read through (An)+, and any write through it, increments only once
+// the access succeeded.
 
 #include <cstdint>
 
@@ -285,16 +286,24 @@ inline void modify(uint32_t reg, Op op) {
   } else {
     static_assert(M >= kEaInd && M <= kEaAbsL, "not a memory alterable mode");
     uint32_t a;
-    if constexpr (M == kEaPostInc) {
+    uint32_t old;
+    if constexpr (M == kEaPostInc && S == 4) {
+      a = c.regs[reg];
+      old = bus_read<S>(a);
+      c.regs[reg] = a + 4;
+    } else if constexpr (M == kEaPostInc) {
       a = c.regs[reg];
       c.regs[reg] = a + step<S>(reg);
+      old = bus_read<S>(a);
     } else if constexpr (M == kEaPreDec) {
       a = c.regs[reg] - step<S>(reg);
       c.regs[reg] = a;
+      old = bus_read<S>(a);
     } else {
       a = address<M>(reg);
+      old = bus_read<S>(a);
     }
-    uint32_t r = op(bus_read<S>(a)) & Size<S>::mask;
+    uint32_t r = op(old) & Size<S>::mask;
     trace_memory<S>(a, r);
     bus_write<S>(a, r);
   }

@@ -14,4 +14,8 @@ extern TrapHook iocs_prehooks[256];
 // Empties both tables (the conformance suite runs with no hook).
 void clear_trap_hooks();
 
+// TRAP #number, with pc past the opcode: served on the host when a hook takes the call
+// (returns the instruction's cost), otherwise the TRAP exception is taken (throws).
+uint32_t trap_instruction(uint32_t number);
+
 }  // namespace koru

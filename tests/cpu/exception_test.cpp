@@ -1,0 +1,202 @@
+#include "cpu/mc68_etc.h"
+
+#include <gtest/gtest.h>
+
+#include "cpu/mc68_ini.h"
+#include "io/io_mfp.h"
+#include "support/cpu_fixture.h"
+
+namespace koru::test {
+namespace {
+
+constexpr uint16_t kMoveqD0 = 0x7001;  // MOVEQ #1,D0: a harmless 4-cycle instruction
+
+class ExceptionTest : public CpuTest {
+ protected:
+  void SetUp() override {
+    CpuTest::SetUp();
+    // Every vector points at its own handler, 0x4000 + vector x 16, which starts with a MOVEQ.
+    for (uint32_t v = 0; v < 256; ++v) {
+      poke32(v * 4, handler(v));
+      load(handler(v), {kMoveqD0});
+    }
+    for (int i = 0; i < 16; ++i) load(kCode + 2 * i, {kMoveqD0});
+  }
+  static uint32_t handler(uint32_t vector) { return 0x4000 + vector * 16; }
+};
+
+TEST_F(ExceptionTest, IllegalLineAAndLineFStackTheOpcodeAddress) {
+  struct Case {
+    uint16_t opcode;
+    uint32_t vector;
+  } cases[] = {{0x4AFC, 4}, {0xA000, 10}, {0xF000, 11}, {0xFFFF, 11}};
+  for (const Case& c : cases) {
+    SetUp();
+    load(kCode, {c.opcode});
+    step();
+    EXPECT_EQ(cpu().pc, handler(c.vector)) << std::hex << c.opcode;
+    EXPECT_EQ(a(7), kStack - 6);
+    EXPECT_EQ(peek16(kStack - 6), 0x2700u);
+    EXPECT_EQ(peek32(kStack - 4), kCode);
+    EXPECT_EQ(cpu().trace_ring[0].kind, kTraceException);
+  }
+}
+
+TEST_F(ExceptionTest, UserModeExceptionSwitchesToTheSupervisorStack) {
+  cpu().sr = 0x0000;
+  cpu().regs[15] = 0x8000;
+  cpu().ssp = 0x2000;
+  load(kCode, {0x4AFC});
+  step();
+  EXPECT_EQ(cpu().usp, 0x8000u);
+  EXPECT_EQ(a(7), 0x1FFAu);
+  EXPECT_EQ(peek16(0x1FFA), 0x0000u);
+  EXPECT_EQ(peek32(0x1FFC), kCode);
+  EXPECT_EQ(cpu().sr & (kSrS | kSrT), kSrS);
+}
+
+TEST_F(ExceptionTest, AddressErrorBuildsTheLongFrame) {
+  // MOVE.W (A0),D0 at 0x400 with A0 odd, in supervisor mode.
+  cpu().pc = 0x400;
+  load(0x400, {0x3010});
+  a(0) = 0x1001;
+  step();
+  uint32_t sp = kStack - 14;
+  EXPECT_EQ(a(7), sp);
+  EXPECT_EQ(peek16(sp), (0x3010u & 0xFFE0) | 0x15);
+  EXPECT_EQ(peek32(sp + 2), 0x1001u);
+  EXPECT_EQ(peek16(sp + 6), 0x3010u);
+  EXPECT_EQ(peek16(sp + 8), 0x2700u);
+  EXPECT_EQ(cpu().pc, handler(3));
+}
+
+TEST_F(ExceptionTest, AddressErrorWhileStackingOneHaltsAndResets) {
+  // The supervisor stack is odd: the frame of the address error faults again.
+  poke32(0xFF0000, 0x6000);
+  poke32(0xFF0004, 0x3000);
+  cpu().regs[15] = 0x7001;
+  load(kCode, {0x3010});
+  a(0) = 0x1001;
+  step();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "MPU HALT|double buss haltが発生しました。\nMC68000をリセットします\n PC=    1000");
+  EXPECT_EQ(cpu().pc, 0x3000u);
+  EXPECT_EQ(a(7), 0x6000u);
+  EXPECT_EQ(cpu().sr, 0x2700u);
+  EXPECT_EQ(cpu().exception_in_progress, 256u);
+}
+
+TEST_F(ExceptionTest, OddJumpTargetFaultsAtTheFetch) {
+  cpu().pc = 0x1235;
+  step();
+  EXPECT_EQ(cpu().fault_address, 0x1235u);
+  EXPECT_EQ(cpu().pc, handler(3));
+}
+
+TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
+  cpu().sr = 0x2300;
+  machine.cpu.irq.request_mask |= 1u << (16 + 2);
+  evaluate_interrupts();
+  EXPECT_EQ(cpu().irq.pending, 0u);
+  set_sr(0x2100);
+  ASSERT_EQ(cpu().irq.pending, 1u);
+  step();  // the acknowledge, then the handler's first instruction
+  EXPECT_EQ(peek32(kStack - 4), kCode);
+  EXPECT_EQ(peek16(kStack - 6), 0x2100u);
+  EXPECT_EQ((cpu().sr >> 8) & 7, 2u);
+  EXPECT_EQ(cpu().pc, handler(66) + 2);
+  // The acknowledge is recorded in the history before the handler's first instruction.
+  EXPECT_EQ(cpu().trace_ring[0].kind, kTraceInterrupt);
+  EXPECT_EQ(cpu().trace_ring[0].pc, handler(66));
+  EXPECT_EQ(cpu().trace_ring[0].value, 2u);
+  EXPECT_EQ(cpu().trace_ring[1].pc, handler(66));
+}
+
+TEST_F(ExceptionTest, LevelSevenIgnoresTheMask) {
+  cpu().sr = 0x2700 | kSrT;
+  cpu().irq.request_mask |= 1u << 23;
+  evaluate_interrupts();
+  step();
+  EXPECT_EQ(peek16(kStack - 6), 0x2700u | kSrT);
+  EXPECT_EQ(cpu().sr & kSrT, 0u);  // the handler runs with T clear
+  EXPECT_EQ(cpu().pc, handler(31) + 2);
+}
+
+TEST_F(ExceptionTest, MfpChannelsAreTakenByPriority) {
+  uint8_t* mfp = machine.mfp.image;
+  mfp[kMfpVr] = 0x40;
+  mfp[kMfpIera] = mfp[kMfpImra] = 0x20;  // channel 13
+  mfp[kMfpIerb] = mfp[kMfpImrb] = 0x40;  // channel 6
+  cpu().sr = 0x2000;
+  cpu().irq.request_mask |= (1u << 13) | (1u << 6) | (1u << 22);
+  evaluate_interrupts();
+  ASSERT_EQ(cpu().irq.pending, 1u);
+  EXPECT_EQ(cpu().irq.vector_offset, (0x40u + 13) * 4);
+  EXPECT_EQ(cpu().irq.level, 6u);
+  EXPECT_EQ(cpu().irq.request_mask & (1u << 13), 0u);
+  EXPECT_NE(cpu().irq.request_mask & (1u << 6), 0u);
+  EXPECT_NE(cpu().irq.request_mask & (1u << 22), 0u);  // channel 6 is still waiting
+  step();
+  // Inside the level-6 handler channel 6 waits; once the mask drops it is taken.
+  cpu().irq.pending = 0;
+  set_sr(0x2000);
+  EXPECT_EQ(cpu().irq.vector_offset, (0x40u + 6) * 4);
+  EXPECT_EQ(cpu().irq.request_mask & ((1u << 6) | (1u << 22)), 0u);
+}
+
+TEST_F(ExceptionTest, MaskedMfpChannelKeepsItsRequest) {
+  uint8_t* mfp = machine.mfp.image;
+  mfp[kMfpIera] = 0x10;  // channel 12 enabled but masked
+  cpu().sr = 0x2000;
+  cpu().irq.request_mask |= (1u << 12) | (1u << 22);
+  evaluate_interrupts();
+  EXPECT_EQ(cpu().irq.pending, 0u);
+  EXPECT_NE(mfp[kMfpIpra] & 0x10, 0);
+  mfp[kMfpImra] = 0x10;
+  evaluate_interrupts();
+  EXPECT_EQ(cpu().irq.pending, 1u);
+  EXPECT_EQ(cpu().irq.vector_offset, 12u * 4);
+}
+
+TEST_F(ExceptionTest, TraceSkipsTheInstructionThatSetItThenTracesEachOne) {
+  set_sr(0x2700 | kSrT);
+  step();  // phase 0 -> 1, no exception
+  EXPECT_EQ(cpu().pc, kCode + 2);
+  step();  // traced
+  EXPECT_EQ(cpu().pc, handler(9));
+  EXPECT_EQ(peek32(kStack - 4), kCode + 4);
+  EXPECT_EQ(cpu().sr & kSrT, 0u);
+}
+
+TEST_F(ExceptionTest, OpcodeCountsGrowPerExecution) {
+  uint32_t before = opcode_counts[kMoveqD0];
+  steps(3);
+  EXPECT_EQ(opcode_counts[kMoveqD0], before + 3);
+}
+
+TEST_F(ExceptionTest, StepExecutesExactlyOneInstruction) {
+  EXPECT_EQ(step(), 4u);
+  EXPECT_EQ(cpu().pc, kCode + 2);
+  EXPECT_EQ(cpu().insn_pc, kCode);
+  EXPECT_EQ(cpu().cpu_idle, 1);
+}
+
+TEST_F(ExceptionTest, WatchCountdownStopsTheLoopAfterTheDelay) {
+  load(kCode, {0x1010});  // MOVE.B (A0),D0
+  a(0) = 0x2000;
+  machine.bus.read_watch = {1, 0x2000, 0x2001};
+  machine.bus.watch_delay = 3;
+  machine.service_request = 0;
+  run_flags_store(0);
+  schedule(-1, 0);
+  run_entry(0);
+  // The hit at the first instruction counts down before each of the next three, which
+  // all execute: the loop stops three instructions after the hit.
+  EXPECT_EQ(cpu().pc, kCode + 8);
+  EXPECT_TRUE(run_flags_load() & kRunLeave);
+  EXPECT_EQ(machine.bus.watch_hit_kind, 'r');
+  EXPECT_EQ(machine.bus.watch_hit_address, 0x2000u);
+}
+
+}  // namespace
+}  // namespace koru::test

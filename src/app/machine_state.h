@@ -10,10 +10,16 @@
 #include "app/options.h"
 #include "cpu/cpu_state.h"
 #include "cpu/memory_map.h"
+#include "io/io_area.h"
+#include "io/io_dma.h"
 #include "io/io_mfp.h"
 #include "io/io_rtc.h"
+#include "io/io_sram.h"
 #include "io/io_sys.h"
+#include "sound/io_fm.h"
+#include "storage/io_fd.h"
 #include "video/io_crtc.h"
+#include "video/io_pal.h"
 
 namespace koru {
 
@@ -48,10 +54,16 @@ struct MachineState {
   uint8_t rom_access_map[0x20000];  // one flag byte per IPL ROM byte
   EventQueue queue;
   TimerState timer;
+  AreaSet area_set;
+  SystemPort system_port;
   Mfp mfp;
   Rtc rtc;
-  SystemPort system_port;
+  Sram sram;
+  Dma dma;
   Crtc crtc;
+  VideoController vc;
+  Opm opm;
+  FdcStub fdc;
 };
 
 extern MachineState machine;

@@ -18,10 +18,9 @@ constexpr uint32_t kRomSize = 0x20000;
 constexpr uint32_t kStopPassCycles = 16;
 
 // Opens the history slot of the instruction at pc and marks IPL ROM code as executed.
+// trace_index only ever counts up; its low 13 bits select the slot.
 inline void begin_instruction(CpuState& c, uint32_t pc) {
-  uint32_t index = c.trace_index & kTraceRingMask;
-  c.trace_index = index;
-  TraceEntry* e = &c.trace_ring[index];
+  TraceEntry* e = &c.trace_ring[c.trace_index & kTraceRingMask];
   // pc and kind in one store (the three bytes after the kind are unused).
   uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
   std::memcpy(e, &head, sizeof head);
@@ -86,17 +85,18 @@ void instruction_loop() {
     try {
       for (;;) {
         uint32_t cost;
+        uint32_t pc = c.pc;
         if (c.attention) [[unlikely]] {
           if (!begin_attention(c)) {
             cost = kStopPassCycles;
             goto account;
           }
+          pc = c.pc;  // an interrupt may have been taken
         } else {
-          begin_instruction(c, c.pc);
+          begin_instruction(c, pc);
         }
         {
-          uint32_t pc = c.pc;
-          uint32_t opcode = ea::stream_word(pc);
+          uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (pc & 0xFFFFFF));
           ++opcode_counts[opcode];
           c.pc = pc + 2;
           const OpRecord& op = _tta[opcode];

@@ -12,7 +12,7 @@ constexpr int64_t kTicksPerFrame = 72724;
 // Prescaler per timer mode 1-7 (index 0 unused).
 constexpr int64_t kPrescale[8] = {0, 4, 10, 16, 50, 64, 100, 200};
 
-uint8_t& reg(uint32_t offset) { return machine.mfp.image[offset]; }
+uint8_t& reg(uint32_t offset) { return machine.mfp.image[offset < 48 ? offset : 0]; }
 
 int64_t timer_delay(uint32_t count, uint32_t mode, int64_t extra) {
   int64_t f = machine.queue.cycle_base;
@@ -24,6 +24,12 @@ int64_t timer_delay(uint32_t count, uint32_t mode, int64_t extra) {
 void set_gpip_bit(int bit) { reg(kMfpGpip) |= static_cast<uint8_t>(1u << bit); }
 void clear_gpip_bit(int bit) { reg(kMfpGpip) &= static_cast<uint8_t>(~(1u << bit)); }
 bool gpip_bit(int bit) { return (reg(kMfpGpip) >> bit) & 1; }
+
+// Register image access only; the register actions come with the MFP's full emulation.
+uint32_t mfp_read8(uint32_t a) { return reg(a & 0x3F); }
+void mfp_write8(uint32_t a, uint32_t v) { reg(a & 0x3F) = static_cast<uint8_t>(v); }
+uint32_t mfp_read16(uint32_t a) { return mfp_read8(a + 1); }
+void mfp_write16(uint32_t a, uint32_t v) { mfp_write8(a + 1, v & 0xFF); }
 
 bool accept_interrupt() {
   uint32_t& requests = machine.cpu.irq.request_mask;

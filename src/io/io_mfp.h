@@ -53,6 +53,13 @@ struct Mfp {
   uint8_t tsr_toggle;
 };
 
+// Bus handlers of I/O slot 4: registers at odd addresses; a word access is a byte access
+// at address + 1.
+uint32_t mfp_read8(uint32_t address);
+void mfp_write8(uint32_t address, uint32_t value);
+uint32_t mfp_read16(uint32_t address);
+void mfp_write16(uint32_t address, uint32_t value);
+
 // Chooses the highest-priority requesting channel and posts it to the CPU; false when no
 // channel could be raised.
 bool accept_interrupt();

@@ -1,17 +1,32 @@
 #pragma once
-// RP5C15 real-time clock at 0xE8A000.
+// RP5C15 real-time clock at 0xE8A000: its time registers are copied from the host's
+// local time whenever the program looks at them.
 
 #include <cstdint>
 
 namespace koru {
 
 struct Rtc {
-  uint32_t poll_countdown;  // slow ticks that still request a refresh (shared with the timer thread)
+  uint8_t image[64];  // register n of bank b at index 2n + b (n < 13); 13-15 common at 2n
+  uint8_t bank;
+  uint32_t last_read_address;
+  uint32_t poll_countdown;  // slow ticks that still refresh the clock (shared with the timer thread)
 };
 
-// Brings the clock registers up to the host's time (service requests 10 and 18).
+// Bus handlers of I/O slot 5.
+uint32_t rtc_read8(uint32_t address);
+void rtc_write8(uint32_t address, uint32_t value);
+uint32_t rtc_read16(uint32_t address);
+void rtc_write16(uint32_t address, uint32_t value);
+void rtc_write32(uint32_t address, uint32_t value);
+
+// Brings the clock registers up to the host's time (service request 18).
 void rtc_refresh();
+// Service request 10: a refresh unless the countdown already runs, then keep polling.
+void rtc_access_service();
 // Slow timer tick: while the poll countdown runs, request a refresh.
 void rtc_poll_tick();
+// Machine reset: bank 0, no polling.
+void rtc_reset();
 
 }  // namespace koru

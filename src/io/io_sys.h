@@ -11,4 +11,7 @@ struct SystemPort {
   uint32_t power_off_counter;  // writes to offset 0xF since the last write to offset 0x0
 };
 
+uint32_t sysport_read8(uint32_t address);
+void sysport_write8(uint32_t address, uint32_t value);
+
 }  // namespace koru

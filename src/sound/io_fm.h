@@ -1,9 +1,23 @@
 #pragma once
-// YM2151 OPM port at 0xE90000: register image, status and the two timers.
+// YM2151 OPM at 0xE90001 (register number) and 0xE90003 (data and status): the register
+// image and the two timers, whose interrupts reach the MFP.
+
+#include <cstdint>
 
 namespace koru {
 
+struct Opm {
+  uint8_t reg[256];  // last value written to each register; reg[0] holds the status flags
+  uint8_t address;   // register number of the last write to 0xE90001
+  int32_t fm_mode;   // active back-end 0-4
+};
+
+uint32_t opm_read8(uint32_t address);
+void opm_write8(uint32_t address, uint32_t value);
+
 // Expiry of event slot 26 (timer 0 = A) or 27 (timer 1 = B).
 void fm_timer_overflow(int timer);
+// Machine reset of the FM chip.
+void fm_reset();
 
 }  // namespace koru

@@ -24,6 +24,20 @@ void vdisp_edge(bool rising) {
 
 }  // namespace
 
+// Register storage only until the CRTC's register actions arrive.
+uint32_t crtc_read8(uint32_t a) {
+  uint32_t offset = a & 0x3F;
+  if (offset >= 0x32) return 0;
+  uint16_t r = crtc().reg[offset >> 1];
+  return offset & 1 ? r & 0xFF : r >> 8;
+}
+void crtc_write8(uint32_t a, uint32_t v) {
+  uint32_t offset = a & 0x3F;
+  if (offset >= 0x32) return;
+  uint16_t& r = crtc().reg[offset >> 1];
+  r = offset & 1 ? static_cast<uint16_t>((r & 0xFF00) | (v & 0xFF)) : static_cast<uint16_t>((r & 0xFF) | (v & 0xFF) << 8);
+}
+
 uint32_t vertical_total() {
   uint32_t h = crtc().reg[4];
   return h <= 64 ? 567 : h;

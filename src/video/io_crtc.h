@@ -14,6 +14,10 @@ struct Crtc {
   uint32_t ignored_writes;
 };
 
+// Bus handlers of I/O slot 0.
+uint32_t crtc_read8(uint32_t address);
+void crtc_write8(uint32_t address, uint32_t value);
+
 // Lines per frame: R04, or 567 when R04 is 64 or less.
 uint32_t vertical_total();
 void set_raster_position(uint32_t v);

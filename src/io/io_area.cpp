@@ -1,0 +1,234 @@
+#include "io/io_area.h"
+
+#include <cstring>
+
+#include "app/machine_state.h"
+#include "app/startup_log.h"
+#include "cpu/memory.h"
+#include "debugger/acc_break.h"
+#include "io/io_dma.h"
+#include "io/io_mfp.h"
+#include "io/io_rtc.h"
+#include "io/io_sram.h"
+#include "io/io_sys.h"
+#include "io/unemulated.h"
+#include "sound/io_fm.h"
+#include "storage/io_fd.h"
+#include "video/io_crtc.h"
+#include "video/io_pal.h"
+
+namespace koru {
+
+uint32_t zero_read(uint32_t) { return 0; }
+void ignore_write(uint32_t, uint32_t) {}
+
+namespace {
+
+// ---- area set (slot 3): write-only, at odd addresses ----
+
+uint32_t area_read(uint32_t a) { return bus_error(a, false); }
+void area_write8(uint32_t a, uint32_t v) {
+  if (!(a & 1)) {
+    bus_error(a, true);
+    return;
+  }
+  machine.area_set.value = static_cast<uint8_t>(v);
+  apply_area_set(v & 0xFF);
+}
+
+// ---- the host drive port (slot 15) answers bytes only ----
+
+uint32_t wide_bus_error_read(uint32_t a) { return bus_error(a, false); }
+void wide_bus_error_write(uint32_t a, uint32_t) { bus_error(a, true); }
+
+}  // namespace
+
+// Byte handlers by slot; the word and long forms follow each device's own rule.
+const IoSlot kIoSlotTable[kIoSlotCount] = {
+    /* 0 CRTC */ {crtc_read8, split_read16<crtc_read8>, split_read32<split_read16<crtc_read8>>, crtc_write8,
+                  split_write16<crtc_write8>, split_write32<split_write16<crtc_write8>>},
+    /* 1 video controller and palette */
+    {vc_read8, split_read16<vc_read8>, split_read32<split_read16<vc_read8>>, vc_write8, split_write16<vc_write8>,
+     split_write32<split_write16<vc_write8>>},
+    /* 2 DMA controller */
+    {dma_read8, split_read16<dma_read8>, split_read32<split_read16<dma_read8>>, dma_write8,
+     split_write16<dma_write8>, split_write32<split_write16<dma_write8>>},
+    /* 3 area set */
+    {area_read, area_read, area_read, area_write8, split_write16<area_write8>,
+     split_write32<split_write16<area_write8>>},
+    /* 4 MFP */ {mfp_read8, mfp_read16, split_read32<mfp_read16>, mfp_write8, mfp_write16, split_write32<mfp_write16>},
+    /* 5 RTC */ {rtc_read8, rtc_read16, split_read32<rtc_read16>, rtc_write8, rtc_write16, rtc_write32},
+    /* 6 printer */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
+    /* 7 system port */
+    {sysport_read8, odd_read16<sysport_read8>, split_read32<odd_read16<sysport_read8>>, sysport_write8,
+     odd_write16<sysport_write8>, split_write32<odd_write16<sysport_write8>>},
+    /* 8 OPM */
+    {opm_read8, split_read16<opm_read8>, split_read32<split_read16<opm_read8>>, opm_write8,
+     split_write16<opm_write8>, split_write32<split_write16<opm_write8>>},
+    /* 9 ADPCM */
+    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,
+     unemulated_write8, split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    /* 10 floppy controller */
+    {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8,
+     split_write16<fdc_write8>, split_write32<split_write16<fdc_write8>>},
+    /* 11 hard disk controller port */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
+    /* 12 SCC */
+    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,
+     unemulated_write8, split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    /* 13 PPI */
+    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,
+     unemulated_write8, split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    /* 14 I/O controller */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
+    /* 15 host drive port */
+    {unemulated_read8, wide_bus_error_read, wide_bus_error_read, unemulated_write8, wide_bus_error_write,
+     wide_bus_error_write},
+};
+
+namespace {
+
+// ---- the I/O page: one slot per 8 KB, then the debugger's I/O log ----
+
+uint32_t io_read8(uint32_t a) {
+  uint32_t v = kIoSlotTable[io_slot_index(a)].read8(a);
+  io_trace(kIoRead8, a, v);
+  return v;
+}
+uint32_t io_read16(uint32_t a) {
+  uint32_t v = kIoSlotTable[io_slot_index(a)].read16(a);
+  io_trace(kIoRead16, a, v);
+  return v;
+}
+uint32_t io_read32(uint32_t a) {
+  uint32_t v = kIoSlotTable[io_slot_index(a)].read32(a);
+  io_trace(kIoRead32, a, v);
+  return v;
+}
+void io_write8(uint32_t a, uint32_t v) {
+  kIoSlotTable[io_slot_index(a)].write8(a, v);
+  io_trace(kIoWrite8, a, v);
+}
+void io_write16(uint32_t a, uint32_t v) {
+  kIoSlotTable[io_slot_index(a)].write16(a, v);
+  io_trace(kIoWrite16, a, v);
+}
+void io_write32(uint32_t a, uint32_t v) {
+  kIoSlotTable[io_slot_index(a)].write32(a, v);
+  io_trace(kIoWrite32, a, v);
+}
+
+// ---- page 117: the MIDI board's 16 bytes, then the sprite controller ----
+
+bool midi_window(uint32_t a) { return a >= 0xEAFA00 && a < 0xEAFA10; }
+uint32_t page117_read8(uint32_t a) {
+  if (a >= 0xEB0000 || midi_window(a)) return unemulated_read8(a);
+  return bus_error(a, false);
+}
+void page117_write8(uint32_t a, uint32_t v) {
+  if (a >= 0xEB0000 || midi_window(a)) {
+    unemulated_write8(a, v);
+    return;
+  }
+  bus_error(a, true);
+}
+
+// ---- ROM windows ----
+
+// While an instruction executes, IPL ROM reads mark their width in the access map.
+template <int Size>
+inline void mark_rom_read(uint32_t a) {
+  if (machine.cpu.cpu_idle) return;
+  machine.rom_access_map[a - 0xFE0000] |= Size == 1 ? 0x10 : Size == 2 ? 0x20 : 0x40;
+}
+uint32_t ipl_read8(uint32_t a) {
+  mark_rom_read<1>(a);
+  return ram_read8(a);
+}
+uint32_t ipl_read16(uint32_t a) {
+  mark_rom_read<2>(a);
+  return ram_read16(a);
+}
+uint32_t ipl_read32(uint32_t a) {
+  mark_rom_read<4>(a);
+  return load_be32(host_ptr(a));
+}
+void rom_write(uint32_t a, uint32_t) { bus_error(a, true); }
+
+// The SCSI ROM window of a model this machine cannot serve answers a routine that
+// returns at once: 00 FC 00 04 4E 75 5E 75, repeated.
+constexpr uint8_t kScsiStub[8] = {0x00, 0xFC, 0x00, 0x04, 0x4E, 0x75, 0x5E, 0x75};
+uint32_t scsi_read8(uint32_t a) { return kScsiStub[a & 7]; }
+uint32_t scsi_read16(uint32_t a) { return static_cast<uint32_t>(kScsiStub[a & 7] << 8 | kScsiStub[(a + 1) & 7]); }
+uint32_t scsi_read32(uint32_t a) { return scsi_read16(a) << 16 | scsi_read16(a + 2); }
+// Otherwise the window shows the IPL ROM a second time.
+uint32_t scsi_mirror8(uint32_t a) { return ram_read8(a + 0x20000); }
+uint32_t scsi_mirror16(uint32_t a) { return ram_read16(a + 0x20000); }
+uint32_t scsi_mirror32(uint32_t a) { return load_be32(host_ptr(a + 0x20000)); }
+
+void set_page(uint32_t page, Read8 r8, Read16 r16, Read32 r32, Write8 w8, Write16 w16, Write32 w32, bool fetch) {
+  MemoryBus& bus = machine.bus;
+  bus.read8[page] = r8;
+  bus.read16[page] = r16;
+  bus.read32[page] = r32;
+  bus.write8[page] = w8;
+  bus.write16[page] = w16;
+  bus.write32[page] = w32;
+  bus.fetch[page] = fetch ? image_fetch_bias() : 0;
+}
+
+void set_plain_page(uint32_t page) {
+  set_page(page, ram_read8, ram_read16, ram_read32, ram_write8, ram_write16, ram_write32, true);
+}
+
+bool ipl_rom_mentions_scsi() {
+  const uint8_t* rom = host_ptr(0xFE0000);
+  for (uint32_t i = 0; i + 4 <= 0x1FFF0; ++i) {
+    if (std::memcmp(rom + i, "SCSI", 4) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void apply_area_set(uint32_t value) { install_ram_pages(value); }
+
+void set_sram_write_enable(uint32_t value) {
+  MemoryBus& bus = machine.bus;
+  if (value == 0x31) {
+    bus.write8[118] = sram_write8;
+    bus.write16[118] = sram_write16;
+    bus.write32[118] = sram_write32;
+  } else {
+    bus.write8[118] = ignore_write;
+    bus.write16[118] = ignore_write;
+    bus.write32[118] = ignore_write;
+  }
+}
+
+void install_io_map() {
+  install_default_pages();
+  install_ram_pages(255);  // low RAM protected until the program writes the area set
+  machine.area_set.value = 0;
+  // Graphic and text VRAM hold plain memory until their renderers' access rules exist.
+  vc_set_memory_mode(4);
+  for (uint32_t p = 96; p < 112; ++p) set_plain_page(p);
+  for (uint32_t p = 112; p < 116; ++p) set_plain_page(p);
+  set_page(kIoPage, io_read8, io_read16, io_read32, io_write8, io_write16, io_write32, false);
+  set_page(117, page117_read8, split_read16<page117_read8>, split_read32<split_read16<page117_read8>>,
+           page117_write8, split_write16<page117_write8>, split_write32<split_write16<page117_write8>>, true);
+  set_page(118, sram_read8, sram_read16, sram_read32, ignore_write, ignore_write, ignore_write, true);
+  set_sram_write_enable(0x31);
+  for (uint32_t p = 120; p < 126; ++p) {
+    set_page(p, ram_read8, ram_read16, ram_read32, rom_write, rom_write, rom_write, true);
+  }
+  machine.area_set.scsi_stub = ipl_rom_mentions_scsi() ? 1 : 0;
+  if (machine.area_set.scsi_stub) {
+    set_page(126, scsi_read8, scsi_read16, scsi_read32, rom_write, rom_write, rom_write, false);
+    append_log("SCSI(fc0000): SCSI ROMに対応できないので無効化する");
+  } else {
+    set_page(126, scsi_mirror8, scsi_mirror16, scsi_mirror32, rom_write, rom_write, rom_write, false);
+    append_log("SCSI(fc0000): IPLROMのimageが現れる");
+  }
+  set_page(127, ipl_read8, ipl_read16, ipl_read32, rom_write, rom_write, rom_write, true);
+}
+
+}  // namespace koru

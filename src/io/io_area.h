@@ -1,0 +1,78 @@
+#pragma once
+// The upper quarter of the address space (0xC00000-0xFFFFFF): video memory, the I/O
+// page cut into sixteen 8 KB device slots, SRAM and the ROM windows; and the area set
+// register that write-protects low RAM.
+
+#include <cstdint>
+
+#include "cpu/memory_map.h"
+
+namespace koru {
+
+// The six handlers of one I/O slot.
+struct IoSlot {
+  Read8 read8;
+  Read16 read16;
+  Read32 read32;
+  Write8 write8;
+  Write16 write16;
+  Write32 write32;
+};
+
+inline constexpr uint32_t kIoPage = 116;
+inline constexpr uint32_t kIoBase = 0xE80000;
+inline constexpr uint32_t kIoSlotCount = 16;
+
+// The machine's wiring of the I/O page: slot n serves kIoBase + n x 0x2000.
+extern const IoSlot kIoSlotTable[kIoSlotCount];
+inline uint32_t io_slot_index(uint32_t address) { return (address & 0x1E000) >> 13; }
+
+struct AreaSet {
+  uint8_t value;       // the register byte (0 until the program writes it)
+  uint8_t scsi_stub;   // 1 when the SCSI ROM window answers the stub instead of the IPL ROM
+};
+
+// Machine start-up: every page of the bus gets its handlers for the current machine.
+void install_io_map();
+// Re-installs the RAM pages for an area set value.
+void apply_area_set(uint32_t value);
+// 0x31 installs the SRAM write handlers for page 118; any other value makes every write
+// there vanish.
+void set_sram_write_enable(uint32_t value);
+
+// Word and long accesses built from a device's byte accesses: high part first.
+template <Read8 R>
+uint32_t split_read16(uint32_t a) {
+  uint32_t hi = R(a);
+  return hi << 8 | R(a + 1);
+}
+template <Read16 R>
+uint32_t split_read32(uint32_t a) {
+  uint32_t hi = R(a);
+  return hi << 16 | R(a + 2);
+}
+template <Write8 W>
+void split_write16(uint32_t a, uint32_t v) {
+  W(a, (v >> 8) & 0xFF);
+  W(a + 1, v & 0xFF);
+}
+template <Write16 W>
+void split_write32(uint32_t a, uint32_t v) {
+  W(a, (v >> 16) & 0xFFFF);
+  W(a + 2, v & 0xFFFF);
+}
+// Devices whose registers sit on odd addresses only serve a word through address + 1.
+template <Read8 R>
+uint32_t odd_read16(uint32_t a) {
+  return R(a + 1);
+}
+template <Write8 W>
+void odd_write16(uint32_t a, uint32_t v) {
+  W(a + 1, v & 0xFF);
+}
+
+// Handlers of slots that always read 0 and ignore writes.
+uint32_t zero_read(uint32_t address);
+void ignore_write(uint32_t address, uint32_t value);
+
+}  // namespace koru

@@ -1,0 +1,51 @@
+#include "video/io_pal.h"
+
+#include "app/machine_state.h"
+
+namespace koru {
+namespace {
+
+// Each register answers throughout its 256-byte block: even addresses give the high
+// byte, odd ones the low byte. Returns the index into reg, or -1 outside R0-R2.
+int register_index(uint32_t address) {
+  switch (address & 0x701) {
+    case 0x400: return 0;
+    case 0x401: return 1;
+    case 0x500: return 2;
+    case 0x501: return 3;
+    case 0x600: return 4;
+    case 0x601: return 5;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+uint32_t vc_read8(uint32_t a) {
+  VideoController& vc = machine.vc;
+  uint32_t offset = a & 0x1FFF;
+  if (offset < 0x400) return vc.palette[offset];
+  if (offset > 0x700) return 0;
+  int r = register_index(a);
+  return r < 0 ? 0 : vc.reg[r];
+}
+
+void vc_write8(uint32_t a, uint32_t v) {
+  VideoController& vc = machine.vc;
+  uint32_t offset = a & 0x1FFF;
+  if (offset < 0x400) {
+    vc.palette[offset] = static_cast<uint8_t>(v);
+    ++vc.palette_writes;
+    return;
+  }
+  if (offset >= 0x700) return;
+  int r = register_index(a);
+  if (r >= 0) vc.reg[r] = static_cast<uint8_t>(v);
+}
+
+void vc_set_memory_mode(uint32_t mode) { machine.vc.reg[1] = static_cast<uint8_t>(mode); }
+
+// The host colour table arrives with the renderers.
+void rebuild_colour_table() {}
+
+}  // namespace koru

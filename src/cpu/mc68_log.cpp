@@ -1,7 +1,345 @@
+// Logic and decimal instructions: AND, OR, EOR, NOT, ANDI, ORI, EORI (also to CCR and
+// SR), ABCD, SBCD and NBCD.
+
+#include <array>
+#include <type_traits>
+
+#include "cpu/handler_table.h"
+#include "cpu/m6a_acc.h"
+#include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
 
 namespace koru {
+namespace {
 
-void build_logic() {}
+struct OrOp {
+  static uint32_t apply(uint32_t a, uint32_t b) { return a | b; }
+};
+struct AndOp {
+  static uint32_t apply(uint32_t a, uint32_t b) { return a & b; }
+};
+struct EorOp {
+  static uint32_t apply(uint32_t a, uint32_t b) { return a ^ b; }
+};
+
+CpuState& cpu() { return machine.cpu; }
+
+// The size bits of a long operand (00 byte, 01 word).
+constexpr uint32_t kLong = 2;
+
+// ---- AND, OR <ea>,Dn ----
+// Record: ea_reg source register, reg Dn, cost.
+
+template <typename Op, int S, int M>
+uint32_t op_logic_to_dn(const OpRecord& op) {
+  uint32_t s = ea::read<M, S>(op.ea_reg);
+  uint32_t r = Op::apply(cpu().regs[op.reg], s) & Size<S>::mask;
+  ea::write_dn<S>(op.reg, r);
+  set_logic_flags<S>(r);
+  return op.cost;
+}
+
+// ---- AND, OR, EOR Dn,<ea> and ANDI, ORI, EORI #imm,<ea> ----
+// Record: ea_reg destination register, reg Dn (register forms), cost.
+
+template <typename Op, int S, int M>
+inline void combine_into(uint32_t reg, uint32_t s) {
+  ea::modify<M, S>(reg, [s](uint32_t d) {
+    uint32_t r = Op::apply(d, s) & Size<S>::mask;
+    set_logic_flags<S>(r);
+    return r;
+  });
+}
+
+template <typename Op, int S, int M>
+uint32_t op_logic_to_ea(const OpRecord& op) {
+  combine_into<Op, S, M>(op.ea_reg, cpu().regs[op.reg]);
+  return op.cost;
+}
+
+// The immediate comes first in the stream, before the destination's extension words.
+template <typename Op, int S, int M>
+uint32_t op_logic_immediate(const OpRecord& op) {
+  combine_into<Op, S, M>(op.ea_reg, ea::fetch_immediate<S>());
+  return op.cost;
+}
+
+// ---- NOT ----
+// Record: ea_reg operand register, cost.
+
+template <int S, int M>
+uint32_t op_not(const OpRecord& op) {
+  ea::modify<M, S>(op.ea_reg, [](uint32_t d) {
+    uint32_t r = ~d & Size<S>::mask;
+    set_logic_flags<S>(r);
+    return r;
+  });
+  return op.cost;
+}
+
+// ---- ANDI, ORI, EORI to CCR and to SR ----
+// Record: cost only; the immediate word follows the opcode.
+
+template <typename Op>
+uint32_t op_logic_ccr(const OpRecord& op) {
+  CpuState& c = cpu();
+  uint32_t imm = ea::fetch_word();
+  // The MC68000's CCR has only X N Z V C: bits 5-7 stay 0 whatever the immediate holds.
+  uint32_t ccr = Op::apply(c.sr, imm) & kCcrImplemented;
+  c.sr = (c.sr & ~0xFFu) | ccr;
+  return op.cost;
+}
+
+template <typename Op>
+uint32_t op_logic_sr(const OpRecord& op) {
+  CpuState& c = cpu();
+  // Privileged: the violation is taken before the immediate is read, so the stacked PC
+  // is the opcode's address.
+  if (!(c.sr & kSrS)) privilege_violation();
+  uint32_t imm = ea::fetch_word();
+  set_sr(Op::apply(c.sr, imm));
+  return op.cost;
+}
+
+// ---- decimal arithmetic ----
+// One packed-BCD byte: the binary result corrected by 6 in the digit that carried or
+// borrowed. N and V, which the manual leaves undefined, come out of the correction as on
+// the MC68000: N is bit 7 of the result, V tells that the correction flipped bit 7 (to 1
+// after an addition, to 0 after a subtraction).
+
+struct Decimal {
+  uint32_t value;  // the result byte
+  uint32_t flags;  // its X N V C
+};
+
+// dst + src + x. The low digit is corrected when it is above 9 or carried; the byte when
+// the uncorrected sum is above 0x99, which is also the decimal carry.
+Decimal bcd_add(uint32_t dst, uint32_t src, uint32_t x) {
+  uint32_t sum = dst + src + x;
+  bool half = (dst & 0xF) + (src & 0xF) + x > 0xF;
+  uint32_t r = sum;
+  if ((sum & 0xF) > 9 || half) r += 6;
+  bool carry = sum > 0x99;
+  if (carry) r += 0x60;
+  uint32_t flags = (r & 0x80) ? kSrN : 0;
+  if (~sum & r & 0x80) flags |= kSrV;
+  if (carry) flags |= kSrX | kSrC;
+  return {r & 0xFF, flags};
+}
+
+// dst - src - x. The low digit is corrected only when it borrowed, the high one only when
+// the byte borrowed; the decimal borrow is the sign of the corrected difference, so that
+// the low correction alone can borrow too (0x10 - 0x0F - 1 gives 0xFA with C set).
+Decimal bcd_sub(uint32_t dst, uint32_t src, uint32_t x) {
+  int32_t diff = static_cast<int32_t>(dst) - static_cast<int32_t>(src) - static_cast<int32_t>(x);
+  bool half = (dst & 0xF) < (src & 0xF) + x;
+  int32_t r = diff;
+  if (half) r -= 6;
+  if (diff < 0) r -= 0x60;
+  uint32_t flags = (r & 0x80) ? kSrN : 0;
+  if (diff & ~r & 0x80) flags |= kSrV;
+  if (r < 0) flags |= kSrX | kSrC;
+  return {static_cast<uint32_t>(r) & 0xFF, flags};
+}
+
+// Z is only ever cleared (a zero result leaves it as it was), so that a chain of decimal
+// operations over a multi-byte number tests the whole number.
+inline void set_decimal_flags(Decimal d) {
+  CpuState& c = cpu();
+  uint32_t sr = c.sr & ~(kSrX | kSrN | kSrV | kSrC);
+  if (d.value != 0) sr &= ~kSrZ;
+  c.sr = sr | d.flags;
+}
+
+inline uint32_t x_bit() { return (cpu().sr & kSrX) ? 1 : 0; }
+
+struct AbcdOp {
+  static Decimal apply(uint32_t dst, uint32_t src) { return bcd_add(dst, src, x_bit()); }
+};
+struct SbcdOp {
+  static Decimal apply(uint32_t dst, uint32_t src) { return bcd_sub(dst, src, x_bit()); }
+};
+
+// ---- ABCD, SBCD ----
+// Record: reg destination register (Dx or Ax), ea_reg source register (Dy or Ay), cost.
+
+template <typename Op, int M>
+uint32_t op_decimal(const OpRecord& op) {
+  uint32_t s = ea::read<M, 1>(op.ea_reg);
+  ea::modify<M, 1>(op.reg, [s](uint32_t d) {
+    Decimal r = Op::apply(d, s);
+    set_decimal_flags(r);
+    return r.value;
+  });
+  return op.cost;
+}
+
+// ---- NBCD ----
+// Record: ea_reg operand register, cost.
+
+template <int M>
+uint32_t op_nbcd(const OpRecord& op) {
+  ea::modify<M, 1>(op.ea_reg, [](uint32_t d) {
+    Decimal r = bcd_sub(0, d, x_bit());
+    set_decimal_flags(r);
+    return r.value;
+  });
+  return op.cost;
+}
+
+// ---- builders ----
+
+// Handler tables over the destination mode, with no entry for modes outside `Class`.
+template <uint16_t Class, typename Pick>
+constexpr auto modes_of(Pick pick) {
+  return by_mode([pick](auto m) -> OpHandler {
+    if constexpr (ea_valid(Class, m())) {
+      return pick(m);
+    } else {
+      return nullptr;
+    }
+  });
+}
+
+// One table per size, indexed by the size bits (00 byte, 01 word, 10 long).
+template <typename Pick>
+constexpr auto by_size(Pick pick) {
+  return std::array{pick(std::integral_constant<int, 1>{}), pick(std::integral_constant<int, 2>{}),
+                    pick(std::integral_constant<int, 4>{})};
+}
+
+template <typename Op>
+constexpr auto kToDn = by_size([](auto s) {
+  return modes_of<kClassData>([](auto m) { return &op_logic_to_dn<Op, decltype(s)::value, m()>; });
+});
+template <typename Op>
+constexpr auto kToEa = by_size([](auto s) {
+  return modes_of<kClassDataAlterable>([](auto m) { return &op_logic_to_ea<Op, decltype(s)::value, m()>; });
+});
+template <typename Op>
+constexpr auto kImmediate = by_size([](auto s) {
+  return modes_of<kClassDataAlterable>([](auto m) { return &op_logic_immediate<Op, decltype(s)::value, m()>; });
+});
+constexpr auto kNot = by_size([](auto s) {
+  return modes_of<kClassDataAlterable>([](auto m) { return &op_not<decltype(s)::value, m()>; });
+});
+
+// ORI, ANDI, EORI: 0000 0000/0010/1010 ss MMMrrr; the #imm field selects the CCR (.B)
+// and SR (.W) forms.
+template <typename Op>
+void build_immediate(uint32_t base, bool eor) {
+  for (uint32_t ss = 0; ss < 3; ++ss) {
+    for (uint32_t field = 0; field < 64; ++field) {
+      int mode = ea_index(field);
+      if (!ea_valid(kClassDataAlterable, mode)) continue;
+      uint8_t cost;
+      if (eor) {
+        cost = mode == kEaDn ? (ss == kLong ? 16 : 8) : 12;
+      } else {
+        cost = ss == kLong ? 16 : mode == kEaDn ? 8 : 16;
+      }
+      OpRecord& r = new_ind(base | ss << 6 | field, kImmediate<Op>[ss][mode], cost);
+      r.ea_reg = ea_register(field);
+    }
+  }
+  new_ind(base | 0x003C, op_logic_ccr<Op>, 20);
+  new_ind(base | 0x007C, op_logic_sr<Op>, 20);
+}
+
+// OR (line 1000) and AND (line 1100): RRR0 ss <ea>,Dn and RRR1 ss Dn,<ea>. Size 11 is
+// multiply or divide; Dn,<ea> with mode 000 or 001 is the decimal instruction or EXG.
+template <typename Op, typename DecimalOp>
+void build_line(uint32_t line) {
+  for (uint32_t op = line; op < line + 0x1000; ++op) {
+    uint32_t ss = (op >> 6) & 3;
+    if (ss == 3) continue;
+    uint32_t field = op & 0x3F;
+    int mode = ea_index(field);
+    bool to_ea = op & 0x100;
+    if (!ea_valid(to_ea ? kClassMemAlterable : kClassData, mode)) continue;
+    OpHandler handler;
+    uint8_t cost;
+    if (to_ea) {
+      handler = kToEa<Op>[ss][mode];
+      cost = 8;
+    } else {
+      handler = kToDn<Op>[ss][mode];
+      cost = ss == kLong && mode == kEaDn ? 6 : 4;
+    }
+    OpRecord& r = new_ind(op, handler, cost);
+    r.ea_reg = ea_register(field);
+    r.reg = static_cast<uint8_t>((op >> 9) & 7);
+  }
+  // ABCD, SBCD: RRR1 0000 mrrr, Dy,Dx (m = 0) or -(Ay),-(Ax) (m = 1).
+  for (uint32_t x = 0; x < 8; ++x) {
+    for (uint32_t y = 0; y < 8; ++y) {
+      uint32_t op = line | x << 9 | 0x100 | y;
+      OpRecord& rr = new_ind(op, op_decimal<DecimalOp, kEaDn>, 6);
+      rr.reg = static_cast<uint8_t>(x);
+      rr.ea_reg = static_cast<uint8_t>(y);
+      OpRecord& mm = new_ind(op | 0x8, op_decimal<DecimalOp, kEaPreDec>, 18);
+      mm.reg = static_cast<uint8_t>(8 + x);
+      mm.ea_reg = static_cast<uint8_t>(8 + y);
+    }
+  }
+}
+
+// EOR Dn,<ea>: 1011 RRR1 ss MMMrrr (mode 001 is CMPM, RRR0 is CMP).
+void build_eor() {
+  for (uint32_t op = 0xB100; op < 0xC000; ++op) {
+    uint32_t ss = (op >> 6) & 3;
+    if (!(op & 0x100) || ss == 3) continue;
+    uint32_t field = op & 0x3F;
+    int mode = ea_index(field);
+    if (!ea_valid(kClassDataAlterable, mode)) continue;
+    uint8_t cost;
+    if (mode == kEaDn) {
+      cost = ss == kLong ? 12 : 8;
+    } else {
+      cost = static_cast<uint8_t>((ss == kLong ? 16 : 8) + ea_time(1, mode));
+    }
+    OpRecord& r = new_ind(op, kToEa<EorOp>[ss][mode], cost);
+    r.ea_reg = ea_register(field);
+    r.reg = static_cast<uint8_t>((op >> 9) & 7);
+  }
+}
+
+// NOT: 0100 0110 ss MMMrrr (size 11 is MOVE to SR).
+void build_not() {
+  for (uint32_t ss = 0; ss < 3; ++ss) {
+    for (uint32_t field = 0; field < 64; ++field) {
+      int mode = ea_index(field);
+      if (!ea_valid(kClassDataAlterable, mode)) continue;
+      uint8_t cost = mode != kEaDn ? 8 : ss == kLong ? 6 : 4;
+      OpRecord& r = new_ind(0x4600 | ss << 6 | field, kNot[ss][mode], cost);
+      r.ea_reg = ea_register(field);
+    }
+  }
+}
+
+// NBCD: 0100 1000 00 MMMrrr.
+void build_nbcd() {
+  static constexpr auto kNbcd = modes_of<kClassDataAlterable>([](auto m) { return &op_nbcd<m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int mode = ea_index(field);
+    if (!ea_valid(kClassDataAlterable, mode)) continue;
+    uint8_t cost = static_cast<uint8_t>(mode == kEaDn ? 6 : 8 + ea_time(1, mode));
+    OpRecord& r = new_ind(0x4800 | field, kNbcd[mode], cost);
+    r.ea_reg = ea_register(field);
+  }
+}
+
+}  // namespace
+
+void build_logic() {
+  build_immediate<OrOp>(0x0000, false);
+  build_immediate<AndOp>(0x0200, false);
+  build_immediate<EorOp>(0x0A00, true);
+  build_line<OrOp, SbcdOp>(0x8000);
+  build_line<AndOp, AbcdOp>(0xC000);
+  build_eor();
+  build_not();
+  build_nbcd();
+}
 
 }  // namespace koru

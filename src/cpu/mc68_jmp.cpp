@@ -59,11 +59,15 @@ inline void branch_to(uint32_t target) {
 }
 
 // JMP, JSR and the returns may leave the region: fetch_base is derived again.
-inline void jump_to(uint32_t target) {
-  if (target & 1) odd_target(target);
+inline void load_pc(uint32_t target) {
   CpuState& c = machine.cpu;
   c.pc = target;
   c.attention |= kAttnRefetch;
+}
+
+inline void jump_to(uint32_t target) {
+  if (target & 1) odd_target(target);
+  load_pc(target);
 }
 
 inline void push_long(uint32_t v) {
@@ -209,7 +213,7 @@ uint32_t op_jsr(const OpRecord& op) {
   uint32_t target = ea::address<M>(op.ea_reg);
   if (target & 1) odd_target(target);
   push_long(machine.cpu.pc);
-  jump_to(target);
+  load_pc(target);
   return op.cost;
 }
 

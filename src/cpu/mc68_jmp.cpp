@@ -1,6 +1,7 @@
 // Program control: the condition tests, Bcc, BRA, BSR, DBcc, Scc, JMP, JSR, RTS, RTR,
 // RTE, TRAP, TRAPV, NOP, RESET and STOP.
 
+#include "cpu/em_trap.h"
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
@@ -32,17 +33,41 @@ inline bool condition(uint32_t cc, uint32_t sr) {
   }
 }
 
-// A branch to an odd target raises the address error of an instruction fetch there.
-[[noreturn]] void odd_branch(uint32_t target) {
+// One entry per condition code: table[cc] = pick(std::integral_constant<int, cc>).
+template <typename T, typename Pick, std::size_t... Cc>
+constexpr std::array<T, 16> condition_table(Pick pick, std::index_sequence<Cc...>) {
+  return {pick(std::integral_constant<int, static_cast<int>(Cc)>{})...};
+}
+template <typename T, typename Pick>
+constexpr std::array<T, 16> by_condition(Pick pick) {
+  return condition_table<T>(pick, std::make_index_sequence<16>{});
+}
+
+// A new pc at an odd address raises the address error of the instruction fetch there:
+// a program-space read (function code 2 or 6), the full 32-bit target as access address.
+[[noreturn]] void odd_target(uint32_t target) {
   CpuState& c = machine.cpu;
   c.fault_address = target;
-  c.fault_status = (c.sr & kSrS) ? 0x1E : 0x1A;
+  c.fault_status = (c.sr & kSrS) ? 0x16 : 0x12;
   take_exception(kVectorAddressError);
 }
 
+// Branches stay in the same memory region, so fetch_base is kept.
 inline void branch_to(uint32_t target) {
-  if (target & 1) odd_branch(target);
+  if (target & 1) odd_target(target);
   machine.cpu.pc = target;
+}
+
+// JMP, JSR and the returns may leave the region: fetch_base is derived again.
+inline void load_pc(uint32_t target) {
+  CpuState& c = machine.cpu;
+  c.pc = target;
+  c.attention |= kAttnRefetch;
+}
+
+inline void jump_to(uint32_t target) {
+  if (target & 1) odd_target(target);
+  load_pc(target);
 }
 
 inline void push_long(uint32_t v) {
@@ -51,13 +76,21 @@ inline void push_long(uint32_t v) {
   bus_write32(c.regs[15], v);
 }
 
+inline void require_supervisor() {
+  if (!(machine.cpu.sr & kSrS)) privilege_violation();
+}
+
+inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
+
 // ---- Bcc, BRA, BSR ----
 // Record: data the 8-bit displacement (0 for the 16-bit forms), aux the condition code.
+// Condition code 1 (F) is BSR in this family. BSR pushes its return address before the
+// target's parity is seen: an odd target faults with the push done.
 
 template <int Cc>
 uint32_t op_bcc_short(const OpRecord& op) {
   CpuState& c = machine.cpu;
-  if constexpr (Cc == 1) {  // BSR
+  if constexpr (Cc == 1) {
     push_long(c.pc);
     branch_to(c.pc + static_cast<uint32_t>(op.data));
   } else if (condition(Cc, c.sr)) {
@@ -70,8 +103,8 @@ template <int Cc>
 uint32_t op_bcc_word(const OpRecord&) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
-  uint32_t target = p + static_cast<uint32_t>(static_cast<int16_t>(ea::stream_word(p)));
-  if constexpr (Cc == 1) {  // BSR
+  uint32_t target = p + displacement(ea::stream_word(p));
+  if constexpr (Cc == 1) {
     push_long(p + 2);
     branch_to(target);
     return 8;
@@ -85,18 +118,9 @@ uint32_t op_bcc_word(const OpRecord&) {
   }
 }
 
-template <std::size_t... Cc>
-constexpr std::array<OpHandler, 16> short_branches(std::index_sequence<Cc...>) {
-  return {&op_bcc_short<static_cast<int>(Cc)>...};
-}
-template <std::size_t... Cc>
-constexpr std::array<OpHandler, 16> word_branches(std::index_sequence<Cc...>) {
-  return {&op_bcc_word<static_cast<int>(Cc)>...};
-}
-
 void build_branches() {
-  static constexpr auto kShort = short_branches(std::make_index_sequence<16>{});
-  static constexpr auto kWord = word_branches(std::make_index_sequence<16>{});
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return &op_bcc_short<cc()>; });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return &op_bcc_word<cc()>; });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
@@ -106,8 +130,198 @@ void build_branches() {
   }
 }
 
+// ---- DBcc ----
+// Record: reg the counter Dn, aux the condition code.
+
+template <int Cc>
+uint32_t op_dbcc(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t p = c.pc;
+  if (condition(Cc, c.sr)) {
+    c.pc = p + 2;
+    return 12;
+  }
+  uint32_t& dn = c.regs[op.reg];
+  uint32_t count = (dn - 1) & 0xFFFF;
+  if (count == 0xFFFF) {
+    dn = (dn & 0xFFFF0000) | count;
+    c.pc = p + 2;
+    return 14;
+  }
+  // An odd target faults before the 68000 writes the decremented count back.
+  branch_to(p + displacement(ea::stream_word(p)));
+  dn = (dn & 0xFFFF0000) | count;
+  return 10;
+}
+
+void build_dbcc() {
+  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return &op_dbcc<cc()>; });
+  for (uint32_t cc = 0; cc < 16; ++cc) {
+    for (uint32_t n = 0; n < 8; ++n) {
+      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], 10);
+      r.reg = static_cast<uint8_t>(n);
+      r.aux = static_cast<uint8_t>(cc);
+    }
+  }
+}
+
+// ---- Scc ----
+// Record: ea_reg the destination register, aux the condition code, cost 4 + EA time.
+
+template <int Cc, int M>
+uint32_t op_scc(const OpRecord& op) {
+  ea::write<M, 1>(op.ea_reg, condition(Cc, machine.cpu.sr) ? 0xFF : 0x00);
+  return op.cost;
+}
+
+template <int Cc, int M>
+constexpr OpHandler scc_handler() {
+  if constexpr (ea_valid(kClassDataAlterable, M)) {
+    return &op_scc<Cc, M>;
+  } else {
+    return nullptr;
+  }
+}
+
+void build_scc() {
+  static constexpr auto kScc = by_condition<std::array<OpHandler, kEaModeCount>>([](auto cc) {
+    return by_mode([](auto m) { return scc_handler<decltype(cc)::value, m()>(); });
+  });
+  for (uint32_t cc = 0; cc < 16; ++cc) {
+    for (uint32_t field = 0; field < 64; ++field) {
+      int mode = ea_index(field);
+      if (!ea_valid(kClassDataAlterable, mode)) continue;
+      OpRecord& r = new_ind(0x50C0 | cc << 8 | field, kScc[cc][mode], static_cast<uint8_t>(4 + ea_time(1, mode)));
+      r.ea_reg = ea_register(field);
+      r.aux = static_cast<uint8_t>(cc);
+    }
+  }
+}
+
+// ---- JMP, JSR ----
+// Record: ea_reg the EA register, cost by mode. Both test the target before anything
+// else: an odd JSR target faults with nothing pushed.
+
+template <int M>
+uint32_t op_jmp(const OpRecord& op) {
+  jump_to(ea::address<M>(op.ea_reg));
+  return op.cost;
+}
+
+template <int M>
+uint32_t op_jsr(const OpRecord& op) {
+  uint32_t target = ea::address<M>(op.ea_reg);
+  if (target & 1) odd_target(target);
+  push_long(machine.cpu.pc);
+  load_pc(target);
+  return op.cost;
+}
+
+template <int M>
+constexpr OpHandler control_handler(bool jsr) {
+  if constexpr (ea_valid(kClassControl, M)) {
+    return jsr ? &op_jsr<M> : &op_jmp<M>;
+  } else {
+    return nullptr;
+  }
+}
+
+// Costs by mode index: (An), d16(An), d8(An,Xn), abs.W, abs.L, d16(PC), d8(PC,Xn).
+constexpr uint8_t kJmpCost[kEaModeCount] = {0, 0, 8, 0, 0, 10, 14, 10, 4, 12, 10, 0};
+constexpr uint8_t kJsrCost[kEaModeCount] = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0};
+
+void build_jumps() {
+  static constexpr auto kJmp = by_mode([](auto m) { return control_handler<m()>(false); });
+  static constexpr auto kJsr = by_mode([](auto m) { return control_handler<m()>(true); });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int mode = ea_index(field);
+    if (!ea_valid(kClassControl, mode)) continue;
+    new_ind(0x4EC0 | field, kJmp[mode], kJmpCost[mode]).ea_reg = ea_register(field);
+    new_ind(0x4E80 | field, kJsr[mode], kJsrCost[mode]).ea_reg = ea_register(field);
+  }
+}
+
+// ---- returns ----
+// All three complete their pops (and RTR/RTE their SR load) before the new pc is tested,
+// so an odd return address faults with the stack already popped and the frame holds the
+// loaded status.
+
+uint32_t op_rts(const OpRecord& op) {
+  uint32_t& sp = machine.cpu.regs[15];
+  uint32_t target = bus_read32(sp);
+  sp += 4;
+  jump_to(target);
+  return op.cost;
+}
+
+uint32_t op_rtr(const OpRecord& op) {
+  uint32_t& sp = machine.cpu.regs[15];
+  uint32_t ccr = bus_read16(sp);
+  uint32_t target = bus_read32(sp + 2);
+  sp += 6;
+  set_ccr_bits(kCcrImplemented, ccr & kCcrImplemented);
+  jump_to(target);
+  return op.cost;
+}
+
+uint32_t op_rte(const OpRecord& op) {
+  require_supervisor();
+  uint32_t& sp = machine.cpu.regs[15];
+  uint32_t sr = bus_read16(sp);
+  uint32_t target = bus_read32(sp + 2);
+  sp += 6;
+  set_sr(sr);
+  jump_to(target);
+  return op.cost;
+}
+
+// ---- TRAP, TRAPV, NOP, RESET, STOP ----
+
+// Record: data the trap number.
+uint32_t op_trap(const OpRecord& op) { return trap_instruction(static_cast<uint32_t>(op.data)); }
+
+uint32_t op_trapv(const OpRecord& op) {
+  if (machine.cpu.sr & kSrV) take_exception(kVectorTrapv);
+  return op.cost;
+}
+
+uint32_t op_nop(const OpRecord& op) { return op.cost; }
+
+// The RESET line is not modelled: the devices keep their state.
+uint32_t op_reset(const OpRecord& op) {
+  require_supervisor();
+  return op.cost;
+}
+
+// pc is left after the immediate, so the interrupt that ends the wait stacks the address
+// of the next instruction. The loop holds the wait while kAttnStopped is set.
+uint32_t op_stop(const OpRecord& op) {
+  require_supervisor();
+  uint32_t sr = ea::fetch_word();
+  machine.cpu.attention |= kAttnStopped;
+  set_sr(sr);
+  return op.cost;
+}
+
+void build_system() {
+  for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, op_trap).data = static_cast<int32_t>(n);
+  new_ind(0x4E70, op_reset, 132);
+  new_ind(0x4E71, op_nop, 4);
+  new_ind(0x4E72, op_stop, 4);
+  new_ind(0x4E73, op_rte, 20);
+  new_ind(0x4E75, op_rts, 16);
+  new_ind(0x4E76, op_trapv, 4);
+  new_ind(0x4E77, op_rtr, 20);
+}
+
 }  // namespace
 
-void build_control() { build_branches(); }
+void build_control() {
+  build_branches();
+  build_dbcc();
+  build_scc();
+  build_jumps();
+  build_system();
+}
 
 }  // namespace koru

@@ -249,7 +249,10 @@ std::string run_test(const Test& t, Family family) {
   if (usp != want.usp) append(out, "USP", usp, want.usp);
   if (ssp != want.ssp) append(out, "SSP", ssp, want.ssp);
   if ((c.sr ^ want.sr) & ~sr_free & 0xFFFF) append(out, "SR", c.sr, want.sr);
-  if (c.pc + 4 != want.pc) append(out, "PC", c.pc + 4, want.pc);
+  // The suite's PC is the prefetch address, 4 beyond the next instruction; a processor
+  // stopped by STOP does not prefetch, and its PC is the address after the immediate.
+  uint32_t pc = c.pc + ((c.attention & kAttnStopped) ? 0 : 4);
+  if (pc != want.pc) append(out, "PC", pc, want.pc);
 
   uint32_t frame = want.ssp & 0xFFFFFF;
   for (const auto& [a, w] : want.ram) {

@@ -19,8 +19,7 @@ enum MulDivOp : int { kMulu = 0, kMuls = 1, kDivu = 2, kDivs = 3 };
 // The 32-bit product of the two words replaces Dn; X is kept.
 template <bool Signed>
 inline void multiply(uint32_t& dn, uint32_t source) {
-  uint32_t product = Signed ? static_cast<uint32_t>(Size<2>::sign(source) * Size<2>::sign(dn))
-                            : source * (dn & 0xFFFF);
+  uint32_t product = Signed ? static_cast<uint32_t>(Size<2>::sign(source) * Size<2>::sign(dn)) : source * (dn & 0xFFFF);
   dn = product;
   set_ccr_bits(kNzvc, flags_nz<4>(product));
 }

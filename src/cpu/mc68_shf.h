@@ -33,10 +33,8 @@ inline Shifted unshifted(uint32_t v) {
   return {v, (machine.cpu.sr & kSrX) | flags_nz<S>(v)};
 }
 
-template <typename Op, int S>
-inline void shift_dn(uint32_t reg, uint32_t count) {
-  uint32_t v = machine.cpu.regs[reg] & Size<S>::mask;
-  Shifted r = Op::kZeroCountKeeps && count == 0 ? unshifted<S>(v) : Op::template apply<S>(v, count, x_bit());
+template <int S>
+inline void write_shifted(uint32_t reg, Shifted r) {
   ea::write_dn<S>(reg, r.value);
   set_ccr_bits(kCcrImplemented, r.ccr);
 }
@@ -44,14 +42,18 @@ inline void shift_dn(uint32_t reg, uint32_t count) {
 // #n,Dy. Record: ea_reg Dy, data the count (1-8), cost (it grows with the count).
 template <typename Op, int S>
 uint32_t op_shift_immediate(const OpRecord& op) {
-  shift_dn<Op, S>(op.ea_reg, static_cast<uint32_t>(op.data));
+  uint32_t v = machine.cpu.regs[op.ea_reg] & Size<S>::mask;
+  write_shifted<S>(op.ea_reg, Op::template apply<S>(v, static_cast<uint32_t>(op.data), x_bit()));
   return op.cost;
 }
 
-// Dx,Dy: the count is Dx modulo 64. Record: ea_reg Dy, reg Dx, cost.
+// Dx,Dy: the count is Dx modulo 64. Record: ea_reg Dy, reg Dx, cost (the same for every count).
 template <typename Op, int S>
 uint32_t op_shift_register(const OpRecord& op) {
-  shift_dn<Op, S>(op.ea_reg, machine.cpu.regs[op.reg] & 63);
+  uint32_t count = machine.cpu.regs[op.reg] & 63;
+  uint32_t v = machine.cpu.regs[op.ea_reg] & Size<S>::mask;
+  write_shifted<S>(op.ea_reg,
+                   Op::kZeroCountKeeps && count == 0 ? unshifted<S>(v) : Op::template apply<S>(v, count, x_bit()));
   return op.cost;
 }
 

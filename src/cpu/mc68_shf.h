@@ -1,0 +1,132 @@
+#pragma once
+// The shift and rotate line (opcodes 1110): every instruction of it has the same three
+// forms, so the handlers and the builder are shared, and each instruction supplies only
+// its arithmetic as an operation type:
+//
+//   struct Op {
+//     static constexpr bool kZeroCountKeeps;  // a register count of 0 keeps X and clears C
+//     template <int S> static Shifted apply(uint32_t v, uint32_t count, uint32_t x);
+//   };
+//
+// apply() gets the operand (zero-extended from size S), a count of 1-63 (0 too when
+// kZeroCountKeeps is false) and X as 0 or 1, and returns the result and the whole new CCR.
+
+#include <array>
+#include <cstdint>
+
+#include "cpu/handler_table.h"
+#include "cpu/m6a_acc.h"
+#include "cpu/mc68_ini.h"
+
+namespace koru::shift_line {
+
+struct Shifted {
+  uint32_t value;
+  uint32_t ccr;  // X N Z V C
+};
+
+inline uint32_t x_bit() { return (machine.cpu.sr >> 4) & 1; }
+
+// Register count 0 for the shifts and ROL/ROR: the operand is only tested.
+template <int S>
+inline Shifted unshifted(uint32_t v) {
+  return {v, (machine.cpu.sr & kSrX) | flags_nz<S>(v)};
+}
+
+template <int S>
+inline void write_shifted(uint32_t reg, Shifted r) {
+  ea::write_dn<S>(reg, r.value);
+  set_ccr_bits(kCcrImplemented, r.ccr);
+}
+
+// #n,Dy. Record: ea_reg Dy, data the count (1-8), cost (it grows with the count).
+template <typename Op, int S>
+uint32_t op_shift_immediate(const OpRecord& op) {
+  uint32_t v = machine.cpu.regs[op.ea_reg] & Size<S>::mask;
+  write_shifted<S>(op.ea_reg, Op::template apply<S>(v, static_cast<uint32_t>(op.data), x_bit()));
+  return op.cost;
+}
+
+// Dx,Dy: the count is Dx modulo 64. Record: ea_reg Dy, reg Dx, cost (the same for every count).
+template <typename Op, int S>
+uint32_t op_shift_register(const OpRecord& op) {
+  uint32_t count = machine.cpu.regs[op.reg] & 63;
+  uint32_t v = machine.cpu.regs[op.ea_reg] & Size<S>::mask;
+  write_shifted<S>(op.ea_reg,
+                   Op::kZeroCountKeeps && count == 0 ? unshifted<S>(v) : Op::template apply<S>(v, count, x_bit()));
+  return op.cost;
+}
+
+// <ea>: one word, by one bit. Record: ea_reg the EA register, cost.
+template <typename Op, int M>
+uint32_t op_shift_memory(const OpRecord& op) {
+  if constexpr (!ea_valid(kClassMemAlterable, M)) {
+    return op.cost;  // never registered
+  } else {
+    uint32_t ccr = 0;
+    ea::modify<M, 2>(op.ea_reg, [&ccr](uint32_t v) {
+      Shifted r = Op::template apply<2>(v, 1, x_bit());
+      ccr = r.ccr;
+      return r.value;
+    });
+    set_ccr_bits(kCcrImplemented, ccr);
+    return op.cost;
+  }
+}
+
+// Handlers of one direction: [size 0-2][0 immediate count, 1 register count].
+using RegisterForms = std::array<std::array<OpHandler, 2>, 3>;
+
+template <typename Op>
+constexpr RegisterForms register_forms() {
+  return {{{&op_shift_immediate<Op, 1>, &op_shift_register<Op, 1>},
+           {&op_shift_immediate<Op, 2>, &op_shift_register<Op, 2>},
+           {&op_shift_immediate<Op, 4>, &op_shift_register<Op, 4>}}};
+}
+
+template <typename Op>
+constexpr std::array<OpHandler, kEaModeCount> memory_forms() {
+  return by_mode([](auto m) -> OpHandler { return &op_shift_memory<Op, m()>; });
+}
+
+// Registers the opcodes of one instruction pair, `type` being its two-bit code (AS 0,
+// LS 1, ROX 2, RO 3): register forms 1110 ccc d ss i tt rrr, memory forms 1110 0tt d 11 MMMrrr.
+template <typename Right, typename Left>
+void build_pair(uint32_t type) {
+  static constexpr RegisterForms kRegister[2] = {register_forms<Right>(), register_forms<Left>()};
+  static constexpr std::array<OpHandler, kEaModeCount> kMemory[2] = {memory_forms<Right>(), memory_forms<Left>()};
+  for (uint32_t op = 0xE000; op < 0xF000; ++op) {
+    uint32_t left = (op >> 8) & 1;
+    uint32_t size = (op >> 6) & 3;
+    if (size == 3) {
+      // With bit 11 set these are no 68000 instructions.
+      if ((op & 0x0800) || ((op >> 9) & 3) != type) continue;
+      int mode = ea_index(op & 0x3F);
+      if (!ea_valid(kClassMemAlterable, mode)) continue;
+      OpRecord& r = new_ind(op, kMemory[left][mode], static_cast<uint8_t>(8 + ea_time(2, mode)));
+      r.ea_reg = ea_register(op & 0x3F);
+      continue;
+    }
+    if (((op >> 3) & 3) != type) continue;
+    uint32_t by_register = (op >> 5) & 1;
+    uint32_t field = (op >> 9) & 7;
+    uint8_t base = size == 2 ? 8 : 6;
+    OpRecord& r = new_ind(op, kRegister[left][size][by_register], base);
+    r.ea_reg = static_cast<uint8_t>(op & 7);
+    if (by_register) {
+      r.reg = static_cast<uint8_t>(field);
+    } else {
+      uint32_t count = field == 0 ? 8 : field;  // an immediate count of 0 means 8
+      r.data = static_cast<int32_t>(count);
+      r.cost = static_cast<uint8_t>(base + 2 * count);
+    }
+  }
+}
+
+// Builds the CCR of a shift or rotate from the result, the last bit out and the rest.
+template <int S>
+inline uint32_t ccr_of(uint32_t result, uint32_t carry, uint32_t x, bool overflow) {
+  return flags_nz<S>(result) | (carry ? kSrC : 0) | (x ? kSrX : 0) | (overflow ? kSrV : 0);
+}
+
+}  // namespace koru::shift_line

@@ -84,6 +84,63 @@ uint32_t op_moveq(const OpRecord& op) {
   return op.cost;
 }
 
+// ---- MOVE from SR, MOVE to CCR, MOVE to SR, MOVE USP ----
+// Record: ea_reg the EA register (the An for MOVE USP), cost.
+
+// The 68000 reads the destination before it writes SR there, so a misaligned destination
+// faults as a read, with the mode's side effect already applied.
+template <int M>
+uint32_t op_move_from_sr(const OpRecord& op) {
+  uint32_t sr = machine.cpu.sr & 0xFFFF;
+  ea::modify<M, 2>(op.ea_reg, [sr](uint32_t) { return sr; });
+  return op.cost;
+}
+
+template <int M>
+uint32_t op_move_to_ccr(const OpRecord& op) {
+  uint32_t v = ea::read<M, 2>(op.ea_reg);
+  CpuState& c = machine.cpu;
+  c.sr = (c.sr & ~0xFFu) | (v & kCcrImplemented);
+  return op.cost;
+}
+
+// Privileged: in user mode the violation comes before the source (and any extension word)
+// is read.
+template <int M>
+uint32_t op_move_to_sr(const OpRecord& op) {
+  if (!(machine.cpu.sr & kSrS)) privilege_violation();
+  set_sr(ea::read<M, 2>(op.ea_reg));
+  return op.cost;
+}
+
+// While S is set the user stack pointer lives in usp.
+template <bool ToUsp>
+uint32_t op_move_usp(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  if (!(c.sr & kSrS)) privilege_violation();
+  if constexpr (ToUsp) {
+    c.usp = c.regs[op.ea_reg];
+  } else {
+    c.regs[op.ea_reg] = c.usp;
+  }
+  return op.cost;
+}
+
+// ---- builders ----
+
+// A handler table over the modes of one validity class; the other entries stay empty, so
+// no handler is instantiated for a mode it cannot serve.
+template <uint16_t Class, typename Pick>
+constexpr std::array<OpHandler, kEaModeCount> by_valid_mode(Pick pick) {
+  return by_mode([pick](auto m) -> OpHandler {
+    if constexpr (ea_valid(Class, m())) {
+      return pick(m);
+    } else {
+      return nullptr;
+    }
+  });
+}
+
 template <int S>
 void build_move_size(uint32_t size_bits) {
   static constexpr auto kMove = by_mode_pair([](auto src, auto dst) -> OpHandler { return &op_move<S, src(), dst()>; });
@@ -120,6 +177,31 @@ void build_moveq() {
   }
 }
 
+// MOVE from SR (data alterable), MOVE to CCR and MOVE to SR (data).
+void build_status_moves() {
+  static constexpr auto kFromSr =
+      by_valid_mode<kClassDataAlterable>([](auto m) -> OpHandler { return &op_move_from_sr<m()>; });
+  static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &op_move_to_ccr<m()>; });
+  static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &op_move_to_sr<m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int m = ea_index(field);
+    uint8_t reg = ea_register(field);
+    if (ea_valid(kClassDataAlterable, m)) {
+      uint8_t cost = m == kEaDn ? 6 : static_cast<uint8_t>(8 + ea_time(2, m));
+      new_ind(0x40C0 | field, kFromSr[m], cost).ea_reg = reg;
+    }
+    if (ea_valid(kClassData, m)) {
+      uint8_t cost = static_cast<uint8_t>(12 + ea_time(2, m));
+      new_ind(0x44C0 | field, kToCcr[m], cost).ea_reg = reg;
+      new_ind(0x46C0 | field, kToSr[m], cost).ea_reg = reg;
+    }
+  }
+  for (uint32_t n = 0; n < 8; ++n) {
+    new_ind(0x4E60 | n, op_move_usp<true>, 4).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E68 | n, op_move_usp<false>, 4).ea_reg = static_cast<uint8_t>(8 + n);
+  }
+}
+
 }  // namespace
 
 void build_movement() {
@@ -127,6 +209,7 @@ void build_movement() {
   build_move_size<4>(2);
   build_move_size<2>(3);
   build_moveq();
+  build_status_moves();
 }
 
 }  // namespace koru

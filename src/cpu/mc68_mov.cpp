@@ -1,6 +1,8 @@
 // Data movement: MOVE, MOVEA, MOVEQ, MOVE to and from SR and CCR, MOVE USP, MOVEM,
 // MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK and UNLK.
 
+#include <bit>
+
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
@@ -126,6 +128,94 @@ uint32_t op_move_usp(const OpRecord& op) {
   return op.cost;
 }
 
+// ---- MOVEM ----
+// Record: ea_reg the EA register, cost. The register mask is the first extension word, the
+// EA's own extension words follow it. Every transfer is a bus access of its own; as all of
+// them share the parity of the first, a misaligned address faults before any transfer,
+// leaving every register as it was.
+
+template <int S>
+inline void movem_store(uint32_t a, uint32_t v) {
+  ea::trace_memory<S>(a, v & Size<S>::mask);
+  ea::bus_write<S>(a, v & Size<S>::mask);
+}
+
+// -(An): mask bit 0 is A7, stored at the highest address. An is written back only at the
+// end, so a stored An is the value it had when the instruction began.
+template <int S>
+uint32_t op_movem_to_predec(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t mask = ea::fetch_word();
+  uint32_t a = c.regs[op.ea_reg];
+  // A long goes out low word first, at An - 2: that is the access that faults.
+  if (S == 4 && (a & 1) && mask != 0) [[unlikely]] {
+    address_error(a - 2, true);
+    throw CpuAbort{};
+  }
+  for (; mask != 0; mask &= mask - 1) {
+    a -= S;
+    movem_store<S>(a, c.regs[15 - std::countr_zero(mask)]);
+  }
+  c.regs[op.ea_reg] = a;
+  return op.cost;
+}
+
+// Control modes: mask bit 0 is D0, stored at the lowest address.
+template <int S, int M>
+uint32_t op_movem_to_control(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t mask = ea::fetch_word();
+  uint32_t a = ea::address<M>(op.ea_reg);
+  for (; mask != 0; mask &= mask - 1) {
+    movem_store<S>(a, c.regs[std::countr_zero(mask)]);
+    a += S;
+  }
+  return op.cost;
+}
+
+// Memory to registers: mask bit 0 is D0; words are sign-extended into data registers too.
+// PC-relative sources are read in program space. For (An)+ the final address replaces any
+// value loaded into An.
+template <int S, int M>
+uint32_t op_movem_to_registers(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t mask = ea::fetch_word();
+  uint32_t a = ea::address<M>(op.ea_reg);
+  for (; mask != 0; mask &= mask - 1) {
+    constexpr bool kProgram = M == kEaPcDisp || M == kEaPcIndex;
+    uint32_t v = kProgram ? ea::bus_read_program<S>(a) : ea::bus_read<S>(a);
+    ea::trace_memory<S>(a, v);
+    c.regs[std::countr_zero(mask)] = static_cast<uint32_t>(Size<S>::sign(v));
+    a += S;
+  }
+  if constexpr (M == kEaPostInc) c.regs[op.ea_reg] = a;
+  return op.cost;
+}
+
+// ---- MOVEP ----
+// Record: ea_reg Ay, reg Dx, cost. The bytes sit at every other address (one half of the
+// data bus), most significant first; byte accesses never raise an address error.
+
+template <int S>
+uint32_t op_movep_to_register(const OpRecord& op) {
+  uint32_t a = ea::address<kEaDisp>(op.ea_reg);
+  uint32_t v = 0;
+  for (int i = 0; i < S; ++i) v = v << 8 | bus_read8(a + 2 * i);
+  ea::trace_memory<S>(a, v);
+  ea::write_dn<S>(op.reg, v);
+  return op.cost;
+}
+
+template <int S>
+uint32_t op_movep_to_memory(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t a = ea::address<kEaDisp>(op.ea_reg);
+  uint32_t v = c.regs[op.reg] & Size<S>::mask;
+  ea::trace_memory<S>(a, v);
+  for (int i = 0; i < S; ++i) bus_write8(a + 2 * i, (v >> (8 * (S - 1 - i))) & 0xFF);
+  return op.cost;
+}
+
 // ---- builders ----
 
 // A handler table over the modes of one validity class; the other entries stay empty, so
@@ -202,6 +292,45 @@ void build_status_moves() {
   }
 }
 
+// Flat costs, whatever the number of registers.
+template <int S>
+void build_movem_size(uint32_t size_bit) {
+  static constexpr auto kToControl =
+      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_movem_to_control<S, m()>; });
+  static constexpr auto kToRegisters = by_valid_mode<kClassControl | 1u << kEaPostInc>(
+      [](auto m) -> OpHandler { return &op_movem_to_registers<S, m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int m = ea_index(field);
+    uint8_t reg = ea_register(field);
+    uint32_t to_memory = 0x4880 | size_bit << 6 | field;
+    uint32_t to_registers = 0x4C80 | size_bit << 6 | field;
+    if (m == kEaPreDec) {
+      new_ind(to_memory, op_movem_to_predec<S>, S == 2 ? 16 : 40).ea_reg = reg;
+    } else if (ea_valid(kClassControl, m)) {
+      new_ind(to_memory, kToControl[m], 36).ea_reg = reg;
+    }
+    if (m == kEaPostInc) {
+      new_ind(to_registers, kToRegisters[m], 40).ea_reg = reg;
+    } else if (ea_valid(kClassControl, m)) {
+      new_ind(to_registers, kToRegisters[m], 36).ea_reg = reg;
+    }
+  }
+}
+
+void build_movep() {
+  static constexpr OpHandler kHandlers[4] = {op_movep_to_register<2>, op_movep_to_register<4>, op_movep_to_memory<2>,
+                                             op_movep_to_memory<4>};
+  for (uint32_t dx = 0; dx < 8; ++dx) {
+    for (uint32_t form = 0; form < 4; ++form) {
+      for (uint32_t ay = 0; ay < 8; ++ay) {
+        OpRecord& r = new_ind(0x0108 | dx << 9 | form << 6 | ay, kHandlers[form], (form & 1) ? 20 : 16);
+        r.ea_reg = static_cast<uint8_t>(8 + ay);
+        r.reg = static_cast<uint8_t>(dx);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void build_movement() {
@@ -210,6 +339,9 @@ void build_movement() {
   build_move_size<2>(3);
   build_moveq();
   build_status_moves();
+  build_movem_size<2>(0);
+  build_movem_size<4>(1);
+  build_movep();
 }
 
 }  // namespace koru

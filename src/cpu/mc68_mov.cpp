@@ -2,6 +2,7 @@
 // MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK and UNLK.
 
 #include <bit>
+#include <utility>
 
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
@@ -216,6 +217,84 @@ uint32_t op_movep_to_memory(const OpRecord& op) {
   return op.cost;
 }
 
+// ---- LEA, PEA ----
+// Record: ea_reg the EA register, reg the destination An (LEA), cost.
+
+template <int M>
+uint32_t op_lea(const OpRecord& op) {
+  machine.cpu.regs[op.reg] = ea::address<M>(op.ea_reg);
+  return op.cost;
+}
+
+template <int M>
+uint32_t op_pea(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t a = ea::address<M>(op.ea_reg);
+  uint32_t sp = c.regs[15] - 4;
+  c.regs[15] = sp;
+  ea::trace_memory<4>(sp, a);
+  bus_write32(sp, a);
+  return op.cost;
+}
+
+// ---- EXG, SWAP, EXT ----
+// Record: reg and ea_reg the registers (EXG), reg Dn (SWAP, EXT), cost.
+
+uint32_t op_exg(const OpRecord& op) {
+  uint32_t* r = machine.cpu.regs;
+  std::swap(r[op.reg], r[op.ea_reg]);
+  return op.cost;
+}
+
+uint32_t op_swap(const OpRecord& op) {
+  uint32_t& r = machine.cpu.regs[op.reg];
+  r = std::rotl(r, 16);
+  set_logic_flags<4>(r);
+  return op.cost;
+}
+
+// EXT.W extends the low byte into the low word, EXT.L the low word into the register.
+template <int S>
+uint32_t op_ext(const OpRecord& op) {
+  uint32_t& r = machine.cpu.regs[op.reg];
+  if constexpr (S == 2) {
+    r = (r & 0xFFFF0000) | (static_cast<uint32_t>(static_cast<int8_t>(r)) & 0xFFFF);
+  } else {
+    r = static_cast<uint32_t>(static_cast<int16_t>(r));
+  }
+  set_logic_flags<S>(r);
+  return op.cost;
+}
+
+// ---- LINK, UNLK ----
+// Record: ea_reg An, cost.
+
+// The old An is pushed (for LINK A7, the A7 before the push), An becomes the frame
+// pointer and the displacement word then moves A7 past the frame.
+uint32_t op_link(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t old = c.regs[op.ea_reg];
+  uint32_t sp = c.regs[15] - 4;
+  c.regs[15] = sp;
+  ea::trace_memory<4>(sp, old);
+  bus_write32(sp, old);
+  c.regs[op.ea_reg] = sp;
+  c.regs[15] = sp + static_cast<uint32_t>(static_cast<int16_t>(ea::fetch_word()));
+  return op.cost;
+}
+
+// The saved frame pointer is read first: a misaligned An faults with A7 unchanged. For
+// UNLK A7 the loaded value wins over A7 + 4.
+uint32_t op_unlk(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t fp = c.regs[op.ea_reg];
+  uint32_t v = bus_read32(fp);
+  ea::trace_memory<4>(fp, v);
+  c.regs[15] = fp + 4;
+  c.regs[op.ea_reg] = v;
+  return op.cost;
+}
+
 // ---- builders ----
 
 // A handler table over the modes of one validity class; the other entries stay empty, so
@@ -331,6 +410,53 @@ void build_movep() {
   }
 }
 
+// LEA costs by mode (only the control modes are set).
+inline constexpr uint8_t kLeaCost[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
+
+void build_lea_pea() {
+  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_lea<m()>; });
+  static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_pea<m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int m = ea_index(field);
+    if (!ea_valid(kClassControl, m)) continue;
+    uint8_t reg = ea_register(field);
+    for (uint32_t an = 0; an < 8; ++an) {
+      OpRecord& r = new_ind(0x41C0 | an << 9 | field, kLea[m], kLeaCost[m]);
+      r.ea_reg = reg;
+      r.reg = static_cast<uint8_t>(8 + an);
+    }
+    new_ind(0x4840 | field, kPea[m], static_cast<uint8_t>(kLeaCost[m] + 10)).ea_reg = reg;
+  }
+}
+
+void build_exg() {
+  struct Form {
+    uint32_t base;
+    uint32_t x_bank;  // 0 for a data register, 8 for an address register
+    uint32_t y_bank;
+  };
+  static constexpr Form kForms[3] = {{0xC140, 0, 0}, {0xC148, 8, 8}, {0xC188, 0, 8}};  // Dx,Dy; Ax,Ay; Dx,Ay
+  for (const Form& f : kForms) {
+    for (uint32_t rx = 0; rx < 8; ++rx) {
+      for (uint32_t ry = 0; ry < 8; ++ry) {
+        OpRecord& r = new_ind(f.base | rx << 9 | ry, op_exg, 6);
+        r.reg = static_cast<uint8_t>(f.x_bank + rx);
+        r.ea_reg = static_cast<uint8_t>(f.y_bank + ry);
+      }
+    }
+  }
+}
+
+void build_register_ops() {
+  for (uint8_t n = 0; n < 8; ++n) {
+    new_ind(0x4840 | n, op_swap, 4).reg = n;
+    new_ind(0x4880 | n, op_ext<2>, 4).reg = n;
+    new_ind(0x48C0 | n, op_ext<4>, 4).reg = n;
+    new_ind(0x4E50 | n, op_link, 16).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E58 | n, op_unlk, 12).ea_reg = static_cast<uint8_t>(8 + n);
+  }
+}
+
 }  // namespace
 
 void build_movement() {
@@ -342,6 +468,9 @@ void build_movement() {
   build_movem_size<2>(0);
   build_movem_size<4>(1);
   build_movep();
+  build_lea_pea();
+  build_exg();
+  build_register_ops();
 }
 
 }  // namespace koru

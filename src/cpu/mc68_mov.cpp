@@ -1,6 +1,9 @@
 // Data movement: MOVE, MOVEA, MOVEQ, MOVE to and from SR and CCR, MOVE USP, MOVEM,
 // MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK and UNLK.
 
+#include <bit>
+#include <utility>
+
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
@@ -84,6 +87,229 @@ uint32_t op_moveq(const OpRecord& op) {
   return op.cost;
 }
 
+// ---- MOVE from SR, MOVE to CCR, MOVE to SR, MOVE USP ----
+// Record: ea_reg the EA register (the An for MOVE USP), cost.
+
+// The 68000 reads the destination before it writes SR there, so a misaligned destination
+// faults as a read, with the mode's side effect already applied.
+template <int M>
+uint32_t op_move_from_sr(const OpRecord& op) {
+  uint32_t sr = machine.cpu.sr & 0xFFFF;
+  ea::modify<M, 2>(op.ea_reg, [sr](uint32_t) { return sr; });
+  return op.cost;
+}
+
+template <int M>
+uint32_t op_move_to_ccr(const OpRecord& op) {
+  uint32_t v = ea::read<M, 2>(op.ea_reg);
+  CpuState& c = machine.cpu;
+  c.sr = (c.sr & ~0xFFu) | (v & kCcrImplemented);
+  return op.cost;
+}
+
+// Privileged: in user mode the violation comes before the source (and any extension word)
+// is read.
+template <int M>
+uint32_t op_move_to_sr(const OpRecord& op) {
+  if (!(machine.cpu.sr & kSrS)) privilege_violation();
+  set_sr(ea::read<M, 2>(op.ea_reg));
+  return op.cost;
+}
+
+// While S is set the user stack pointer lives in usp.
+template <bool ToUsp>
+uint32_t op_move_usp(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  if (!(c.sr & kSrS)) privilege_violation();
+  if constexpr (ToUsp) {
+    c.usp = c.regs[op.ea_reg];
+  } else {
+    c.regs[op.ea_reg] = c.usp;
+  }
+  return op.cost;
+}
+
+// ---- MOVEM ----
+// Record: ea_reg the EA register, cost. The register mask is the first extension word, the
+// EA's own extension words follow it. Every transfer is a bus access of its own; as all of
+// them share the parity of the first, a misaligned address faults before any transfer,
+// leaving every register as it was.
+
+template <int S>
+inline void movem_store(uint32_t a, uint32_t v) {
+  ea::trace_memory<S>(a, v & Size<S>::mask);
+  ea::bus_write<S>(a, v & Size<S>::mask);
+}
+
+// -(An): mask bit 0 is A7, stored at the highest address. An is written back only at the
+// end, so a stored An is the value it had when the instruction began.
+template <int S>
+uint32_t op_movem_to_predec(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t mask = ea::fetch_word();
+  uint32_t a = c.regs[op.ea_reg];
+  // A long goes out low word first, at An - 2: that is the access that faults.
+  if (S == 4 && (a & 1) && mask != 0) [[unlikely]] {
+    address_error(a - 2, true);
+    throw CpuAbort{};
+  }
+  for (; mask != 0; mask &= mask - 1) {
+    a -= S;
+    movem_store<S>(a, c.regs[15 - std::countr_zero(mask)]);
+  }
+  c.regs[op.ea_reg] = a;
+  return op.cost;
+}
+
+// Control modes: mask bit 0 is D0, stored at the lowest address.
+template <int S, int M>
+uint32_t op_movem_to_control(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t mask = ea::fetch_word();
+  uint32_t a = ea::address<M>(op.ea_reg);
+  for (; mask != 0; mask &= mask - 1) {
+    movem_store<S>(a, c.regs[std::countr_zero(mask)]);
+    a += S;
+  }
+  return op.cost;
+}
+
+// Memory to registers: mask bit 0 is D0; words are sign-extended into data registers too.
+// PC-relative sources are read in program space. For (An)+ the final address replaces any
+// value loaded into An.
+template <int S, int M>
+uint32_t op_movem_to_registers(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t mask = ea::fetch_word();
+  uint32_t a = ea::address<M>(op.ea_reg);
+  for (; mask != 0; mask &= mask - 1) {
+    constexpr bool kProgram = M == kEaPcDisp || M == kEaPcIndex;
+    uint32_t v = kProgram ? ea::bus_read_program<S>(a) : ea::bus_read<S>(a);
+    ea::trace_memory<S>(a, v);
+    c.regs[std::countr_zero(mask)] = static_cast<uint32_t>(Size<S>::sign(v));
+    a += S;
+  }
+  if constexpr (M == kEaPostInc) c.regs[op.ea_reg] = a;
+  return op.cost;
+}
+
+// ---- MOVEP ----
+// Record: ea_reg Ay, reg Dx, cost. The bytes sit at every other address (one half of the
+// data bus), most significant first; byte accesses never raise an address error.
+
+template <int S>
+uint32_t op_movep_to_register(const OpRecord& op) {
+  uint32_t a = ea::address<kEaDisp>(op.ea_reg);
+  uint32_t v = 0;
+  for (int i = 0; i < S; ++i) v = v << 8 | bus_read8(a + 2 * i);
+  ea::trace_memory<S>(a, v);
+  ea::write_dn<S>(op.reg, v);
+  return op.cost;
+}
+
+template <int S>
+uint32_t op_movep_to_memory(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t a = ea::address<kEaDisp>(op.ea_reg);
+  uint32_t v = c.regs[op.reg] & Size<S>::mask;
+  ea::trace_memory<S>(a, v);
+  for (int i = 0; i < S; ++i) bus_write8(a + 2 * i, (v >> (8 * (S - 1 - i))) & 0xFF);
+  return op.cost;
+}
+
+// ---- LEA, PEA ----
+// Record: ea_reg the EA register, reg the destination An (LEA), cost.
+
+template <int M>
+uint32_t op_lea(const OpRecord& op) {
+  machine.cpu.regs[op.reg] = ea::address<M>(op.ea_reg);
+  return op.cost;
+}
+
+template <int M>
+uint32_t op_pea(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t a = ea::address<M>(op.ea_reg);
+  uint32_t sp = c.regs[15] - 4;
+  c.regs[15] = sp;
+  ea::trace_memory<4>(sp, a);
+  bus_write32(sp, a);
+  return op.cost;
+}
+
+// ---- EXG, SWAP, EXT ----
+// Record: reg and ea_reg the registers (EXG), reg Dn (SWAP, EXT), cost.
+
+uint32_t op_exg(const OpRecord& op) {
+  uint32_t* r = machine.cpu.regs;
+  std::swap(r[op.reg], r[op.ea_reg]);
+  return op.cost;
+}
+
+uint32_t op_swap(const OpRecord& op) {
+  uint32_t& r = machine.cpu.regs[op.reg];
+  r = std::rotl(r, 16);
+  set_logic_flags<4>(r);
+  return op.cost;
+}
+
+// EXT.W extends the low byte into the low word, EXT.L the low word into the register.
+template <int S>
+uint32_t op_ext(const OpRecord& op) {
+  uint32_t& r = machine.cpu.regs[op.reg];
+  if constexpr (S == 2) {
+    r = (r & 0xFFFF0000) | (static_cast<uint32_t>(static_cast<int8_t>(r)) & 0xFFFF);
+  } else {
+    r = static_cast<uint32_t>(static_cast<int16_t>(r));
+  }
+  set_logic_flags<S>(r);
+  return op.cost;
+}
+
+// ---- LINK, UNLK ----
+// Record: ea_reg An, cost.
+
+// The old An is pushed (for LINK A7, the A7 before the push), An becomes the frame
+// pointer and the displacement word then moves A7 past the frame.
+uint32_t op_link(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t old = c.regs[op.ea_reg];
+  uint32_t sp = c.regs[15] - 4;
+  c.regs[15] = sp;
+  ea::trace_memory<4>(sp, old);
+  bus_write32(sp, old);
+  c.regs[op.ea_reg] = sp;
+  c.regs[15] = sp + static_cast<uint32_t>(static_cast<int16_t>(ea::fetch_word()));
+  return op.cost;
+}
+
+// The saved frame pointer is read first: a misaligned An faults with A7 unchanged. For
+// UNLK A7 the loaded value wins over A7 + 4.
+uint32_t op_unlk(const OpRecord& op) {
+  CpuState& c = machine.cpu;
+  uint32_t fp = c.regs[op.ea_reg];
+  uint32_t v = bus_read32(fp);
+  ea::trace_memory<4>(fp, v);
+  c.regs[15] = fp + 4;
+  c.regs[op.ea_reg] = v;
+  return op.cost;
+}
+
+// ---- builders ----
+
+// A handler table over the modes of one validity class; the other entries stay empty, so
+// no handler is instantiated for a mode it cannot serve.
+template <uint16_t Class, typename Pick>
+constexpr std::array<OpHandler, kEaModeCount> by_valid_mode(Pick pick) {
+  return by_mode([pick](auto m) -> OpHandler {
+    if constexpr (ea_valid(Class, m())) {
+      return pick(m);
+    } else {
+      return nullptr;
+    }
+  });
+}
+
 template <int S>
 void build_move_size(uint32_t size_bits) {
   static constexpr auto kMove = by_mode_pair([](auto src, auto dst) -> OpHandler { return &op_move<S, src(), dst()>; });
@@ -120,6 +346,117 @@ void build_moveq() {
   }
 }
 
+// MOVE from SR (data alterable), MOVE to CCR and MOVE to SR (data).
+void build_status_moves() {
+  static constexpr auto kFromSr =
+      by_valid_mode<kClassDataAlterable>([](auto m) -> OpHandler { return &op_move_from_sr<m()>; });
+  static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &op_move_to_ccr<m()>; });
+  static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &op_move_to_sr<m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int m = ea_index(field);
+    uint8_t reg = ea_register(field);
+    if (ea_valid(kClassDataAlterable, m)) {
+      uint8_t cost = m == kEaDn ? 6 : static_cast<uint8_t>(8 + ea_time(2, m));
+      new_ind(0x40C0 | field, kFromSr[m], cost).ea_reg = reg;
+    }
+    if (ea_valid(kClassData, m)) {
+      uint8_t cost = static_cast<uint8_t>(12 + ea_time(2, m));
+      new_ind(0x44C0 | field, kToCcr[m], cost).ea_reg = reg;
+      new_ind(0x46C0 | field, kToSr[m], cost).ea_reg = reg;
+    }
+  }
+  for (uint32_t n = 0; n < 8; ++n) {
+    new_ind(0x4E60 | n, op_move_usp<true>, 4).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E68 | n, op_move_usp<false>, 4).ea_reg = static_cast<uint8_t>(8 + n);
+  }
+}
+
+// Flat costs, whatever the number of registers.
+template <int S>
+void build_movem_size(uint32_t size_bit) {
+  static constexpr auto kToControl =
+      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_movem_to_control<S, m()>; });
+  static constexpr auto kToRegisters = by_valid_mode<kClassControl | 1u << kEaPostInc>(
+      [](auto m) -> OpHandler { return &op_movem_to_registers<S, m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int m = ea_index(field);
+    uint8_t reg = ea_register(field);
+    uint32_t to_memory = 0x4880 | size_bit << 6 | field;
+    uint32_t to_registers = 0x4C80 | size_bit << 6 | field;
+    if (m == kEaPreDec) {
+      new_ind(to_memory, op_movem_to_predec<S>, S == 2 ? 16 : 40).ea_reg = reg;
+    } else if (ea_valid(kClassControl, m)) {
+      new_ind(to_memory, kToControl[m], 36).ea_reg = reg;
+    }
+    if (m == kEaPostInc) {
+      new_ind(to_registers, kToRegisters[m], 40).ea_reg = reg;
+    } else if (ea_valid(kClassControl, m)) {
+      new_ind(to_registers, kToRegisters[m], 36).ea_reg = reg;
+    }
+  }
+}
+
+void build_movep() {
+  static constexpr OpHandler kHandlers[4] = {op_movep_to_register<2>, op_movep_to_register<4>, op_movep_to_memory<2>,
+                                             op_movep_to_memory<4>};
+  for (uint32_t dx = 0; dx < 8; ++dx) {
+    for (uint32_t form = 0; form < 4; ++form) {
+      for (uint32_t ay = 0; ay < 8; ++ay) {
+        OpRecord& r = new_ind(0x0108 | dx << 9 | form << 6 | ay, kHandlers[form], (form & 1) ? 20 : 16);
+        r.ea_reg = static_cast<uint8_t>(8 + ay);
+        r.reg = static_cast<uint8_t>(dx);
+      }
+    }
+  }
+}
+
+// LEA costs by mode (only the control modes are set).
+inline constexpr uint8_t kLeaCost[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
+
+void build_lea_pea() {
+  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_lea<m()>; });
+  static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_pea<m()>; });
+  for (uint32_t field = 0; field < 64; ++field) {
+    int m = ea_index(field);
+    if (!ea_valid(kClassControl, m)) continue;
+    uint8_t reg = ea_register(field);
+    for (uint32_t an = 0; an < 8; ++an) {
+      OpRecord& r = new_ind(0x41C0 | an << 9 | field, kLea[m], kLeaCost[m]);
+      r.ea_reg = reg;
+      r.reg = static_cast<uint8_t>(8 + an);
+    }
+    new_ind(0x4840 | field, kPea[m], static_cast<uint8_t>(kLeaCost[m] + 10)).ea_reg = reg;
+  }
+}
+
+void build_exg() {
+  struct Form {
+    uint32_t base;
+    uint32_t x_bank;  // 0 for a data register, 8 for an address register
+    uint32_t y_bank;
+  };
+  static constexpr Form kForms[3] = {{0xC140, 0, 0}, {0xC148, 8, 8}, {0xC188, 0, 8}};  // Dx,Dy; Ax,Ay; Dx,Ay
+  for (const Form& f : kForms) {
+    for (uint32_t rx = 0; rx < 8; ++rx) {
+      for (uint32_t ry = 0; ry < 8; ++ry) {
+        OpRecord& r = new_ind(f.base | rx << 9 | ry, op_exg, 6);
+        r.reg = static_cast<uint8_t>(f.x_bank + rx);
+        r.ea_reg = static_cast<uint8_t>(f.y_bank + ry);
+      }
+    }
+  }
+}
+
+void build_register_ops() {
+  for (uint8_t n = 0; n < 8; ++n) {
+    new_ind(0x4840 | n, op_swap, 4).reg = n;
+    new_ind(0x4880 | n, op_ext<2>, 4).reg = n;
+    new_ind(0x48C0 | n, op_ext<4>, 4).reg = n;
+    new_ind(0x4E50 | n, op_link, 16).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E58 | n, op_unlk, 12).ea_reg = static_cast<uint8_t>(8 + n);
+  }
+}
+
 }  // namespace
 
 void build_movement() {
@@ -127,6 +464,13 @@ void build_movement() {
   build_move_size<4>(2);
   build_move_size<2>(3);
   build_moveq();
+  build_status_moves();
+  build_movem_size<2>(0);
+  build_movem_size<4>(1);
+  build_movep();
+  build_lea_pea();
+  build_exg();
+  build_register_ops();
 }
 
 }  // namespace koru

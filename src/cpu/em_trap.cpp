@@ -1,13 +1,119 @@
 #include "cpu/em_trap.h"
 
+#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
+#include "io/io_key.h"
 
 namespace koru {
 
 TrapHook iocs_hooks[256];
 TrapHook iocs_prehooks[256];
 
-uint32_t trap_instruction(uint32_t number) { take_exception(kVectorTrap0 + 4 * number); }
+namespace {
+
+// A call served on the host costs what the ROM's dispatch would roughly have taken.
+constexpr uint32_t kHostCallCost = 78;
+constexpr uint32_t kIocsTrap = 15;
+constexpr uint32_t kSoundTrap = 2;
+constexpr uint32_t kKeySense = 0x01;
+constexpr uint32_t kAdpcmPrehook = 0x67;
+constexpr uint32_t kPanelRefreshFrames = 2;
+
+// Which setting decides whether a host service is in the live table.
+enum class Row { kNone, kKeyboard, kAlways, kAdpcm };
+
+Row service_row(uint32_t f) {
+  if (f <= 0x04) return Row::kKeyboard;
+  if (f >= 0x30 && f <= 0x35) return Row::kAlways;  // RS-232C
+  if (f >= 0x40 && f <= 0x4F) return Row::kAlways;  // disk
+  if (f == 0x60 || f == 0x62 || f == 0x64 || f == 0x66) return Row::kAdpcm;
+  return Row::kNone;
+}
+
+// Everything the modules registered, installed or not.
+TrapHook g_services[256];
+TrapHook g_adpcm_prehook;
+TrapBridge g_trap2_bridge;
+TrapHook g_type_ahead = advance_type_ahead;
+
+// Calls that change the LEDs or the keyboard mode: the status panel shows them two
+// frames later.
+void start_panel_refresh() { machine.panel_refresh_countdown = kPanelRefreshFrames; }
+
+bool refreshes_panel(uint32_t f) { return f == 0x03 || f == 0x06 || f == 0x07 || f == 0x0D; }
+
+// A second history entry after the TRAP's own: the call, with the pc it returns to.
+void record_host_call(uint32_t function) {
+  CpuState& c = machine.cpu;
+  ++c.trace_index;
+  TraceEntry& e = c.trace_ring[c.trace_index & kTraceRingMask];
+  e.pc = c.pc;
+  e.kind = kTraceHostCall;
+  e.value = function;
+  e.address = 0;
+}
+
+uint32_t iocs_call() {
+  uint32_t f = machine.cpu.regs[0] & 0xFF;
+  if (TrapHook prehook = iocs_prehooks[f]) prehook();
+  TrapHook hook = iocs_hooks[f];
+  // Key sense is polled in tight loops; typed text advances with every other call.
+  if (f != kKeySense) g_type_ahead();
+  if (hook == nullptr) take_exception(kVectorTrap0 + 4 * kIocsTrap);
+  hook();
+  record_host_call(f);
+  return kHostCallCost;
+}
+
+}  // namespace
+
+bool register_iocs_service(uint32_t number, TrapHook service) {
+  if (number > 0xFF) return false;
+  Row row = service_row(number);
+  if (row == Row::kNone) return false;
+  g_services[number] = service;
+  if (row == Row::kAlways) iocs_hooks[number] = service;
+  return true;
+}
+
+bool register_iocs_prehook(uint32_t number, TrapHook prehook) {
+  if (number != kAdpcmPrehook) return false;
+  g_adpcm_prehook = prehook;
+  return true;
+}
+
+void apply_key_setting() {
+  bool host_keyboard = machine.options.key == 0;
+  for (uint32_t f = 0x00; f <= 0x07; ++f) {
+    iocs_hooks[f] = host_keyboard && service_row(f) == Row::kKeyboard ? g_services[f] : nullptr;
+  }
+  for (uint32_t f = 0x00; f <= 0x0F; ++f) {
+    iocs_prehooks[f] = host_keyboard && refreshes_panel(f) ? start_panel_refresh : nullptr;
+  }
+}
+
+bool apply_adpcm_hooks(int32_t fm_mode) {
+  bool on = fm_mode == 4 && machine.options.fmpcm8 == 1;
+  for (uint32_t f = 0x60; f <= 0x66; ++f) {
+    iocs_hooks[f] = on && service_row(f) == Row::kAdpcm ? g_services[f] : nullptr;
+  }
+  iocs_prehooks[kAdpcmPrehook] = on ? g_adpcm_prehook : nullptr;
+  return on;
+}
+
+void set_trap2_bridge(TrapBridge bridge) { g_trap2_bridge = bridge; }
+
+TrapHook replace_type_ahead(TrapHook routine) {
+  TrapHook previous = g_type_ahead;
+  g_type_ahead = routine;
+  return previous;
+}
+
+uint32_t trap_instruction(uint32_t number) {
+  if (number == kIocsTrap) return iocs_call();
+  if (number == kSoundTrap && g_trap2_bridge != nullptr && g_trap2_bridge()) return kHostCallCost;
+  take_exception(kVectorTrap0 + 4 * number);
+}
 
 void clear_trap_hooks() {
   for (TrapHook& h : iocs_hooks) h = nullptr;

@@ -1,6 +1,10 @@
 #pragma once
 // Trap hooks: IOCS calls (TRAP #15) and the sound driver's calls (TRAP #2) that are
 // served on the host instead of by the emulated ROM.
+//
+// The services live in their own modules (keyboard, RS-232C, disk, ADPCM), which register
+// them here once at start-up; the settings then decide which registered services are in
+// the live tables.
 
 #include <cstdint>
 
@@ -8,8 +12,39 @@ namespace koru {
 
 using TrapHook = void (*)();
 
+// The live tables, indexed by the IOCS function number (the low byte of D0).
 extern TrapHook iocs_hooks[256];
 extern TrapHook iocs_prehooks[256];
+
+// Registers the host service of IOCS call `number`. The RS-232C ($30-$35) and disk
+// ($40-$4F) services go into the live table at once; the keyboard services ($00-$04) are
+// installed by apply_key_setting and the ADPCM services ($60, $62, $64, $66) by
+// apply_adpcm_hooks, so register before the settings are applied. Returns false (and
+// registers nothing) for a number the host never serves.
+bool register_iocs_service(uint32_t number, TrapHook service);
+// The same for a prehook, called before the call is served or trapped; only $67 (ADPCM)
+// is registered by a module.
+bool register_iocs_prehook(uint32_t number, TrapHook prehook);
+
+// Follows the KEY setting: with the hardware keyboard emulated (KEY non-zero) the ROM's
+// keyboard calls run; otherwise the registered keyboard services serve $00-$04 and calls
+// $03, $06, $07 and $0D start the status panel's refresh countdown.
+void apply_key_setting();
+
+// Installs the ADPCM services when the active FM back-end is the external sound library
+// (mode 4) and the FMPCM8 setting is 1, and removes them otherwise. Returns whether they
+// are installed (the sound library bridge keeps that as its installed flag).
+bool apply_adpcm_hooks(int32_t fm_mode);
+
+// The sound library bridge's TRAP #2 service: returns true when it served the call (it
+// checks its own conditions: the library running, FMPCM8 on, a PCM8 function it handles).
+using TrapBridge = bool (*)();
+// nullptr (the state at start) leaves every TRAP #2 to the emulated program.
+void set_trap2_bridge(TrapBridge bridge);
+
+// What runs before every IOCS call except $01: the keyboard's advance_type_ahead. Tests
+// put a double in its place; returns the routine it replaces.
+TrapHook replace_type_ahead(TrapHook routine);
 
 // Empties both tables (the conformance suite runs with no hook).
 void clear_trap_hooks();

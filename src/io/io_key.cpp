@@ -5,4 +5,7 @@ namespace koru {
 // The key queue arrives with the keyboard module.
 bool keyboard_has_data() { return false; }
 
+// Text injection arrives with the keyboard module.
+void advance_type_ahead() {}
+
 }  // namespace koru

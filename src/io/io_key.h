@@ -6,4 +6,8 @@ namespace koru {
 // True while queued key codes wait for the USART.
 bool keyboard_has_data();
 
+// Feeds the next character of the text typed in from the command line (after its start
+// delay); called before IOCS calls.
+void advance_type_ahead();
+
 }  // namespace koru

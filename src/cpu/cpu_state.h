@@ -57,7 +57,7 @@ enum Attention : uint32_t {
   kAttnPending = 1u << 1,   // IntRequest.pending is set
   kAttnWatch = 1u << 2,     // an access-watch countdown runs, or the read watch is on
   kAttnStopped = 1u << 3,   // waiting after STOP
-  kAttnTrace = 1u << 4,     // T is set in sr
+  kAttnTrace = 1u << 4,     // T is set in sr: the trace rule applies after each instruction
 };
 
 struct CpuState {
@@ -80,5 +80,10 @@ struct CpuState {
   uint32_t trace_index;
   TraceEntry trace_ring[kTraceRingSize];
 };
+
+// Keeps the attention word's trace bit in step with T after sr was loaded.
+inline void sync_trace_attention(CpuState& c) {
+  c.attention = (c.attention & ~kAttnTrace) | ((c.sr & kSrT) ? kAttnTrace : 0u);
+}
 
 }  // namespace koru

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "app/machine_state.h"
+#include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 
 namespace koru {
@@ -326,6 +327,67 @@ inline uint32_t flags_nz(uint32_t r) {
 template <int S>
 inline void set_logic_flags(uint32_t r) {
   set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, flags_nz<S>(r));
+}
+
+// ---- the host's own flags ----
+// ADD, SUB and CMP take their flags from the host's arithmetic: on x86-64 the operation
+// runs in the operand size and LAHF and SETO give the host flags word (carry bit 0, zero
+// bit 6, sign bit 7, overflow bit 11), which flag_table turns into X N Z V C. Other hosts
+// compute the same word.
+
+#if defined(__x86_64__)
+template <int S, bool Sub>
+[[gnu::always_inline]] inline uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
+  uint32_t ah;
+  uint32_t overflow;
+  if constexpr (S == 1) {
+    if constexpr (Sub) {
+      asm("subb %b3, %b2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+q"(d) : "q"(s) : "cc");
+    } else {
+      asm("addb %b3, %b2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+q"(d) : "q"(s) : "cc");
+    }
+  } else if constexpr (S == 2) {
+    if constexpr (Sub) {
+      asm("subw %w3, %w2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+    } else {
+      asm("addw %w3, %w2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+    }
+  } else {
+    if constexpr (Sub) {
+      asm("subl %3, %2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+    } else {
+      asm("addl %3, %2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+    }
+  }
+  flags_word = ah | (overflow & 0xFF) << 11;
+  return d & Size<S>::mask;
+}
+#else
+template <int S, bool Sub>
+inline uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
+  constexpr uint32_t msb = Size<S>::msb;
+  uint32_t r = (Sub ? d - s : d + s) & Size<S>::mask;
+  bool carry = Sub ? (((s & ~d) | (r & ~d) | (s & r)) & msb) : (((s & d) | (~r & (s | d))) & msb);
+  bool overflow = Sub ? (((s ^ d) & (r ^ d)) & msb) : (((s ^ r) & (d ^ r)) & msb);
+  flags_word = (carry ? 0x001u : 0) | (r == 0 ? 0x040u : 0) | ((r & msb) ? 0x080u : 0) | (overflow ? 0x800u : 0);
+  return r;
+}
+#endif
+
+// d + s and d - s in the operand size, setting X N Z V C.
+template <int S, bool Sub>
+[[gnu::always_inline]] inline uint32_t arith_with_flags(uint32_t d, uint32_t s) {
+  uint32_t word;
+  uint32_t r = host_arith<S, Sub>(d, s, word);
+  set_ccr_bits(kSrX | kSrN | kSrZ | kSrV | kSrC, flag_table[word]);
+  return r;
+}
+// d - s for the flags only: N Z V C set, X kept.
+template <int S>
+[[gnu::always_inline]] inline void compare_with_flags(uint32_t d, uint32_t s) {
+  uint32_t word;
+  host_arith<S, true>(d, s, word);
+  set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, flag_table[word] & 0x0F);
 }
 
 // d + s in the operand size: result, and the flags X N Z V C (X = C).

@@ -21,10 +21,8 @@ inline uint32_t sign_extend_word(uint32_t v) { return static_cast<uint32_t>(stat
 
 // d + s or d - s in the operand size, with X N Z V C set from it.
 template <bool Sub, int S>
-inline uint32_t arith(uint32_t d, uint32_t s) {
-  uint32_t r = (Sub ? d - s : d + s) & Size<S>::mask;
-  set_ccr_bits(kXnzvc, Sub ? sub_flags<S>(d, s, r) : add_flags<S>(d, s, r));
-  return r;
+[[gnu::always_inline]] inline uint32_t arith(uint32_t d, uint32_t s) {
+  return arith_with_flags<S, Sub>(d, s);
 }
 
 // d + s + X or d - s - X. Z is cleared by a non-zero result and otherwise kept, so that
@@ -41,9 +39,8 @@ inline uint32_t arith_extended(uint32_t d, uint32_t s) {
 
 // d - s for the flags only: N Z V C, X kept.
 template <int S>
-inline void compare(uint32_t d, uint32_t s) {
-  uint32_t r = (d - s) & Size<S>::mask;
-  set_ccr_bits(kNzvc, sub_flags<S>(d, s, r) & kNzvc);
+[[gnu::always_inline]] inline void compare(uint32_t d, uint32_t s) {
+  compare_with_flags<S>(d, s);
 }
 
 // ---- ADD, SUB ----

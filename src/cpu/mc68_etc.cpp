@@ -67,6 +67,7 @@ void take_exception(uint32_t vector) {
     c.regs[15] = c.ssp;
   }
   c.sr = (old_sr | kSrS) & ~kSrT;
+  c.attention &= ~kAttnTrace;
   c.regs[15] -= 4;
   bus_write32(c.regs[15], c.pc);
   c.regs[15] -= 2;
@@ -122,6 +123,7 @@ void set_sr(uint32_t value) {
   }
   c.regs[15] = (value & kSrS) ? c.ssp : c.usp;
   c.sr = value & kSrImplemented;
+  sync_trace_attention(c);
   if (machine.queue.cycles_executed >= machine.queue.run_budget) expire();
   evaluate_interrupts();
 }
@@ -140,7 +142,7 @@ void acknowledge_interrupt() {
   c.regs[15] = stack - 6;
   c.pc = bus_read32(c.irq.vector_offset);
   c.sr = (((c.sr & 0x58FF) | kSrS | (c.irq.level << 8))) & kSrImplemented;
-  c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped);
+  c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped | kAttnTrace);
   c.irq.pending = 0;
   TraceEntry& e = current_trace_slot();
   e.pc = c.pc;

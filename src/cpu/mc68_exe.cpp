@@ -19,7 +19,7 @@ constexpr uint32_t kStopPassCycles = 16;
 
 // Opens the history slot of the instruction at pc and marks IPL ROM code as executed.
 // trace_index only ever counts up; its low 13 bits select the slot.
-inline void begin_instruction(CpuState& c, uint32_t pc) {
+[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
   TraceEntry* e = &c.trace_ring[c.trace_index & kTraceRingMask];
   // pc and kind in one store (the three bytes after the kind are unused).
   uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
@@ -29,13 +29,14 @@ inline void begin_instruction(CpuState& c, uint32_t pc) {
   c.insn_pc = pc;
 }
 
-// Fetch of an odd or non-executable pc: an address error, or a bus error of the read.
+// Fetch of an odd pc: an address error of a read in program space; of a page where code
+// cannot run: a bus error of a data read there.
 void refetch(CpuState& c) {
   c.attention &= ~kAttnRefetch;
   uint32_t pc = c.pc;
   if (pc & 1) {
     c.fault_address = pc;
-    c.fault_status = (c.sr & kSrS) ? 0x1E : 0x1A;
+    c.fault_status = (c.sr & kSrS) ? 0x16 : 0x12;
     take_exception(kVectorAddressError);
   }
   uintptr_t bias = machine.bus.fetch[(pc & 0xFFFFFF) >> kPageShift];
@@ -75,40 +76,40 @@ void apply_trace(CpuState& c) {
   take_exception(kVectorTrace);
 }
 
+// One instruction per pass. The fast path makes a single check per instruction: whether
+// the attention word or run_flags is set; everything rarer (interrupts, new fetch_base,
+// watches, STOP, trace) runs from the slow start.
 void instruction_loop() {
   CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
-  // Every entry derives fetch_base again: the debugger may have changed pc.
+  // Every entry derives fetch_base again: the debugger may have changed pc or sr.
   c.attention |= kAttnRefetch;
   if (machine.bus.read_watch.enable) c.attention |= kAttnWatch;
+  sync_trace_attention(c);
   for (;;) {
     try {
-      for (;;) {
-        uint32_t cost;
-        uint32_t pc = c.pc;
-        if (c.attention) [[unlikely]] {
-          if (!begin_attention(c)) {
-            cost = kStopPassCycles;
-            goto account;
-          }
-          pc = c.pc;  // an interrupt may have been taken
-        } else {
-          begin_instruction(c, pc);
-        }
-        {
-          uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (pc & 0xFFFFFF));
-          ++opcode_counts[opcode];
-          c.pc = pc + 2;
-          const OpRecord& op = _tta[opcode];
-          cost = op.handler(op);
-          ++c.trace_index;
-        }
-      account:
-        q.cycles_executed += cost;
-        if (q.cycles_executed >= q.run_budget) expire();
-        if (c.sr & kSrT) [[unlikely]] apply_trace(c);
-        if (run_flags_load() != 0) [[unlikely]] break;
-      }
+      uint32_t cost;
+      goto slow_start;
+    fast_start:
+      begin_instruction(c, c.pc);
+    execute : {
+      uint32_t pc = c.pc;
+      uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (pc & 0xFFFFFF));
+      ++opcode_counts[opcode];
+      c.pc = pc + 2;
+      cost = _tta.handler[opcode](_tta.record[opcode]);
+      ++c.trace_index;
+    }
+    account:
+      q.cycles_executed += cost;
+      if (q.cycles_executed >= q.run_budget) expire();
+      if ((c.attention | run_flags_load()) == 0) [[likely]] goto fast_start;
+      if (c.attention & kAttnTrace) apply_trace(c);
+      if (run_flags_load() != 0) break;
+    slow_start:
+      if (begin_attention(c)) goto execute;
+      cost = kStopPassCycles;
+      goto account;
     } catch (const CpuAbort&) {
       // The instruction was abandoned for an exception; its cost is not counted, but the
       // exception processing takes time, so that a program caught in a loop of exceptions
@@ -116,13 +117,13 @@ void instruction_loop() {
       if (q.cycles_executed >= q.run_budget) expire();
       if (run_flags_load() == 0) continue;
     }
-    uint32_t flags = run_flags_load();
-    if ((flags & (kRunStop | kRunLeave | kRunService)) == 0 && (flags & kRunRtcPoll)) {
-      machine.service_request = kServiceRtcPoll;
-      run_flags_clear(kRunRtcPoll);
-      run_flags_set(kRunService);
-    }
-    return;
+    break;
+  }
+  uint32_t flags = run_flags_load();
+  if ((flags & (kRunStop | kRunLeave | kRunService)) == 0 && (flags & kRunRtcPoll)) {
+    machine.service_request = kServiceRtcPoll;
+    run_flags_clear(kRunRtcPoll);
+    run_flags_set(kRunService);
   }
 }
 
@@ -131,7 +132,7 @@ void instruction_loop() {
 void cpu_reset() {
   CpuState& c = machine.cpu;
   c.sr = 0x2700;
-  c.attention = kAttnRefetch;
+  c.attention = (c.attention & kAttnWatch) | kAttnRefetch;
   c.pc = bus_read32(0xFF0004);
   c.regs[15] = c.usp = c.ssp = bus_read32(0xFF0000);
   machine.queue.cycles_executed = 0;

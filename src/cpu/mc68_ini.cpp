@@ -8,7 +8,7 @@
 
 namespace koru {
 
-OpRecord _tta[65536];
+DispatchTable _tta;
 uint32_t opcode_counts[65536];
 uint8_t flag_table[4096];
 
@@ -28,28 +28,30 @@ void build_flag_table() {
 }  // namespace
 
 OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost) {
-  OpRecord& r = _tta[opcode & 0xFFFF];
-  if (r.handler != op_illegal) {
+  opcode &= 0xFFFF;
+  if (_tta.handler[opcode] != op_illegal) {
     char line[48];
     std::snprintf(line, sizeof line, "new_ind overlap _tta[%X]!\n", opcode);
     g_diagnostics += line;
   }
+  _tta.handler[opcode] = handler;
+  OpRecord& r = _tta.record[opcode];
   r = OpRecord{};
-  r.handler = handler;
   r.cost = cost;
   return r;
 }
 
-bool has_instruction(uint32_t opcode) { return _tta[opcode & 0xFFFF].handler != op_illegal; }
+bool has_instruction(uint32_t opcode) { return _tta.handler[opcode & 0xFFFF] != op_illegal; }
 
 const std::string& build_diagnostics() { return g_diagnostics; }
 
 void build_dispatch() {
   g_diagnostics.clear();
   std::memset(opcode_counts, 0, sizeof opcode_counts);
-  for (OpRecord& r : _tta) {
-    r = OpRecord{};
-    r.handler = op_illegal;
+  for (uint32_t op = 0; op < 65536; ++op) {
+    _tta.handler[op] = op_illegal;
+    _tta.record[op] = OpRecord{};
+    _tta.disasm[op] = nullptr;
   }
   build_movement();
   build_arithmetic();

@@ -21,21 +21,25 @@ struct DisasmText;
 using DisasmRoutine = uint32_t (*)(DisasmText& out, uint32_t address, uint32_t opcode);
 
 // The operands a handler needs, decoded from the opcode by the builder. What each field
-// holds is fixed per handler (see the family that registers it).
-struct alignas(32) OpRecord {
-  OpHandler handler;
-  DisasmRoutine disasm;
-  int32_t data;     // immediate data of the opcode word: quick data, displacement, MOVEQ value ...
-  uint8_t ea_reg;   // index into regs of the effective-address register (D0-D7 0-7, A0-A7 8-15)
-  uint8_t reg;      // index into regs of the other register field
-  uint8_t cost;     // the flat cost in cycles
-  uint8_t aux;      // per handler: a second cost, a condition code, precomputed flags
-  uint32_t spare[2];
+// holds is fixed per handler (see the family that registers it). Eight bytes, so that the
+// loop finds an opcode's record with one scaled index.
+struct OpRecord {
+  int32_t data;    // immediate data of the opcode word: quick data, displacement, MOVEQ value ...
+  uint8_t ea_reg;  // index into regs of the effective-address register (D0-D7 0-7, A0-A7 8-15)
+  uint8_t reg;     // index into regs of the other register field
+  uint8_t cost;    // the flat cost in cycles
+  uint8_t aux;     // per handler: a second cost, a condition code, precomputed flags
 };
-static_assert(sizeof(OpRecord) == 32);
+static_assert(sizeof(OpRecord) == 8);
 
-// The dispatch table, indexed by the opcode word.
-extern OpRecord _tta[65536];
+// The dispatch table, indexed by the opcode word: each opcode's handler, its operands and
+// the routine that disassembles it.
+struct DispatchTable {
+  OpHandler handler[65536];
+  OpRecord record[65536];
+  DisasmRoutine disasm[65536];
+};
+extern DispatchTable _tta;
 extern uint32_t opcode_counts[65536];
 
 // Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits.

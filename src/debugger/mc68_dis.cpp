@@ -708,12 +708,12 @@ uint32_t format_line(uint32_t address, DisasmRoutine routine, std::string& line,
 }
 
 uint32_t disassemble_line(uint32_t address, std::string& line, const DisasmOptions& opts) {
-  return format_line(address, _tta[(probe_read16(address & ~1u).value) & 0xFFFF].disasm, line, opts);
+  return format_line(address, _tta.disasm[(probe_read16(address & ~1u).value) & 0xFFFF], line, opts);
 }
 
 void attach_disassemblers() {
   for (uint32_t op = 0; op < 0x10000; ++op) {
-    _tta[op].disasm = has_instruction(op) ? disasm_routine_for(op) : disasm_illegal;
+    _tta.disasm[op] = has_instruction(op) ? disasm_routine_for(op) : disasm_illegal;
   }
 }
 

@@ -214,25 +214,25 @@ TEST(DisasmDispatchTest, RecordsCarryTheRoutineOfTheirFamily) {
   build_dispatch();
   for (uint32_t op = 0; op < 0x10000; ++op) {
     if (has_instruction(op)) {
-      ASSERT_NE(_tta[op].disasm, disasm_illegal) << "no disassembler for registered opcode " << std::hex << op;
-      ASSERT_EQ(_tta[op].disasm, disasm_routine_for(op)) << std::hex << op;
+      ASSERT_NE(_tta.disasm[op], disasm_illegal) << "no disassembler for registered opcode " << std::hex << op;
+      ASSERT_EQ(_tta.disasm[op], disasm_routine_for(op)) << std::hex << op;
     } else {
-      ASSERT_EQ(_tta[op].disasm, disasm_illegal) << std::hex << op;
+      ASSERT_EQ(_tta.disasm[op], disasm_illegal) << std::hex << op;
     }
   }
 }
 
 TEST_F(DisasmTest, DisassembleLineUsesTheRecordsRoutine) {
   load(0x1000, {0x4E75});
-  OpRecord saved = _tta[0x4E75];
+  DisasmRoutine saved = _tta.disasm[0x4E75];
   std::string line;
-  _tta[0x4E75].disasm = disasm_illegal;
+  _tta.disasm[0x4E75] = disasm_illegal;
   disassemble_line(0x1000, line);
   EXPECT_EQ(line.substr(kText), "illegal instruction\n");
-  _tta[0x4E75].disasm = disasm_routine_for(0x4E75);
+  _tta.disasm[0x4E75] = disasm_routine_for(0x4E75);
   EXPECT_EQ(disassemble_line(0x1000, line), 0x1002u);
   EXPECT_EQ(line.substr(kText), "rts\n");
-  _tta[0x4E75] = saved;
+  _tta.disasm[0x4E75] = saved;
 }
 
 TEST_F(DisasmTest, UnmappedMemoryReadsWithoutFaulting) {

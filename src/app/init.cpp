@@ -16,10 +16,8 @@ int machine_startup() {
   machine.ram_size = 0x400000;
   install_default_pages();
   install_ram_pages(255);
-  machine.bus.read8[127] = ram_read8;
-  machine.bus.read16[127] = ram_read16;
-  machine.bus.read32[127] = ram_read32;
-  machine.bus.fetch[127] = image_fetch_bias();
+  set_page_reads(127, ram_read8, ram_read16, ram_read32);
+  set_page_fetch(127, true);
   machine_reset();
   machine.panel_refresh_countdown = 0;
   machine.service_request = kServiceFrameStart;  // the first slice begins with a frame start

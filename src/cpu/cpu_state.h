@@ -39,10 +39,12 @@ enum TraceKind : uint8_t {
   kTraceHostCall = 19,
 };
 
-// PC and kind come first so that the per-instruction fetch entry is a single store.
+// PC and kind come first so that the per-instruction fetch entry is a single store. The
+// kind is an enumeration, not a plain byte, so that writing it does not make the compiler
+// assume that any other memory changed.
 struct TraceEntry {
   uint32_t pc;
-  uint8_t kind;
+  TraceKind kind;
   uint8_t unused[3];
   uint32_t value;
   uint32_t address;
@@ -58,6 +60,7 @@ enum Attention : uint32_t {
   kAttnWatch = 1u << 2,     // an access-watch countdown runs, or the read watch is on
   kAttnStopped = 1u << 3,   // waiting after STOP
   kAttnTrace = 1u << 4,     // T is set in sr: the trace rule applies after each instruction
+  kAttnRom = 1u << 5,       // code runs from the IPL ROM: each instruction marks the access map
 };
 
 struct CpuState {

@@ -9,6 +9,7 @@
 // the access succeeded.
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/machine_state.h"
 #include "cpu/mc68_ini.h"
@@ -61,48 +62,53 @@ template <>
 struct Size<1> {
   static constexpr uint32_t mask = 0xFF;
   static constexpr uint32_t msb = 0x80;
-  static constexpr uint8_t mem_kind = kTraceMem8;
-  static constexpr uint8_t reg_kind = kTraceReg8;
+  static constexpr TraceKind mem_kind = kTraceMem8;
+  static constexpr TraceKind reg_kind = kTraceReg8;
   static int32_t sign(uint32_t v) { return static_cast<int8_t>(v); }
 };
 template <>
 struct Size<2> {
   static constexpr uint32_t mask = 0xFFFF;
   static constexpr uint32_t msb = 0x8000;
-  static constexpr uint8_t mem_kind = kTraceMem16;
-  static constexpr uint8_t reg_kind = kTraceReg16;
+  static constexpr TraceKind mem_kind = kTraceMem16;
+  static constexpr TraceKind reg_kind = kTraceReg16;
   static int32_t sign(uint32_t v) { return static_cast<int16_t>(v); }
 };
 template <>
 struct Size<4> {
   static constexpr uint32_t mask = 0xFFFFFFFF;
   static constexpr uint32_t msb = 0x80000000;
-  static constexpr uint8_t mem_kind = kTraceMem32;
-  static constexpr uint8_t reg_kind = kTraceReg32;
+  static constexpr TraceKind mem_kind = kTraceMem32;
+  static constexpr TraceKind reg_kind = kTraceReg32;
   static int32_t sign(uint32_t v) { return static_cast<int32_t>(v); }
 };
 
 namespace ea {
 
-inline CpuState& cpu() { return machine.cpu; }
+KORU_HOT CpuState& cpu() { return machine.cpu; }
 
 // ---- instruction stream (straight from host memory through fetch_base) ----
 
-inline uint32_t stream_word(uint32_t pc) {
+KORU_HOT uint32_t stream_word(uint32_t pc) {
   return load_be16(reinterpret_cast<const uint8_t*>(cpu().fetch_base) + (pc & 0xFFFFFF));
 }
-inline uint32_t fetch_word() {
+KORU_HOT uint32_t fetch_word() {
   uint32_t pc = cpu().pc;
   cpu().pc = pc + 2;
   return stream_word(pc);
 }
-inline uint32_t fetch_long() {
+// A long extension is read in one host access; at the very end of the address space its
+// second word comes from the image's padding, which only a program running off the end
+// of the IPL ROM could notice.
+KORU_HOT uint32_t fetch_long() {
   uint32_t pc = cpu().pc;
   cpu().pc = pc + 4;
-  return stream_word(pc) << 16 | stream_word(pc + 2);
+  uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(cpu().fetch_base) + (pc & 0xFFFFFF), sizeof v);
+  return __builtin_bswap32(v);
 }
 template <int S>
-inline uint32_t fetch_immediate() {
+KORU_HOT uint32_t fetch_immediate() {
   if constexpr (S == 4) {
     return fetch_long();
   } else {
@@ -113,15 +119,22 @@ inline uint32_t fetch_immediate() {
 // ---- execution history ----
 
 template <int S>
-inline void trace_memory(uint32_t address, uint32_t value) {
+KORU_HOT void trace_memory(uint32_t address, uint32_t value) {
   TraceEntry* e = cpu().trace_cur;
   e->kind = Size<S>::mem_kind;
   e->value = value;
   e->address = address;
 }
-// A register operand does not replace a memory operand of the same size in the slot.
+// The first operand an instruction records finds only the fetch entry in its slot.
 template <int S>
-inline void trace_register(uint32_t value) {
+KORU_HOT void trace_first_register(uint32_t value) {
+  TraceEntry* e = cpu().trace_cur;
+  e->kind = Size<S>::reg_kind;
+  e->value = value;
+}
+// A later register operand does not replace a memory operand of the same size.
+template <int S>
+KORU_HOT void trace_register(uint32_t value) {
   TraceEntry* e = cpu().trace_cur;
   if (e->kind != Size<S>::mem_kind) {
     e->kind = Size<S>::reg_kind;
@@ -132,19 +145,19 @@ inline void trace_register(uint32_t value) {
 // ---- bus by size ----
 
 template <int S>
-inline uint32_t bus_read(uint32_t a) {
+KORU_HOT uint32_t bus_read(uint32_t a) {
   if constexpr (S == 1) return bus_read8(a);
   if constexpr (S == 2) return bus_read16(a);
   if constexpr (S == 4) return bus_read32(a);
 }
 template <int S>
-inline uint32_t bus_read_program(uint32_t a) {
+KORU_HOT uint32_t bus_read_program(uint32_t a) {
   if constexpr (S == 1) return bus_read8(a);
   if constexpr (S == 2) return bus_read_program16(a);
   if constexpr (S == 4) return bus_read_program32(a);
 }
 template <int S>
-inline void bus_write(uint32_t a, uint32_t v) {
+KORU_HOT void bus_write(uint32_t a, uint32_t v) {
   if constexpr (S == 1) bus_write8(a, v);
   if constexpr (S == 2) bus_write16(a, v);
   if constexpr (S == 4) bus_write32(a, v);
@@ -152,12 +165,12 @@ inline void bus_write(uint32_t a, uint32_t v) {
 
 // (An)+ and -(An) step; a byte on A7 keeps the stack word-aligned.
 template <int S>
-inline uint32_t step(uint32_t reg) {
+KORU_HOT uint32_t step(uint32_t reg) {
   return (S == 1 && reg == 15) ? 2 : S;
 }
 
 // Index value and displacement of a brief extension word.
-inline uint32_t indexed(uint32_t ext) {
+KORU_HOT uint32_t indexed(uint32_t ext) {
   uint32_t x = cpu().regs[ext >> 12];
   if (!(ext & 0x0800)) x = static_cast<uint32_t>(static_cast<int16_t>(x));
   return x + static_cast<uint32_t>(static_cast<int8_t>(ext));
@@ -166,7 +179,7 @@ inline uint32_t indexed(uint32_t ext) {
 // ---- address routines: the control modes (and (An)+/-(An) without their side effect) ----
 
 template <int M>
-inline uint32_t address(uint32_t reg) {
+KORU_HOT uint32_t address(uint32_t reg) {
   CpuState& c = cpu();
   if constexpr (M == kEaInd || M == kEaPostInc || M == kEaPreDec) {
     return c.regs[reg];
@@ -196,11 +209,12 @@ inline uint32_t address(uint32_t reg) {
 
 // Reads an operand; the value is zero-extended from the operand size.
 template <int M, int S>
-inline uint32_t read(uint32_t reg) {
+KORU_HOT uint32_t read(uint32_t reg) {
   CpuState& c = cpu();
   if constexpr (M == kEaDn || M == kEaAn) {
+    // Every instruction reads its effective-address operand before it records anything else.
     uint32_t v = c.regs[reg] & Size<S>::mask;
-    trace_register<S>(v);
+    trace_first_register<S>(v);
     return v;
   } else if constexpr (M == kEaImm) {
     return fetch_immediate<S>();
@@ -240,14 +254,14 @@ inline uint32_t read(uint32_t reg) {
 
 // Writes a Dn: the low byte, low word or whole register.
 template <int S>
-inline void write_dn(uint32_t reg, uint32_t v) {
+KORU_HOT void write_dn(uint32_t reg, uint32_t v) {
   uint32_t& r = cpu().regs[reg];
   r = (r & ~Size<S>::mask) | (v & Size<S>::mask);
   trace_register<S>(v & Size<S>::mask);
 }
 
 template <int M, int S>
-inline void write(uint32_t reg, uint32_t v) {
+KORU_HOT void write(uint32_t reg, uint32_t v) {
   CpuState& c = cpu();
   if constexpr (M == kEaDn) {
     write_dn<S>(reg, v);
@@ -279,11 +293,14 @@ inline void write(uint32_t reg, uint32_t v) {
 // An operand that is read, combined and written back at the same address: `op` gets the
 // old value and returns the new one. The mode's side effects happen once, at the read.
 template <int M, int S, typename Op>
-inline void modify(uint32_t reg, Op op) {
+KORU_HOT void modify(uint32_t reg, Op op) {
   CpuState& c = cpu();
   if constexpr (M == kEaDn) {
-    uint32_t v = c.regs[reg] & Size<S>::mask;
-    write_dn<S>(reg, op(v));
+    // The effective address is the only operand a read-modify-write instruction records.
+    uint32_t& r = c.regs[reg];
+    uint32_t v = op(r & Size<S>::mask) & Size<S>::mask;
+    r = (r & ~Size<S>::mask) | v;
+    trace_first_register<S>(v);
   } else {
     static_assert(M >= kEaInd && M <= kEaAbsL, "not a memory alterable mode");
     uint32_t a;
@@ -315,17 +332,17 @@ inline void modify(uint32_t reg, Op op) {
 // ---- condition codes ----
 
 // Replaces the bits of `which` in the CCR by `flags`.
-inline void set_ccr_bits(uint32_t which, uint32_t flags) { machine.cpu.sr = (machine.cpu.sr & ~which) | flags; }
+KORU_HOT void set_ccr_bits(uint32_t which, uint32_t flags) { machine.cpu.sr = (machine.cpu.sr & ~which) | flags; }
 
 template <int S>
-inline uint32_t flags_nz(uint32_t r) {
+KORU_HOT uint32_t flags_nz(uint32_t r) {
   uint32_t f = (r & Size<S>::msb) ? kSrN : 0;
   return f | ((r & Size<S>::mask) == 0 ? kSrZ : 0);
 }
 
 // N and Z from the result, V and C clear, X kept: MOVE, the logic group, TST ...
 template <int S>
-inline void set_logic_flags(uint32_t r) {
+KORU_HOT void set_logic_flags(uint32_t r) {
   set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, flags_nz<S>(r));
 }
 
@@ -339,7 +356,7 @@ inline void set_logic_flags(uint32_t r) {
 template <int S, bool Sub>
 [[gnu::always_inline]] inline uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
   uint32_t ah;
-  uint32_t overflow;
+  uint8_t overflow;
   if constexpr (S == 1) {
     if constexpr (Sub) {
       asm("subb %b3, %b2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+q"(d) : "q"(s) : "cc");
@@ -359,12 +376,12 @@ template <int S, bool Sub>
       asm("addl %3, %2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
     }
   }
-  flags_word = ah | (overflow & 0xFF) << 11;
+  flags_word = ah | static_cast<uint32_t>(overflow) << 11;
   return d & Size<S>::mask;
 }
 #else
 template <int S, bool Sub>
-inline uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
+KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
   constexpr uint32_t msb = Size<S>::msb;
   uint32_t r = (Sub ? d - s : d + s) & Size<S>::mask;
   bool carry = Sub ? (((s & ~d) | (r & ~d) | (s & r)) & msb) : (((s & d) | (~r & (s | d))) & msb);
@@ -392,7 +409,7 @@ template <int S>
 
 // d + s in the operand size: result, and the flags X N Z V C (X = C).
 template <int S>
-inline uint32_t add_flags(uint32_t d, uint32_t s, uint32_t r) {
+KORU_HOT uint32_t add_flags(uint32_t d, uint32_t s, uint32_t r) {
   constexpr uint32_t msb = Size<S>::msb;
   uint32_t f = flags_nz<S>(r);
   if (((s ^ r) & (d ^ r)) & msb) f |= kSrV;
@@ -402,7 +419,7 @@ inline uint32_t add_flags(uint32_t d, uint32_t s, uint32_t r) {
 
 // d - s in the operand size: flags X N Z V C (X = C = borrow).
 template <int S>
-inline uint32_t sub_flags(uint32_t d, uint32_t s, uint32_t r) {
+KORU_HOT uint32_t sub_flags(uint32_t d, uint32_t s, uint32_t r) {
   constexpr uint32_t msb = Size<S>::msb;
   uint32_t f = flags_nz<S>(r);
   if (((s ^ d) & (r ^ d)) & msb) f |= kSrV;

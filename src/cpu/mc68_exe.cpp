@@ -17,15 +17,16 @@ constexpr uint32_t kRomSize = 0x20000;
 // Each pass of the loop while the processor waits after STOP.
 constexpr uint32_t kStopPassCycles = 16;
 
-// Opens the history slot of the instruction at pc and marks IPL ROM code as executed.
-// trace_index only ever counts up; its low 13 bits select the slot.
+bool in_ipl_rom(uint32_t pc) { return pc - kRomBase < kRomSize; }
+
+// Opens the history slot of the instruction at pc. trace_index only ever counts up; its
+// low 13 bits select the slot.
 [[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
   TraceEntry* e = &c.trace_ring[c.trace_index & kTraceRingMask];
   // pc and kind in one store (the three bytes after the kind are unused).
   uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
   std::memcpy(e, &head, sizeof head);
   c.trace_cur = e;
-  if (pc - kRomBase < kRomSize) machine.rom_access_map[pc - kRomBase] |= 0x01;
   c.insn_pc = pc;
 }
 
@@ -34,6 +35,9 @@ constexpr uint32_t kStopPassCycles = 16;
 void refetch(CpuState& c) {
   c.attention &= ~kAttnRefetch;
   uint32_t pc = c.pc;
+  // IPL ROM code takes the slow start, which marks each executed address in the access
+  // map; code elsewhere never reaches the ROM without a jump.
+  c.attention = in_ipl_rom(pc) ? c.attention | kAttnRom : c.attention & ~kAttnRom;
   if (pc & 1) {
     c.fault_address = pc;
     c.fault_status = (c.sr & kSrS) ? 0x16 : 0x12;
@@ -61,6 +65,7 @@ bool begin_attention(CpuState& c) {
   begin_instruction(c, pc);
   if (bus.read_watch.enable) watch_read(pc & 0xFFFFFF, 2, 'R');
   if (c.attention & kAttnRefetch) refetch(c);
+  if (in_ipl_rom(pc)) machine.rom_access_map[pc - kRomBase] |= 0x01;
   return true;
 }
 
@@ -76,6 +81,17 @@ void apply_trace(CpuState& c) {
   take_exception(kVectorTrace);
 }
 
+// Fetches the opcode at pc, counts it and runs its handler; returns the cost.
+[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers,
+                                                const OpRecord* records, uint32_t* counts) {
+  uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (pc & 0xFFFFFF));
+  ++counts[opcode];
+  c.pc = pc + 2;
+  uint32_t cost = handlers[opcode](records[opcode]);
+  ++c.trace_index;
+  return cost;
+}
+
 // One instruction per pass. The fast path makes a single check per instruction: whether
 // the attention word or run_flags is set; everything rarer (interrupts, new fetch_base,
 // watches, STOP, trace) runs from the slow start.
@@ -86,19 +102,20 @@ void instruction_loop() {
   c.attention |= kAttnRefetch;
   if (machine.bus.read_watch.enable) c.attention |= kAttnWatch;
   sync_trace_attention(c);
+  OpHandler* handlers = _tta.handler;
+  const OpRecord* records = _tta.record;
+  uint32_t* counts = opcode_counts;
+  // Opaque to the compiler from here on, so the table bases stay in registers across the
+  // handler calls instead of being recomputed for every instruction.
+  asm("" : "+r"(handlers), "+r"(records), "+r"(counts));
   for (;;) {
     try {
       uint32_t cost;
       goto slow_start;
-    fast_start:
-      begin_instruction(c, c.pc);
-    execute : {
+    fast_start : {
       uint32_t pc = c.pc;
-      uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (pc & 0xFFFFFF));
-      ++opcode_counts[opcode];
-      c.pc = pc + 2;
-      cost = _tta.handler[opcode](_tta.record[opcode]);
-      ++c.trace_index;
+      begin_instruction(c, pc);
+      cost = dispatch(c, pc, handlers, records, counts);
     }
     account:
       q.cycles_executed += cost;
@@ -107,8 +124,11 @@ void instruction_loop() {
       if (c.attention & kAttnTrace) apply_trace(c);
       if (run_flags_load() != 0) break;
     slow_start:
-      if (begin_attention(c)) goto execute;
-      cost = kStopPassCycles;
+      if (begin_attention(c)) {
+        cost = dispatch(c, c.pc, handlers, records, counts);
+      } else {
+        cost = kStopPassCycles;
+      }
       goto account;
     } catch (const CpuAbort&) {
       // The instruction was abandoned for an exception; its cost is not counted, but the

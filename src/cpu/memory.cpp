@@ -76,6 +76,39 @@ void watch_write(uint32_t address, uint32_t span, uint8_t kind) {
   if (watch_hits(machine.bus.write_watch, address, span)) record_hit(address, kind);
 }
 
+// ---- the handler path ----
+
+uint32_t bus_read8_slow(uint32_t a) {
+  MemoryBus& bus = machine.bus;
+  if (bus.read_watch.enable) watch_read(a, 1, 'r');
+  return bus.read8[a >> kPageShift](a);
+}
+uint32_t bus_read16_slow(uint32_t a) {
+  MemoryBus& bus = machine.bus;
+  if (bus.read_watch.enable) watch_read(a, 2, 'R');
+  return bus.read16[a >> kPageShift](a);
+}
+uint32_t bus_read32_slow(uint32_t a) {
+  MemoryBus& bus = machine.bus;
+  if (bus.read_watch.enable) watch_read(a, 4, 'R');
+  return bus.read32[a >> kPageShift](a);
+}
+void bus_write8_slow(uint32_t a, uint32_t v) {
+  MemoryBus& bus = machine.bus;
+  if (bus.write_watch.enable) watch_write(a, 1, 'w');
+  bus.write8[a >> kPageShift](a, v);
+}
+void bus_write16_slow(uint32_t a, uint32_t v) {
+  MemoryBus& bus = machine.bus;
+  if (bus.write_watch.enable) watch_write(a, 2, 'W');
+  bus.write16[a >> kPageShift](a, v);
+}
+void bus_write32_slow(uint32_t a, uint32_t v) {
+  MemoryBus& bus = machine.bus;
+  if (bus.write_watch.enable) watch_write(a, 4, 'W');
+  bus.write32[a >> kPageShift](a, v);
+}
+
 // ---- probed accesses ----
 
 namespace {
@@ -163,32 +196,65 @@ void clear_address_space() {
   }
 }
 
-void install_default_pages() {
+namespace {
+// A page is served straight from the image when its handlers are the plain RAM family
+// and no watch is on.
+void refresh_plain(uint32_t page) {
   MemoryBus& bus = machine.bus;
+  bus.plain_read[page] = !bus.read_watch.enable && bus.read8[page] == ram_read8 &&
+                         bus.read16[page] == ram_read16 && bus.read32[page] == ram_read32;
+  bus.plain_write[page] = !bus.write_watch.enable && bus.write8[page] == ram_write8 &&
+                          bus.write16[page] == ram_write16 && bus.write32[page] == ram_write32;
+}
+}  // namespace
+
+void set_page_reads(uint32_t page, Read8 r8, Read16 r16, Read32 r32) {
+  MemoryBus& bus = machine.bus;
+  bus.read8[page] = r8;
+  bus.read16[page] = r16;
+  bus.read32[page] = r32;
+  refresh_plain(page);
+}
+
+void set_page_writes(uint32_t page, Write8 w8, Write16 w16, Write32 w32) {
+  MemoryBus& bus = machine.bus;
+  bus.write8[page] = w8;
+  bus.write16[page] = w16;
+  bus.write32[page] = w32;
+  refresh_plain(page);
+}
+
+void set_read_watch(const Watch& w) {
+  machine.bus.read_watch = w;
+  for (uint32_t p = 0; p < kPageCount; ++p) refresh_plain(p);
+}
+
+void set_write_watch(const Watch& w) {
+  machine.bus.write_watch = w;
+  for (uint32_t p = 0; p < kPageCount; ++p) refresh_plain(p);
+}
+
+void set_page_fetch(uint32_t page, bool executable) { machine.bus.fetch[page] = executable ? image_fetch_bias() : 0; }
+
+void install_default_pages() {
   for (uint32_t p = 0; p < kPageCount; ++p) {
-    bus.read8[p] = default_read8;
-    bus.read16[p] = default_read16;
-    bus.read32[p] = default_read32;
-    bus.write8[p] = default_write8;
-    bus.write16[p] = default_write16;
-    bus.write32[p] = default_write32;
-    bus.fetch[p] = 0;
+    set_page_reads(p, default_read8, default_read16, default_read32);
+    set_page_writes(p, default_write8, default_write16, default_write32);
+    set_page_fetch(p, false);
   }
 }
 
 void install_ram_pages(uint32_t area_set) {
-  MemoryBus& bus = machine.bus;
   uint32_t pages = machine.ram_size >> kPageShift;
   uint32_t protected_pages = (area_set + 1) / 16;
   for (uint32_t p = 0; p < pages && p < kPageCount; ++p) {
-    bool guarded = p < protected_pages;
-    bus.read8[p] = ram_read8;
-    bus.read16[p] = ram_read16;
-    bus.read32[p] = ram_read32;
-    bus.write8[p] = guarded ? protected_write8 : ram_write8;
-    bus.write16[p] = guarded ? protected_write16 : ram_write16;
-    bus.write32[p] = guarded ? protected_write32 : ram_write32;
-    bus.fetch[p] = image_fetch_bias();
+    set_page_reads(p, ram_read8, ram_read16, ram_read32);
+    if (p < protected_pages) {
+      set_page_writes(p, protected_write8, protected_write16, protected_write32);
+    } else {
+      set_page_writes(p, ram_write8, ram_write16, ram_write32);
+    }
+    set_page_fetch(p, true);
   }
 }
 

@@ -39,62 +39,87 @@ void watch_read(uint32_t address, uint32_t span, uint8_t kind);
 void watch_write(uint32_t address, uint32_t span, uint8_t kind);
 
 // ---- the access primitives ----
+// The fast path serves plain RAM straight from the host image; every other access (a
+// device page, a watched access, a fault) takes the handler path, which offers it to the
+// access watch and calls the page's handler.
 
-inline uint32_t bus_read8(uint32_t address) {
+#define KORU_HOT [[gnu::always_inline]] inline
+
+uint32_t bus_read8_slow(uint32_t address);
+uint32_t bus_read16_slow(uint32_t address);
+uint32_t bus_read32_slow(uint32_t address);
+void bus_write8_slow(uint32_t address, uint32_t value);
+void bus_write16_slow(uint32_t address, uint32_t value);
+void bus_write32_slow(uint32_t address, uint32_t value);
+
+KORU_HOT uint32_t bus_read8(uint32_t address) {
   address &= 0xFFFFFF;
-  if (machine.bus.read_watch.enable) [[unlikely]] watch_read(address, 1, 'r');
-  return machine.bus.read8[address >> kPageShift](address);
+  if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return machine.ram[address];
+  return bus_read8_slow(address);
 }
 
-inline uint32_t bus_read16(uint32_t address) {
+KORU_HOT uint32_t bus_read16(uint32_t address) {
   if (address & 1) [[unlikely]] return address_error(address, false);
   address &= 0xFFFFFF;
-  if (machine.bus.read_watch.enable) [[unlikely]] watch_read(address, 2, 'R');
-  return machine.bus.read16[address >> kPageShift](address);
+  if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return load_be16(machine.ram + address);
+  return bus_read16_slow(address);
 }
 
-inline uint32_t bus_read32(uint32_t address) {
+KORU_HOT uint32_t bus_read32(uint32_t address) {
   if (address & 1) [[unlikely]] return address_error(address, false);
   address &= 0xFFFFFF;
-  if (machine.bus.read_watch.enable) [[unlikely]] watch_read(address, 4, 'R');
-  return machine.bus.read32[address >> kPageShift](address);
+  if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return load_be32(machine.ram + address);
+  return bus_read32_slow(address);
 }
 
 // PC-relative operands are read in program space: only their fault status differs.
-inline uint32_t bus_read_program16(uint32_t address) {
+KORU_HOT uint32_t bus_read_program16(uint32_t address) {
   if (address & 1) [[unlikely]] return address_error_program(address);
   return bus_read16(address);
 }
-inline uint32_t bus_read_program32(uint32_t address) {
+KORU_HOT uint32_t bus_read_program32(uint32_t address) {
   if (address & 1) [[unlikely]] return address_error_program(address);
   return bus_read32(address);
 }
 
-inline void bus_write8(uint32_t address, uint32_t value) {
+KORU_HOT void bus_write8(uint32_t address, uint32_t value) {
   address &= 0xFFFFFF;
-  if (machine.bus.write_watch.enable) [[unlikely]] watch_write(address, 1, 'w');
-  machine.bus.write8[address >> kPageShift](address, value);
+  if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
+    machine.ram[address] = static_cast<uint8_t>(value);
+    return;
+  }
+  bus_write8_slow(address, value);
 }
 
-inline void bus_write16(uint32_t address, uint32_t value) {
+KORU_HOT void bus_write16(uint32_t address, uint32_t value) {
   if (address & 1) [[unlikely]] {
     address_error(address, true);
     return;
   }
   address &= 0xFFFFFF;
-  if (machine.bus.write_watch.enable) [[unlikely]] watch_write(address, 2, 'W');
-  machine.bus.write16[address >> kPageShift](address, value);
+  if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
+    store_be16(machine.ram + address, value);
+    return;
+  }
+  bus_write16_slow(address, value);
 }
 
-inline void bus_write32(uint32_t address, uint32_t value) {
+KORU_HOT void bus_write32(uint32_t address, uint32_t value) {
   if (address & 1) [[unlikely]] {
     address_error(address, true);
     return;
   }
   address &= 0xFFFFFF;
-  if (machine.bus.write_watch.enable) [[unlikely]] watch_write(address, 4, 'W');
-  machine.bus.write32[address >> kPageShift](address, value);
+  if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
+    store_be32(machine.ram + address, value);
+    return;
+  }
+  bus_write32_slow(address, value);
 }
+
+// The debugger's access watches; while one is on, every access takes the handler path.
+void set_read_watch(const Watch& w);
+void set_write_watch(const Watch& w);
 
 // Probed accesses for the debugger: failures set probe_error instead of faulting.
 struct ProbeResult {
@@ -137,6 +162,12 @@ void protected_write32(uint32_t address, uint32_t value);
 uint8_t* address_space_image();
 // Returns every byte of the image to zero.
 void clear_address_space();
+
+// The page table entries of one page: its read handlers, its write handlers, and whether
+// code can run from it. Every change of the tables goes through these.
+void set_page_reads(uint32_t page, Read8 r8, Read16 r16, Read32 r32);
+void set_page_writes(uint32_t page, Write8 w8, Write16 w16, Write32 w32);
+void set_page_fetch(uint32_t page, bool executable);
 
 // Every page gets the default handlers and no fetch bias.
 void install_default_pages();

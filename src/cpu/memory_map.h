@@ -42,6 +42,10 @@ struct MemoryBus {
   Write16 write16[kPageCount];
   Write32 write32[kPageCount];
   uintptr_t fetch[kPageCount];  // host bias for instruction fetch, 0 when code cannot run there
+  // 1 where the page's handlers are the plain RAM family: the primitives then access the
+  // host image directly instead of calling them (the same result, without the call).
+  uint8_t plain_read[kPageCount];
+  uint8_t plain_write[kPageCount];
 
   uint32_t probe_mode;
   uint32_t probe_error;

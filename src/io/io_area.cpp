@@ -165,14 +165,9 @@ uint32_t scsi_mirror16(uint32_t a) { return ram_read16(a + 0x20000); }
 uint32_t scsi_mirror32(uint32_t a) { return load_be32(host_ptr(a + 0x20000)); }
 
 void set_page(uint32_t page, Read8 r8, Read16 r16, Read32 r32, Write8 w8, Write16 w16, Write32 w32, bool fetch) {
-  MemoryBus& bus = machine.bus;
-  bus.read8[page] = r8;
-  bus.read16[page] = r16;
-  bus.read32[page] = r32;
-  bus.write8[page] = w8;
-  bus.write16[page] = w16;
-  bus.write32[page] = w32;
-  bus.fetch[page] = fetch ? image_fetch_bias() : 0;
+  set_page_reads(page, r8, r16, r32);
+  set_page_writes(page, w8, w16, w32);
+  set_page_fetch(page, fetch);
 }
 
 void set_plain_page(uint32_t page) {
@@ -192,15 +187,10 @@ bool ipl_rom_mentions_scsi() {
 void apply_area_set(uint32_t value) { install_ram_pages(value); }
 
 void set_sram_write_enable(uint32_t value) {
-  MemoryBus& bus = machine.bus;
   if (value == 0x31) {
-    bus.write8[118] = sram_write8;
-    bus.write16[118] = sram_write16;
-    bus.write32[118] = sram_write32;
+    set_page_writes(118, sram_write8, sram_write16, sram_write32);
   } else {
-    bus.write8[118] = ignore_write;
-    bus.write16[118] = ignore_write;
-    bus.write32[118] = ignore_write;
+    set_page_writes(118, ignore_write, ignore_write, ignore_write);
   }
 }
 

@@ -53,8 +53,8 @@ TEST_F(BusTest, OddWordReadIsAnAddressError) {
 TEST_F(BusTest, ProbeModeRecordsInsteadOfFaulting) {
   install_default_pages();
   install_ram_pages(0x0E);  // the flat bus: 16 MB of RAM
-  machine.bus.read8[119] = default_read8;
-  machine.bus.write16[119] = default_write16;
+  set_page_reads(119, default_read8, default_read16, default_read32);
+  set_page_writes(119, default_write8, default_write16, default_write32);
   struct Case {
     ProbeResult r;
     uint32_t error;
@@ -72,7 +72,7 @@ TEST_F(BusTest, ProbeModeRecordsInsteadOfFaulting) {
 }
 
 TEST_F(BusTest, IdleAccessesNeverFault) {
-  machine.bus.read8[119] = default_read8;
+  set_page_reads(119, default_read8, default_read16, default_read32);
   machine.cpu.cpu_idle = 1;
   uint32_t sp = a(7);
   EXPECT_EQ(bus_read8(0xEE0000), 0u);
@@ -117,8 +117,7 @@ TEST_F(BusTest, AreaSetProtectsLowRamFromUserWrites) {
 }
 
 TEST_F(BusTest, ReadWatchRanges) {
-  Watch& w = machine.bus.read_watch;
-  w = {1, 0x2000, 0x2002};
+  set_read_watch({1, 0x2000, 0x2002});
   machine.bus.watch_delay = 5;
   struct Case {
     uint32_t address;
@@ -151,7 +150,7 @@ TEST_F(BusTest, ReadWatchRanges) {
 }
 
 TEST_F(BusTest, WriteWatchStillStores) {
-  machine.bus.write_watch = {1, 0x3000, 0x3001};
+  set_write_watch({1, 0x3000, 0x3001});
   machine.bus.watch_delay = 1;
   cpu().cpu_idle = 0;
   bus_write8(0x3000, 0x77);

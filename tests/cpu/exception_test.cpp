@@ -184,7 +184,7 @@ TEST_F(ExceptionTest, StepExecutesExactlyOneInstruction) {
 TEST_F(ExceptionTest, WatchCountdownStopsTheLoopAfterTheDelay) {
   load(kCode, {0x1010});  // MOVE.B (A0),D0
   a(0) = 0x2000;
-  machine.bus.read_watch = {1, 0x2000, 0x2001};
+  set_read_watch({1, 0x2000, 0x2001});
   machine.bus.watch_delay = 3;
   machine.service_request = 0;
   run_flags_store(0);

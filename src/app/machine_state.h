@@ -20,6 +20,7 @@
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
+#include "video/raster_log.h"
 
 namespace koru {
 
@@ -62,6 +63,7 @@ struct MachineState {
   Dma dma;
   Crtc crtc;
   VideoController vc;
+  RasterLog raster_log;
   Opm opm;
   FdcStub fdc;
 };

@@ -1,12 +1,36 @@
 #include "video/io_crtc.h"
 
+#include <cstring>
+
+#include "app/io_emu.h"
 #include "app/machine_state.h"
 #include "io/io_mfp.h"
+#include "video/io_vram.h"
+#include "video/raster_log.h"
 
 namespace koru {
 namespace {
 
 Crtc& crtc() { return machine.crtc; }
+
+constexpr uint32_t kTextVram = 0xE00000;
+constexpr uint32_t kTextPlaneSize = 0x20000;
+constexpr uint32_t kRasterBlockSize = 512;  // four text lines of 128 bytes
+
+// Operation port bits.
+constexpr uint8_t kOpFastClear = 0x02;
+constexpr uint8_t kOpRasterCopy = 0x08;
+
+// Register byte offsets with an action after the store.
+constexpr uint32_t kR09Low = 0x13;  // raster interrupt line
+constexpr uint32_t kR10Low = 0x15;  // text X scroll
+constexpr uint32_t kR20High = 0x28; // memory mode
+
+// The operation port answers at odd addresses with a low byte of 0x80 or more, above the
+// register area of each 2 KB block.
+bool is_operation_port(uint32_t address) {
+  return (address & 0x7FF) > 0x400 && (address & 0xFF) >= 0x80 && (address & 1);
+}
 
 // Arms `slot` at raster line n of the current frame. The product is taken in 64 bits so
 // that the unlimited clock's long frames do not wrap.
@@ -22,20 +46,91 @@ void vdisp_edge(bool rising) {
   timer_a_event();
 }
 
+// Copies raster block s (four text lines) to block d in every plane R21 selects.
+void raster_copy() {
+  Crtc& c = crtc();
+  uint32_t source = c.reg[22] >> 8;
+  uint32_t destination = c.reg[22] & 0xFF;
+  mark_text_lines_written(destination * 4, 4);
+  for (uint32_t plane = 0; plane < 4; ++plane) {
+    if (!(c.reg[21] & (1u << plane))) continue;
+    uint8_t* base = machine.ram + kTextVram + plane * kTextPlaneSize;
+    std::memmove(base + destination * kRasterBlockSize, base + source * kRasterBlockSize, kRasterBlockSize);
+  }
+}
+
+void operation_write(uint32_t v) {
+  if ((v & kOpRasterCopy) && (crtc().reg[21] & 0x0F)) raster_copy();
+  if (v & kOpFastClear) graphic_fast_clear();
+}
+
+// After a register byte is stored: the raster interrupt line takes effect at the next
+// service point, scroll writes are logged at the current raster line, a memory-mode
+// change remaps the graphic pages before the next instruction.
+void after_register_write(uint32_t r) {
+  Crtc& c = crtc();
+  RasterLog& log = machine.raster_log;
+  switch (r) {
+    case kR09Low:
+      post_service(kServiceRasterRearm);
+      break;
+    case kR10Low:
+      log.text_x[c.raster_line] = static_cast<uint16_t>(c.reg[10] | kLogged16);
+      log.text_changed = 511;
+      break;
+    case 0x19: case 0x1D: case 0x21: case 0x25: {
+      uint32_t page = (r - 0x19) / 4;
+      log.graphic_x[page][c.raster_line] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
+      log.graphic_changed = 511;
+      break;
+    }
+    case kR20High:
+      post_service(kServiceMemoryMode);
+      break;
+    default:
+      break;
+  }
+}
+
+// Resolution index: bits 2-4 of R20 (vertical resolution and 31 kHz).
+uint32_t resolution_index() { return (crtc().reg[20] >> 2) & 7; }
+
 }  // namespace
 
-// Register storage only until the CRTC's register actions arrive.
 uint32_t crtc_read8(uint32_t a) {
-  uint32_t offset = a & 0x3F;
-  if (offset >= 0x32) return 0;
-  uint16_t r = crtc().reg[offset >> 1];
-  return offset & 1 ? r & 0xFF : r >> 8;
+  Crtc& c = crtc();
+  uint32_t offset = a & 0x7FF;
+  if (offset <= 0x400) {
+    uint32_t r = offset & 0x3F;
+    // R10, R11 and R12 and the bytes past R24 read 0.
+    if ((r >= 0x14 && r <= 0x19) || r >= 0x32) return 0;
+    uint16_t v = c.reg[r >> 1];
+    return r & 1 ? v & 0xFF : v >> 8;
+  }
+  if (is_operation_port(a)) {
+    // Bit 1 toggles on every read, whatever was written.
+    c.operation ^= kOpFastClear;
+    return c.operation;
+  }
+  return 0;
 }
+
 void crtc_write8(uint32_t a, uint32_t v) {
-  uint32_t offset = a & 0x3F;
-  if (offset >= 0x32) return;
-  uint16_t& r = crtc().reg[offset >> 1];
-  r = offset & 1 ? static_cast<uint16_t>((r & 0xFF00) | (v & 0xFF)) : static_cast<uint16_t>((r & 0xFF) | (v & 0xFF) << 8);
+  Crtc& c = crtc();
+  uint32_t offset = a & 0x7FF;
+  if (offset > 0x400) {
+    if (is_operation_port(a)) operation_write(v & 0xFF);
+    return;
+  }
+  uint32_t r = offset & 0x3F;
+  if (r >= 0x32) {
+    ++c.ignored_writes;
+    return;
+  }
+  uint16_t& reg = c.reg[r >> 1];
+  reg = r & 1 ? static_cast<uint16_t>((reg & 0xFF00) | (v & 0xFF))
+              : static_cast<uint16_t>((reg & 0x00FF) | (v & 0xFF) << 8);
+  after_register_write(r);
 }
 
 uint32_t vertical_total() {
@@ -67,6 +162,7 @@ void crtc_frame_start() {
   schedule(kSlotRasterIrq, delay);  // 0 or less leaves the raster interrupt idle
 
   set_raster_position(0);
+  start_raster_log();
 }
 
 void crtc_vsync_end() {
@@ -103,10 +199,56 @@ void crtc_raster_rearm() {
   if (d > 0) {
     schedule(kSlotRasterIrq, d);
   } else if (c.reg[9] > c.raster_abs) {
-    schedule(kSlotRasterIrq, (q.cycle_base / h) / 2);
+    schedule(kSlotRasterIrq, (q.cycle_base / h) / 2);  // the line is due: half a line from now
   }
 }
 
-void crtc_memory_mode_change() {}
+void crtc_memory_mode_change() { remap_graphic_pages(); }
+
+DisplayGeometry display_geometry(int32_t buffer_height) {
+  const Crtc& c = crtc();
+  DisplayGeometry g;
+  // Registers that describe no picture (equal, or stop before start) give the widest
+  // normal one; the width never exceeds the frame buffer's 1024 pixels.
+  uint32_t w = c.reg[3] > c.reg[2] ? (c.reg[3] - c.reg[2]) * 8u : 768u;
+  g.width = w > 1024 ? 1024 : w;
+  g.raster_lines = c.reg[7] > c.reg[6] ? static_cast<uint32_t>(c.reg[7] - c.reg[6]) : 512u;
+  int32_t lines = output_line_of_raster(static_cast<int32_t>(g.raster_lines));
+  g.output_lines = lines > buffer_height ? buffer_height : lines;
+  return g;
+}
+
+int32_t output_line_of_raster(int32_t raster) {
+  static constexpr int32_t kTwice[8] = {2, 4, 4, 4, 1, 2, 4, 4};
+  return raster * kTwice[resolution_index()] / 2;
+}
+
+uint32_t raster_of_output_line(uint32_t line) {
+  static constexpr uint32_t kHalf[8] = {2, 1, 1, 1, 4, 2, 1, 1};
+  return line * kHalf[resolution_index()] / 2;
+}
+
+void start_raster_log() {
+  RasterLog& log = machine.raster_log;
+  const Crtc& c = crtc();
+  log.text_x[0] = static_cast<uint16_t>(c.reg[10] | kLogged16);
+  for (uint32_t page = 0; page < 4; ++page) {
+    log.graphic_x[page][0] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
+  }
+  // The sprite controller's BG scroll and control registers arrive with the sprites.
+  for (uint32_t bg = 0; bg < 2; ++bg) {
+    log.bg_x[bg][0] = kLogged16;
+    log.bg_y[bg][0] = kLogged16;
+  }
+  log.bg_control[0] = kLogged16;
+  log.vc_r2_low[0] = static_cast<uint8_t>(machine.vc.reg[5] | kLogged8);
+  log.text_changed = 0;
+  log.graphic_changed = 0;
+  log.bg_changed = 0;
+}
+
+void log_vc_r2_low(uint8_t value) {
+  machine.raster_log.vc_r2_low[crtc().raster_line] = static_cast<uint8_t>(value | kLogged8);
+}
 
 }  // namespace koru

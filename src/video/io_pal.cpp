@@ -1,6 +1,7 @@
 #include "video/io_pal.h"
 
 #include "app/machine_state.h"
+#include "video/raster_log.h"
 
 namespace koru {
 namespace {
@@ -40,7 +41,9 @@ void vc_write8(uint32_t a, uint32_t v) {
   }
   if (offset >= 0x700) return;
   int r = register_index(a);
-  if (r >= 0) vc.reg[r] = static_cast<uint8_t>(v);
+  if (r < 0) return;
+  vc.reg[r] = static_cast<uint8_t>(v);
+  if (r == 5) log_vc_r2_low(static_cast<uint8_t>(v));  // R2 low byte: the layers on
 }
 
 void vc_set_memory_mode(uint32_t mode) { machine.vc.reg[1] = static_cast<uint8_t>(mode); }

@@ -4,5 +4,6 @@ namespace koru {
 
 // The key queue arrives with the keyboard module.
 bool keyboard_has_data() { return false; }
+void usart_receive() {}
 
 }  // namespace koru

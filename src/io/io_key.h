@@ -10,4 +10,8 @@ bool keyboard_has_data();
 // delay); called before IOCS calls.
 void advance_type_ahead();
 
+// The USART's receive operation, run by every read of the MFP's UDR: places the next key
+// code in UDR and updates RSR.
+void usart_receive();
+
 }  // namespace koru

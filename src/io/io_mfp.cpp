@@ -2,6 +2,8 @@
 
 #include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
+#include "cpu/memory.h"
+#include "io/io_key.h"
 
 namespace koru {
 namespace {
@@ -12,11 +14,82 @@ constexpr int64_t kTicksPerFrame = 72724;
 // Prescaler per timer mode 1-7 (index 0 unused).
 constexpr int64_t kPrescale[8] = {0, 4, 10, 16, 50, 64, 100, 200};
 
-uint8_t& reg(uint32_t offset) { return machine.mfp.image[offset < 48 ? offset : 0]; }
+// Offsets 0x00-0x2F hold the registers; the rest of each 64-byte set answers nothing.
+constexpr uint32_t kImageSize = sizeof(Mfp::image);
+
+// Interrupt enable bits of the timer channels.
+constexpr uint8_t kIeraTimerA = 0x20;  // IERA bit 5: channel 13
+constexpr uint8_t kIerbTimerC = 0x20;  // IERB bit 5: channel 5
+constexpr uint8_t kIerbTimerD = 0x10;  // IERB bit 4: channel 4
+
+constexpr uint8_t kVrSoftwareEoi = 0x08;   // VR bit 3 (S): in-service bits stay set until cleared
+constexpr uint8_t kUdrLedCommand = 0x80;   // a byte to the keyboard with bit 7 sets its LEDs
+constexpr uint8_t kTsrAfterWrite = 0x04;   // what TSR shows once the program has written it
+constexpr uint8_t kTsrBufferEmpty = 0x80;  // TSR bit 7 (BE): shown once a TSR read is done
+constexpr uint8_t kGpipTiedHigh = 0x22;    // GPIP bits 1 and 5 always read 1
+
+uint8_t& reg(uint32_t offset) { return machine.mfp.image[offset]; }
 
 int64_t timer_delay(uint32_t count, uint32_t mode, int64_t extra) {
   int64_t f = machine.queue.cycle_base;
   return ((static_cast<int64_t>(count) + 1) * f / kTicksPerFrame) * kPrescale[mode] + extra;
+}
+
+// Timers C and D share TCDCR and IERB; a register write leaves a running timer alone.
+void rearm_cd(int slot, uint32_t mode, uint8_t enable_bit, uint32_t data_offset, int64_t extra, RearmCause cause) {
+  if (mode == 0 || !(reg(kMfpIerb) & enable_bit)) {
+    schedule(slot, 0);
+    return;
+  }
+  schedule(-1, 0);  // bring the countdown up to date before asking whether it still runs
+  if (cause == RearmCause::kRegisterWrite && machine.queue.slot[slot] > 0) return;
+  schedule(slot, timer_delay(reg(data_offset), mode, extra));
+}
+
+// The four timers in register order: A, B, C, D. TACR and TBCR hold a 4-bit mode
+// (1-7 delay, 8 event count, 9-15 pulse width); TCDCR holds C in bits 4-6, D in bits 0-2.
+uint32_t timer_mode(int timer) {
+  switch (timer) {
+    case 0: return reg(kMfpTacr) & 0x0F;
+    case 1: return reg(kMfpTbcr) & 0x0F;
+    case 2: return (reg(kMfpTcdcr) >> 4) & 7;
+    default: return reg(kMfpTcdcr) & 7;
+  }
+}
+
+uint32_t data_offset(int timer) { return kMfpTadr + 2 * static_cast<uint32_t>(timer); }
+
+// The timers run only as event slots, so a delay-mode data register has no live count.
+// A program that polls it sees the count move on by at most one prescaled tick per read,
+// measured against the timer's read stamp within the current frame.
+uint32_t read_timer_data(int timer) {
+  uint32_t offset = data_offset(timer);
+  uint8_t& count = reg(offset);
+  uint32_t mode = timer_mode(timer);
+  if (mode == 0 || mode > 7) return count;
+
+  const EventQueue& q = machine.queue;
+  int64_t now = static_cast<int64_t>(q.cycles_total) + q.cycles_executed;
+  int64_t tick = kPrescale[mode] * static_cast<int64_t>(q.cycle_base) / kTicksPerFrame;
+  int64_t& stamp = machine.mfp.read_stamp[timer];
+  if (stamp > now) {  // stamped in an earlier frame
+    stamp = 0;
+  } else if (stamp + tick < now) {
+    stamp += tick;
+  } else {
+    return count;
+  }
+  if (--count == 0) count = reg(offset - 1);
+  return count;
+}
+
+// H-SYNC is not an event of the queue: it is high during the first fifth of each raster
+// line, the line position taken from the cycles run since the last queue update.
+uint8_t hsync_level() {
+  uint32_t lines = machine.crtc.reg[4] != 0 ? machine.crtc.reg[4] : 512;
+  uint32_t line_length = machine.queue.cycle_base / lines;
+  if (line_length == 0) return 0;  // more lines than cycles in a frame: no measurable pulse
+  return machine.queue.cycles_executed % line_length < line_length / 5 ? 0x80 : 0;
 }
 
 }  // namespace
@@ -25,9 +98,85 @@ void set_gpip_bit(int bit) { reg(kMfpGpip) |= static_cast<uint8_t>(1u << bit); }
 void clear_gpip_bit(int bit) { reg(kMfpGpip) &= static_cast<uint8_t>(~(1u << bit)); }
 bool gpip_bit(int bit) { return (reg(kMfpGpip) >> bit) & 1; }
 
-// Register image access only; the register actions come with the MFP's full emulation.
-uint32_t mfp_read8(uint32_t a) { return reg(a & 0x3F); }
-void mfp_write8(uint32_t a, uint32_t v) { reg(a & 0x3F) = static_cast<uint8_t>(v); }
+uint32_t mfp_read8(uint32_t a) {
+  if (!(a & 1)) return bus_error(a, false);
+  uint32_t offset = a & 0x3F;
+  if (offset >= kImageSize) return 0;
+  Mfp& mfp = machine.mfp;
+  switch (offset) {
+    case kMfpGpip: {
+      uint8_t& gpip = reg(kMfpGpip);
+      uint32_t value = (gpip & 0x7Fu) | kGpipTiedHigh | hsync_level();
+      // The raster line is seen once per match; the RTC alarm (active low) is released.
+      gpip = static_cast<uint8_t>((gpip & ~(1u << kGpipRaster)) | (1u << kGpipRtcAlarm));
+      return value;
+    }
+    case kMfpIpra:  // bit 7 is channel 15, H-SYNC: it follows the line
+      reg(kMfpIpra) = static_cast<uint8_t>((reg(kMfpIpra) & 0x7F) + hsync_level());
+      return reg(kMfpIpra);
+    case kMfpTsr: {
+      uint32_t value = reg(kMfpTsr);
+      // With the hardware keyboard, bit 0 alternates from one read to the next.
+      if (machine.options.key) {
+        mfp.tsr_toggle ^= 1;
+        value |= mfp.tsr_toggle;
+      }
+      reg(kMfpTsr) = kTsrBufferEmpty;
+      return value;
+    }
+    case kMfpUdr:
+      usart_receive();  // hands the next key code to UDR and updates RSR
+      return reg(kMfpUdr);
+    case kMfpTadr: return read_timer_data(0);
+    case kMfpTbdr: return read_timer_data(1);
+    case kMfpTcdr: return read_timer_data(2);
+    case kMfpTddr: return read_timer_data(3);
+    default: return reg(offset);
+  }
+}
+
+void mfp_write8(uint32_t a, uint32_t v) {
+  if (!(a & 1)) {
+    bus_error(a, true);
+    return;
+  }
+  uint32_t offset = a & 0x3F;
+  if (offset >= kImageSize) return;
+  uint8_t byte = static_cast<uint8_t>(v);
+  Mfp& mfp = machine.mfp;
+  reg(offset) = byte;
+  switch (offset) {
+    case kMfpIera:
+    case kMfpTacr: rearm_timer_a(); break;
+    case kMfpIerb:
+    case kMfpTcdcr:
+      rearm_timer_c(RearmCause::kRegisterWrite);
+      rearm_timer_d(RearmCause::kRegisterWrite);
+      break;
+    case kMfpTadr:
+    case kMfpTbdr:
+    case kMfpTcdr:
+    case kMfpTddr:
+      // 0 means 256 counts on the chip; the 8-bit count comes nearest with 255. The even
+      // byte in front keeps the value for every reload.
+      if (byte == 0) byte = 0xFF;
+      reg(offset) = byte;
+      reg(offset - 1) = byte;
+      break;
+    case kMfpRsr: mfp.rsr_copy = byte; break;
+    case kMfpTsr:
+      mfp.tsr_copy = byte;
+      reg(kMfpTsr) = kTsrAfterWrite;
+      break;
+    case kMfpUdr:
+      if (byte & kUdrLedCommand) mfp.led = static_cast<uint8_t>(~byte);  // a 0 bit lights its LED
+      reg(kMfpTsr) = 0;  // transmitting: the buffer is full until the next TSR read
+      break;
+    default:  // IPRA, IPRB, ISRA and ISRB too: the program's byte replaces the whole register
+      break;
+  }
+}
+
 uint32_t mfp_read16(uint32_t a) { return mfp_read8(a + 1); }
 void mfp_write16(uint32_t a, uint32_t v) { mfp_write8(a + 1, v & 0xFF); }
 
@@ -42,23 +191,24 @@ bool accept_interrupt() {
     uint8_t& ipr = reg(kMfpIpra + bank);
     uint8_t& isr = reg(kMfpIsra + bank);
     uint8_t& imr = reg(kMfpImra + bank);
-    if (!(ier & bit)) {
+    if (!(ier & bit)) {  // a disabled channel drops its request
       ipr &= static_cast<uint8_t>(~bit);
       requests &= ~(1u << n);
       continue;
     }
     ipr |= bit;
     if (!(imr & bit)) {  // masked: stays pending until unmasked
-      if (n == 3) clear_gpip_bit(kGpipFmInt);
-      if (n == 14) clear_gpip_bit(kGpipRaster);
+      if (n == kSlotFmInt) clear_gpip_bit(kGpipFmInt);
+      if (n == kSlotRasterIrq) clear_gpip_bit(kGpipRaster);
       continue;
     }
-    if (n == 3) set_gpip_bit(kGpipFmInt);
-    if (n == 14) set_gpip_bit(kGpipRaster);
+    if (n == kSlotFmInt) set_gpip_bit(kGpipFmInt);
+    if (n == kSlotRasterIrq) set_gpip_bit(kGpipRaster);
     requests &= ~(1u << n);
     set_pending((reg(kMfpVr) & 0xF0u) + static_cast<uint32_t>(n), 6);
     ipr &= static_cast<uint8_t>(~bit);
-    if (reg(kMfpVr) & 0x08) {  // software end-of-interrupt
+    // In-service bits are only kept, never consulted: lower channels are not blocked.
+    if (reg(kMfpVr) & kVrSoftwareEoi) {
       isr |= bit;
     } else {
       isr &= static_cast<uint8_t>(~bit);
@@ -70,41 +220,25 @@ bool accept_interrupt() {
 
 void rearm_timer_a() {
   uint32_t mode = reg(kMfpTacr) & 0x0F;
-  if ((reg(kMfpIera) & 0x20) && mode != 0 && mode != 8) {
-    uint32_t prescale_mode = mode > 8 ? mode - 8 : mode;
-    schedule(kSlotTimerA, timer_delay(reg(kMfpTadr), prescale_mode, 10));
+  if ((reg(kMfpIera) & kIeraTimerA) && mode != 0 && mode != 8) {
+    // Pulse-width modes 9-15 are timed like delay modes 1-7.
+    schedule(kSlotTimerA, timer_delay(reg(kMfpTadr), mode & 7, 10));
   } else {
     schedule(kSlotTimerA, 0);
   }
 }
 
 void timer_a_event() {
-  if ((reg(kMfpTacr) & 0x0F) != 8) return;
+  if ((reg(kMfpTacr) & 0x0F) != 8) return;  // event-count mode only
   uint8_t& count = reg(kMfpTadr);
   if (--count == 0) {
     count = reg(kMfpTadr - 1);
-    if (reg(kMfpIera) & 0x20) schedule(kSlotTimerA, 1);
+    if (reg(kMfpIera) & kIeraTimerA) schedule(kSlotTimerA, 1);
   }
 }
 
-void rearm_timer_c(RearmCause cause) {
-  uint32_t mode = (reg(kMfpTcdcr) >> 4) & 7;
-  if (mode == 0 || !(reg(kMfpIerb) & 0x20)) {
-    schedule(kSlotTimerC, 0);
-    return;
-  }
-  if (cause == RearmCause::kRegisterWrite && machine.queue.slot[kSlotTimerC] > 0) return;
-  schedule(kSlotTimerC, timer_delay(reg(kMfpTcdr), mode, 10));
-}
+void rearm_timer_c(RearmCause cause) { rearm_cd(kSlotTimerC, timer_mode(2), kIerbTimerC, kMfpTcdr, 10, cause); }
 
-void rearm_timer_d(RearmCause cause) {
-  uint32_t mode = reg(kMfpTcdcr) & 7;
-  if (mode == 0 || !(reg(kMfpIerb) & 0x10)) {
-    schedule(kSlotTimerD, 0);
-    return;
-  }
-  if (cause == RearmCause::kRegisterWrite && machine.queue.slot[kSlotTimerD] > 0) return;
-  schedule(kSlotTimerD, timer_delay(reg(kMfpTddr), mode, 1));
-}
+void rearm_timer_d(RearmCause cause) { rearm_cd(kSlotTimerD, timer_mode(3), kIerbTimerD, kMfpTddr, 1, cause); }
 
 }  // namespace koru

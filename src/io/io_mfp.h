@@ -45,16 +45,17 @@ enum GpipBit : int {
 };
 
 struct Mfp {
-  uint8_t image[48];          // 0xE88000-0xE8802F; reload values at the even byte of each timer
-  int64_t read_stamp[4];      // per timer, for the data-register read emulation
-  uint8_t led;                // on-bits of the last keyboard LED command
-  uint8_t rsr_copy;
+  uint8_t image[48];      // 0xE88000-0xE8802F; reload values at the even byte of each timer
+  int64_t read_stamp[4];  // timers A-D: cycles into the frame up to which reads have counted
+  uint8_t led;            // on-bits of the last keyboard LED command
+  uint8_t rsr_copy;       // the last bytes the program wrote to RSR and TSR
   uint8_t tsr_copy;
-  uint8_t tsr_toggle;
+  uint8_t tsr_toggle;  // bit 0 of TSR reads with the hardware keyboard
 };
 
-// Bus handlers of I/O slot 4: registers at odd addresses; a word access is a byte access
-// at address + 1.
+// Bus handlers of I/O slot 4: registers at odd addresses, the 64-byte set repeated through
+// the slot; a byte access at an even address is a bus error, a word access is a byte
+// access at address + 1.
 uint32_t mfp_read8(uint32_t address);
 void mfp_write8(uint32_t address, uint32_t value);
 uint32_t mfp_read16(uint32_t address);
@@ -68,7 +69,8 @@ void set_gpip_bit(int bit);
 void clear_gpip_bit(int bit);
 bool gpip_bit(int bit);
 
-// Timer events: the V-DISP edge counts timer A; slots 5 and 4 re-arm timers C and D.
+// Timer events: the V-DISP edge counts timer A; slots 5 and 4 re-arm timers C and D. A
+// register write re-arms C and D only when their slot is idle; an expiry always does.
 void timer_a_event();
 void rearm_timer_a();
 enum class RearmCause { kExpiry, kRegisterWrite };

@@ -27,7 +27,7 @@ enum RtcReg : int {
   kRtcMonthTens = 10,
   kRtcYearUnits = 11,
   kRtcYearTens = 12,
-  kRtcMode = 13,   // bit 0: bank select
+  kRtcMode = 13,  // bit 0: bank select
   kRtcTest = 14,
   kRtcReset = 15,  // bit 3: the 1 Hz output is off while set
 };

@@ -60,9 +60,7 @@ class RtcTest : public MachineTest {
     host.time.minute = minute;
     host.time.second = second;
   }
-  static bool alarm_raised() {
-    return !gpip_bit(kGpipRtcAlarm) && machine.queue.slot[kSlotRtcAlarm] > 0;
-  }
+  static bool alarm_raised() { return !gpip_bit(kGpipRtcAlarm) && machine.queue.slot[kSlotRtcAlarm] > 0; }
   static void clear_alarm() {
     set_gpip_bit(kGpipRtcAlarm);
     schedule(kSlotRtcAlarm, 0);
@@ -167,9 +165,9 @@ TEST_F(RtcTest, AlarmFollowsTheUnitsOfSecondsMinutesAndHours) {
     uint8_t reset_register;
     bool alarm;
   } cases[] = {
-      {{23, 59, 59}, {0, 0, 0}, 0x00, true},
-      {{14, 15, 37}, {14, 15, 38}, 0x00, true},
-      {{13, 15, 37}, {14, 15, 37}, 0x00, true},
+      {{23, 59, 59}, {0, 0, 0}, 0x00, true},      // midnight: all three units change
+      {{14, 15, 37}, {14, 15, 38}, 0x00, true},   // the next second
+      {{13, 15, 37}, {14, 15, 37}, 0x00, true},   // only the hours units change
       {{14, 15, 37}, {14, 15, 37}, 0x00, false},  // the same second
       {{23, 59, 59}, {0, 0, 0}, 0x08, false},     // the seconds signal is off
   };

@@ -41,7 +41,7 @@ uint32_t service_routine() {
     case kServiceRasterRearm: crtc_raster_rearm(); break;
     case kServiceFrameStart: frame_start(); break;
     case kServiceMemoryMode: crtc_memory_mode_change(); break;
-    case kServiceRtcAccess:
+    case kServiceRtcAccess: rtc_access_service(); break;
     case kServiceRtcPoll: rtc_refresh(); break;
     case kServiceNmi:
       if (machine.options.nmidebug) {

@@ -1,18 +1,122 @@
 #include "io/io_sram.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "app/machine_state.h"
+#include "app/paths.h"
+#include "app/startup_log.h"
 #include "cpu/memory.h"
+#include "guard/virus_warn.h"
 
 namespace koru {
+namespace {
 
-// Plain storage until the SRAM module's rules (address range, guard, file) arrive.
-uint32_t sram_read8(uint32_t a) { return ram_read8(a); }
-uint32_t sram_read16(uint32_t a) { return ram_read16(a); }
-uint32_t sram_read32(uint32_t a) { return ram_read32(a); }
-void sram_write8(uint32_t a, uint32_t v) { ram_write8(a, v); }
-void sram_write16(uint32_t a, uint32_t v) { ram_write16(a, v); }
-void sram_write32(uint32_t a, uint32_t v) { ram_write32(a, v); }
-uint32_t load_sram(uint32_t ram_size) { return ram_size; }
-void save_sram() {}
+// The boot device setting: 0xB0 in its high byte makes the IPL ROM boot from the SRAM
+// itself, which is how programs that live in SRAM take over the machine.
+constexpr uint32_t kBootSetting = kSramBase + 0x18;
+constexpr uint8_t kBootFromSram = 0xB0;
+
+// Main memory size field of the IPL ROM's settings, and the sizes a machine can have.
+constexpr uint32_t kRamSizeField = 8;
+constexpr uint32_t kMinRamSize = 0x400000;
+constexpr uint32_t kMaxRamSize = 0xC00000;
+
+SramGuard g_guard = guard_check;
+
+bool in_sram(uint32_t a) { return a - kSramBase < kSramSize; }
+
+// The guard is asked only when a program turns the boot setting into an SRAM boot.
+bool boot_setting_write_allowed(uint32_t byte) {
+  const Options& o = machine.options;
+  if (!o.warnvirus || o.suppress_guard_warnings) return true;
+  if (byte != kBootFromSram || ram_read8(kBootSetting) == kBootFromSram) return true;
+  return g_guard(kGuardSramBoot);
+}
+
+// A word store inside the SRAM; a word beyond its end is an unassigned address.
+void store_word(uint32_t a, uint32_t v) {
+  if (!in_sram(a)) {
+    bus_error(a, true);
+    return;
+  }
+  ram_write16(a, v);
+  machine.sram.modified = 1;
+}
+
+}  // namespace
+
+void set_sram_guard(SramGuard guard) { g_guard = guard ? guard : guard_check; }
+
+uint32_t sram_read8(uint32_t a) { return in_sram(a) ? ram_read8(a) : bus_error(a, false); }
+uint32_t sram_read16(uint32_t a) { return in_sram(a) ? ram_read16(a) : bus_error(a, false); }
+// Two word cycles, so that a long read of 0xED3FFE never reaches past the SRAM.
+uint32_t sram_read32(uint32_t a) {
+  uint32_t hi = sram_read16(a);
+  return hi << 16 | sram_read16(a + 2);
+}
+
+void sram_write8(uint32_t a, uint32_t v) {
+  if (!in_sram(a) || (a == kBootSetting && !boot_setting_write_allowed(v & 0xFF))) {
+    bus_error(a, true);
+    return;
+  }
+  ram_write8(a, v);
+  machine.sram.modified = 1;
+}
+
+void sram_write16(uint32_t a, uint32_t v) {
+  if (a == kBootSetting && !boot_setting_write_allowed((v >> 8) & 0xFF)) {
+    bus_error(a, true);
+    return;
+  }
+  store_word(a, v);
+}
+
+// Long writes are not guarded.
+void sram_write32(uint32_t a, uint32_t v) {
+  store_word(a, v >> 16);
+  store_word(a + 2, v & 0xFFFF);
+}
+
+uint32_t load_sram(uint32_t ram_size) {
+  const ProgramPaths& paths = program_paths();
+  FilePtr f = open_logged(kSramFileName, "rb", paths.start_folder);
+  if (!f) f = open_logged(kSramFileName, "rb", paths.exe_folder);
+  if (!f) return ram_size;
+  uint8_t* image = host_ptr(kSramBase);
+  // A shorter file fills only its length; the rest keeps what the image held.
+  std::fread(image, 1, kSramSize, f.get());
+  f.reset();
+
+  // Offset 12 is the ROM boot address. One inside the SCSI ROM window (0xFCxxxx), which
+  // this machine does not serve, is put back to 0x00BFFFFC in the image; the file itself
+  // changes only if the program writes the SRAM.
+  if (image[13] == 0xFC) {
+    image[13] = 0xBF;
+    image[14] = 0xFF;
+    image[15] = 0xFC;
+  }
+  return std::clamp(load_be32(image + kRamSizeField), kMinRamSize, kMaxRamSize);
+}
+
+void save_sram() {
+  if (!machine.sram.modified) return;
+  // The new contents go to a file of their own beside the old one and replace it in one
+  // rename, so that a failed or interrupted write never leaves a damaged "sram.ram".
+  // Failures are silent: the old file stays and this run's changes are lost.
+  const std::string path = join_path(program_paths().start_folder, kSramFileName);
+  const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
+  FilePtr f(std::fopen(temp.c_str(), "wb"));
+  if (!f) return;
+  bool written = std::fwrite(host_ptr(kSramBase), 1, kSramSize, f.get()) == kSramSize && std::fflush(f.get()) == 0 &&
+                 fsync(fileno(f.get())) == 0;
+  written = std::fclose(f.release()) == 0 && written;
+  if (written && std::rename(temp.c_str(), path.c_str()) == 0) return;
+  std::remove(temp.c_str());
+}
 
 }  // namespace koru

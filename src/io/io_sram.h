@@ -8,13 +8,14 @@ namespace koru {
 
 inline constexpr uint32_t kSramBase = 0xED0000;
 inline constexpr uint32_t kSramSize = 0x4000;
+inline constexpr const char* kSramFileName = "sram.ram";
 
 struct Sram {
   uint8_t modified;  // set by every write; the file is saved at shutdown only then
 };
 
 // Page 118: reads anywhere in the page; the write handlers are installed only while the
-// system port enables SRAM writes.
+// system port enables SRAM writes. Addresses outside the 16 KB are bus errors.
 uint32_t sram_read8(uint32_t address);
 uint32_t sram_read16(uint32_t address);
 uint32_t sram_read32(uint32_t address);
@@ -22,10 +23,18 @@ void sram_write8(uint32_t address, uint32_t value);
 void sram_write16(uint32_t address, uint32_t value);
 void sram_write32(uint32_t address, uint32_t value);
 
-// Machine start-up: reads "sram.ram" from the start folder, else the program folder, and
-// takes the main memory size from it. Returns the main memory size.
+// The question asked before a program makes the SRAM its boot device: guard_check,
+// unless a test installs its own (nullptr restores guard_check). True lets the write
+// proceed.
+using SramGuard = bool (*)(int kind);
+void set_sram_guard(SramGuard guard);
+
+// Machine start-up, with the address-space image in place: reads "sram.ram" from the
+// start folder, else the executable folder, and takes the main memory size from it.
+// Returns the main memory size (ram_size when no file opens).
 uint32_t load_sram(uint32_t ram_size);
-// Machine shutdown: writes "sram.ram" when the program changed the SRAM.
+// Machine shutdown: replaces "sram.ram" in the start folder when the program changed the
+// SRAM. The old file stays whole if the new one cannot be written completely.
 void save_sram();
 
 }  // namespace koru

@@ -26,6 +26,17 @@ class TimerSource {
 
 enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
 
+// The text console of the built-in debugger: the terminal the program runs in, or the
+// lines of a script piped into it.
+class DebugConsole {
+ public:
+  virtual ~DebugConsole() = default;
+  // Shows `prompt` and reads one line (without its line end); false at the end of input.
+  // While it waits, the host keeps its windows alive.
+  virtual bool read_line(std::string_view prompt, std::string& line) = 0;
+  virtual void write(std::string_view text) = 0;
+};
+
 struct LocalTime {
   int year;    // e.g. 2026
   int month;   // 1-12
@@ -69,6 +80,13 @@ class HostServices {
   virtual void message_box(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
 
   virtual TimerSource& timers() = 0;
+  // The debugger's console, or nullptr when the program has none (started without a
+  // terminal): then the machine starts without the debugger.
+  virtual DebugConsole* debug_console() { return nullptr; }
+  // The debugger's "g", "n" and "u" bring the main window to the front while the machine
+  // runs, and give the focus back to the console afterwards.
+  virtual void raise_main_window() {}
+  virtual void focus_console() {}
   virtual LocalTime local_time() = 0;
   virtual bool japanese_keyboard() { return false; }
 };

@@ -33,6 +33,24 @@ class FakeHost : public HostServices {
 
   EmulatedTimers timer_source;
 
+  // A scripted debugger console: the lines to read, and everything written.
+  class ScriptConsole : public DebugConsole {
+   public:
+    std::vector<std::string> input;
+    size_t next = 0;
+    std::string output;
+    bool read_line(std::string_view prompt, std::string& line) override {
+      output += prompt;
+      if (next >= input.size()) return false;
+      line = input[next++];
+      return true;
+    }
+    void write(std::string_view text) override { output += text; }
+  };
+  ScriptConsole console;
+  bool has_console = true;
+  DebugConsole* debug_console() override { return has_console ? &console : nullptr; }
+
   bool pump_events() override;
   bool main_window_has_focus() override { return focus; }
   void sleep_ms(uint32_t ms) override { sleeps.push_back(ms); }

@@ -1,23 +1,96 @@
 #include "app/init.h"
 
+#include <cstring>
+
 #include "app/io_emu.h"
 #include "app/machine_state.h"
+#include "app/paths.h"
+#include "app/startup_log.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
+#include "host/host.h"
+#include "io/io_area.h"
+#include "io/io_dma.h"
+#include "io/io_rtc.h"
+#include "io/io_sram.h"
+#include "sound/io_fm.h"
+#include "storage/io_fd.h"
 
 namespace koru {
+namespace {
+
+constexpr uint32_t kIplRomAddress = 0xFE0000;
+constexpr uint32_t kIplRomSize = 0x20000;
+constexpr uint32_t kCgRomAddress = 0xF00000;
+constexpr uint32_t kCgRomSize = 0xC0000;
+constexpr uint32_t kDefaultRamSize = 0x400000;
+constexpr const char* kAccessMapName = "access.dat";
+
+// Reads up to `size` bytes of the first of `names` that opens, trying every name in the
+// start folder before the executable folder. A file shorter than the image leaves the rest
+// as it was.
+bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32_t size) {
+  const ProgramPaths& paths = program_paths();
+  for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
+    for (const char* name : names) {
+      FilePtr f = open_logged(name, "rb", *folder);
+      if (!f) continue;
+      size_t n = std::fread(machine.ram + address, 1, size, f.get());
+      (void)n;
+      return true;
+    }
+  }
+  return false;
+}
+
+void failure(const char* text, const char* caption) { host().message_box(text, caption, MessageIcon::kInformation); }
+
+void load_access_map() {
+  FilePtr f(std::fopen(kAccessMapName, "rb"));
+  if (f) {
+    size_t n = std::fread(machine.rom_access_map, 1, sizeof machine.rom_access_map, f.get());
+    (void)n;
+  }
+}
+
+void save_access_map() {
+  FilePtr f(std::fopen(kAccessMapName, "wb"));
+  if (f) std::fwrite(machine.rom_access_map, 1, sizeof machine.rom_access_map, f.get());
+}
+
+}  // namespace
 
 int machine_startup() {
   advance();
-  // Main memory and an empty IPL ROM window until the ROM images are loaded.
-  machine.ram = address_space_image();
-  if (!machine.ram) return -1;
+  std::memset(machine.rom_access_map, 0, sizeof machine.rom_access_map);
+
+  // The host image of the address space holds main memory, VRAM, SRAM and the ROM images
+  // at their own addresses. A new start-up begins from a clear image; the SRAM image lives
+  // on until "sram.ram" is read again.
+  uint8_t* image = address_space_image();
+  if (!image) {
+    failure("メモリの確保が出来ません！\n", "KORU initialize 3");
+    return -1;
+  }
+  static uint8_t sram_copy[kSramSize];
+  if (machine.ram) std::memcpy(sram_copy, machine.ram + kSramBase, kSramSize);
   clear_address_space();
-  machine.ram_size = 0x400000;
-  install_default_pages();
-  install_ram_pages(255);
-  set_page_reads(127, ram_read8, ram_read16, ram_read32);
-  set_page_fetch(127, true);
+  machine.ram = image;
+  std::memcpy(machine.ram + kSramBase, sram_copy, kSramSize);
+
+  if (!load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomAddress, kIplRomSize)) {
+    failure("iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n", "KORU initialize 1");
+    return -1;
+  }
+  if (!load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize)) {
+    failure("cgrom.dat または cg.rom が見つかりません\n", "KORU initialize 2");
+    return -1;
+  }
+
+  machine.ram_size = load_sram(kDefaultRamSize);
+  load_access_map();
+
+  install_io_map();
   machine_reset();
   machine.panel_refresh_countdown = 0;
   machine.service_request = kServiceFrameStart;  // the first slice begins with a frame start
@@ -25,7 +98,11 @@ int machine_startup() {
   return 0;
 }
 
-void machine_shutdown() {}
+void machine_shutdown() {
+  save_sram();
+  save_access_map();
+  host().sleep_ms(250);
+}
 
 void machine_reset() {
   advance();  // the cycles already run still count for the devices' timing
@@ -33,6 +110,10 @@ void machine_reset() {
   machine.service_request = 0;
   run_flags_clear(kRunService);
   reset_slots();
+  rtc_reset();
+  dma_reset();
+  fm_reset();
+  fdc_reset();
 }
 
 }  // namespace koru

@@ -14,6 +14,9 @@ struct Dma {
 uint32_t dma_read8(uint32_t address);
 void dma_write8(uint32_t address, uint32_t value);
 
+// Machine reset: no transfer is running.
+void dma_reset();
+
 // The vector number the controller presents for its level-3 interrupt.
 uint32_t dmac_interrupt_vector();
 

@@ -11,6 +11,7 @@
 #include "cpu/memory.h"
 #include "io/io_mfp.h"
 #include "support/machine_fixture.h"
+#include "support/start_folder.h"
 
 namespace koru::test {
 namespace {
@@ -19,19 +20,12 @@ class LoopTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
+    folder.install_roms();  // the IPL ROM idles in a BRA.S *
     machine.machine_active = 1;
     ASSERT_EQ(machine_startup(), 0);
-    install_idle_program();
   }
 
-  // Reset vectors and a BRA.S * in the IPL ROM window: the machine idles in a loop.
-  static void install_idle_program() {
-    store_be32(machine.ram + 0xFF0000, 0x2000);
-    store_be32(machine.ram + 0xFF0004, 0xFF0010);
-    store_be16(machine.ram + 0xFF0010, 0x60FE);
-    machine_reset();
-    machine.service_request = kServiceFrameStart;
-  }
+  StartFolder folder;
 
   void run_passes(uint64_t passes, int32_t speed) {
     machine.options.speed = speed;
@@ -164,8 +158,6 @@ TEST_F(LoopTest, ResetWhileActiveResetsInPlace) {
 TEST_F(LoopTest, ResetCommandStartsRunsAndStopsTheMachine) {
   machine.machine_active = 0;
   host.stop_after_frames = 2;
-  // The start-up maps an empty ROM window: with its zero vectors the processor halts
-  // again and again, and the frames still complete.
   EXPECT_EQ(command_reset(host), DialogResult::kCloseOk);
   EXPECT_EQ(host.frames, 2u);
   EXPECT_EQ(machine.machine_active, 0u);

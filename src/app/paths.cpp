@@ -25,6 +25,7 @@ void detect_program_paths(const char* argv0) {
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::filesystem::path exe = n > 0 ? std::filesystem::path(std::string(buf, static_cast<size_t>(n)))
                                     : std::filesystem::absolute(argv0 ? argv0 : ".");
+  p.exe_path = exe.string();
   p.exe_folder = without_trailing_slash(exe.parent_path().string());
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);

@@ -1,5 +1,7 @@
-// koru: the Sharp X68000 emulator. `koru --headless --frames N` runs the machine without
-// a window and prints a one-line summary.
+// koru: the Sharp X68000 emulator.
+//
+// On a terminal it opens the built-in debugger; `koru --headless --frames N` runs the
+// machine without a window or console and prints a one-line summary.
 
 #include <chrono>
 #include <cstdio>
@@ -8,17 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/koru_app.h"
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/machine_state.h"
-#include "cpu/mc68_ini.h"
+#include "app/register_dump.h"
 #include "host/headless/headless_host.h"
 
 namespace {
 
 struct RunnerOptions {
   bool headless = false;
+  bool debugger = false;
+  bool register_dump = false;
   uint64_t frames = 0;
   std::vector<std::string> machine_args;  // left for the machine's own command line
 };
@@ -30,7 +34,9 @@ void usage() {
       "  -n                 do not save the configuration at shutdown\n"
       "  -o FILE            use FILE as the configuration file\n"
       "  --headless         run without a window\n"
-      "  --frames N         stop after N frames (headless)\n"
+      "  --debugger         open the debugger on standard input and output, also from a pipe\n"
+      "  --frames N         stop the run after N frames\n"
+      "  --register-dump    write register.log at the end of the run\n"
       "  --help             show this text");
 }
 
@@ -39,6 +45,10 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
     std::string arg = argv[i];
     if (arg == "--headless") {
       out.headless = true;
+    } else if (arg == "--debugger") {
+      out.debugger = true;
+    } else if (arg == "--register-dump") {
+      out.register_dump = true;
     } else if (arg == "--frames") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "koru: --frames needs a number\n");
@@ -63,38 +73,41 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
   return true;
 }
 
-int run_headless(const RunnerOptions& opts) {
-  using namespace koru;
-  HeadlessHost host;
-  set_host(&host);
-  host.set_frame_limit(opts.frames);
-
-  CommandLine cmd = parse_command_line(opts.machine_args);
-  machine.no_save = cmd.no_save ? 1 : 0;
-  set_default_options(machine.options, host.japanese_keyboard());
-  apply_settings();
-
-  auto started = std::chrono::steady_clock::now();
-  command_reset(host);
-  auto elapsed = std::chrono::steady_clock::now() - started;
-
-  uint64_t cycles = machine.queue.cycles_lifetime + machine.queue.cycles_executed;
-  long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
-              static_cast<unsigned long long>(cycles), ms);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  koru::build_dispatch();
-  koru::construct_machine();
+  using namespace koru;
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return 2;
-  if (!opts.headless) {
-    std::fprintf(stderr, "koru: the desktop window is not available in this build; use --headless\n");
-    return 2;
+
+  HeadlessHost host;
+  set_host(&host);
+  program_load(host);
+  program_startup(argv[0], opts.machine_args);
+  set_default_options(machine.options, host.japanese_keyboard());
+  apply_settings();
+  host.set_frame_limit(opts.frames);
+
+  // Command 1000 of the main window: the debugger on a console, or else the machine
+  // starts as the reset command starts it.
+  bool use_debugger = opts.debugger || (!opts.headless && stdin_is_terminal());
+  auto started = std::chrono::steady_clock::now();
+  bool ran = false;
+  if (use_debugger) {
+    host.enable_console();
+    std::fprintf(stderr, "koru: the debugger console is not available in this build\n");
+  } else {
+    command_reset(host);
+    ran = machine.ram != nullptr && machine.queue.cycles_lifetime > 0;
   }
-  return run_headless(opts);
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  if (opts.register_dump) write_register_dump();
+
+  if (!use_debugger) {
+    uint64_t cycles = machine.queue.cycles_lifetime + machine.queue.cycles_executed;
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
+                static_cast<unsigned long long>(cycles), ms);
+  }
+  return ran ? 0 : 1;
 }

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "host/emulated_timers.h"
 #include "host/host.h"
+#include "host/terminal_console.h"
 
 namespace koru {
 
@@ -30,8 +33,12 @@ class HeadlessHost : public HostServices {
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
   TimerSource& timers() override { return timers_; }
   LocalTime local_time() override;
+  DebugConsole* debug_console() override { return console_.get(); }
+  // Gives the program the terminal as its debugger console.
+  void enable_console() { console_ = std::make_unique<TerminalConsole>(nullptr); }
 
  private:
+  std::unique_ptr<TerminalConsole> console_;
   EmulatedTimers timers_;
   uint64_t frame_limit_ = 0;
   uint64_t frames_completed_ = 0;

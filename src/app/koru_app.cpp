@@ -1,0 +1,58 @@
+#include "app/koru_app.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/machine_state.h"
+#include "app/paths.h"
+#include "app/startup_log.h"
+#include "cpu/mc68_ini.h"
+#include "host/host.h"
+
+namespace koru {
+namespace {
+
+void log_platform() {
+  utsname u{};
+  int major = 0, minor = 0;
+  if (uname(&u) == 0) std::sscanf(u.release, "%d.%d", &major, &minor);
+  char line[320];
+  std::snprintf(line, sizeof line, "WIN Platform: %d v%d.%d %s %s", 0, major, minor, u.sysname, u.release);
+  append_log(line);
+}
+
+void log_performance_counter(HostServices& host) {
+  unsigned long long f = host.performance_frequency();
+  char line[96];
+  std::snprintf(line, sizeof line, "perf Freq: %lx:%08lx  %dMHz", static_cast<unsigned long>(f >> 32),
+                static_cast<unsigned long>(f & 0xFFFFFFFF), static_cast<int>(f / 1000000));
+  append_log(line);
+}
+
+}  // namespace
+
+void program_load(HostServices& host) {
+  build_dispatch();
+  construct_machine();
+  log_performance_counter(host);
+}
+
+void program_startup(const char* argv0, const std::vector<std::string>& args) {
+  log_platform();
+  detect_program_paths(argv0);
+  ProgramPaths& paths = program_paths();
+  append_log("execute path: " + paths.exe_path);
+  std::string line;
+  for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+  append_log("commandline:" + line);
+  CommandLine cmd = parse_command_line(args);
+  paths.config_name = cmd.config_name;
+  paths.image_name = cmd.image_name;
+  paths.type_ahead = cmd.type_ahead;
+  machine.no_save = cmd.no_save ? 1 : 0;
+  append_log("current path:" + paths.start_folder);
+}
+
+}  // namespace koru

@@ -35,6 +35,9 @@ void machine_reset() {
   machine.service_request = 0;
   run_flags_clear(kRunService);
   reset_slots();
+  dma_reset();
+  fm_reset();
+  fdc_reset();
 }
 
 }  // namespace koru

@@ -63,7 +63,7 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     {sysport_read8, odd_read16<sysport_read8>, split_read32<odd_read16<sysport_read8>>, sysport_write8,
      odd_write16<sysport_write8>, split_write32<odd_write16<sysport_write8>>},
     /* 8 OPM */
-    {opm_read8, split_read16<opm_read8>, split_read32<split_read16<opm_read8>>, opm_write8,
+    {opm_read8, opm_read16, split_read32<opm_read16>, opm_write8,
      split_write16<opm_write8>, split_write32<split_write16<opm_write8>>},
     /* 9 ADPCM */
     {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,

@@ -3,19 +3,118 @@
 #include "app/machine_state.h"
 
 namespace koru {
+namespace {
 
-// Register image only until the OPM's timers and back-ends arrive.
-uint32_t opm_read8(uint32_t) { return machine.opm.reg[0] & 3; }
-void opm_write8(uint32_t a, uint32_t v) {
-  Opm& opm = machine.opm;
-  if ((a & 0x1FFF) == 0x0001) {
-    opm.address = static_cast<uint8_t>(v);
-  } else if ((a & 0x1FFF) == 0x0003) {
-    opm.reg[opm.address] = static_cast<uint8_t>(v);
+constexpr uint32_t kAddressPort = 0xE90001;
+constexpr uint32_t kDataPort = 0xE90003;
+
+// Registers.
+constexpr uint32_t kRegStatus = 0x00;    // no such register on the chip: the image keeps the status here
+constexpr uint32_t kRegClkaHigh = 0x10;  // CLKA bits 9-2
+constexpr uint32_t kRegClkaLow = 0x11;   // CLKA bits 1-0
+constexpr uint32_t kRegClkb = 0x12;
+constexpr uint32_t kRegTimerControl = 0x14;
+
+// Register 0x14 bits.
+constexpr uint8_t kFResetA = 0x10;  // clear overflow flag A
+constexpr uint8_t kFResetB = 0x20;  // clear overflow flag B
+
+// One timer's slot, its bits in register 0x14 and its flag in the status.
+struct TimerBits {
+  int slot;
+  uint8_t load;        // 0x14: the timer counts
+  uint8_t irq_enable;  // 0x14: its overflow sets the flag and interrupts
+  uint8_t flag;        // status: overflowed
+};
+constexpr TimerBits kTimer[2] = {
+    {kSlotFmTimerA, 0x01, 0x04, 0x01},
+    {kSlotFmTimerB, 0x02, 0x08, 0x02},
+};
+
+enum class StartCause { kRegisterWrite, kExpiry };
+
+// One frame counts as 1136 timer A steps and as 70 timer B steps.
+int64_t timer_a_period() {
+  const uint8_t* r = machine.opm.reg;
+  int64_t clka = r[kRegClkaHigh] * 4 + (r[kRegClkaLow] & 3);
+  return (1024 - clka) * machine.queue.cycle_base / 1136;
+}
+int64_t timer_b_period() { return (256 - machine.opm.reg[kRegClkb]) * int64_t{machine.queue.cycle_base} / 70; }
+
+void start_timer(int timer, int64_t period, StartCause cause) {
+  const int slot = kTimer[timer].slot;
+  if (cause == StartCause::kRegisterWrite) {
+    // A timer reloaded while it counts keeps its phase unless the new period is shorter
+    // than what is left: interrupt handlers rewrite the control register every time.
+    schedule(-1, 0);
+    int64_t remaining = machine.queue.slot[slot];
+    if (remaining > 0 && remaining <= period) return;
+  }
+  schedule(slot, period);
+}
+void timer_a_start(StartCause cause) { start_timer(0, timer_a_period(), cause); }
+void timer_b_start(StartCause cause) { start_timer(1, timer_b_period(), cause); }
+
+void timer_control(uint8_t v) {
+  uint8_t& status = machine.opm.reg[kRegStatus];
+  if (v & kFResetA) status &= static_cast<uint8_t>(~kTimer[0].flag);
+  if (v & kFResetB) status &= static_cast<uint8_t>(~kTimer[1].flag);
+  if (v & kTimer[0].load) {
+    timer_a_start(StartCause::kRegisterWrite);
+  } else {
+    schedule(kTimer[0].slot, 0);
+  }
+  if (v & kTimer[1].load) {
+    timer_b_start(StartCause::kRegisterWrite);
+  } else {
+    schedule(kTimer[1].slot, 0);
   }
 }
 
-void fm_timer_overflow(int timer) { schedule(timer == 0 ? kSlotFmTimerA : kSlotFmTimerB, 0); }
-void fm_reset() {}
+// What the back-end makes of a register write. Each back-end runs the timer control;
+// the host FM chip of fm_mode receives the voice registers here.
+void backend_write(uint32_t r, uint8_t v) {
+  if (r == kRegTimerControl) timer_control(v);
+}
+
+}  // namespace
+
+uint32_t opm_read8(uint32_t) { return machine.opm.reg[kRegStatus] & 3; }  // never busy
+uint32_t opm_read16(uint32_t a) { return opm_read8(a); }
+
+void opm_write8(uint32_t a, uint32_t v) {
+  Opm& opm = machine.opm;
+  const uint8_t b = static_cast<uint8_t>(v);
+  if (a == kAddressPort) {
+    opm.address = b;
+  } else if (a == kDataPort) {
+    // Register 0 does not exist on the chip; writing it must not fake or lose an overflow.
+    if (opm.address != kRegStatus) opm.reg[opm.address] = b;
+    backend_write(opm.address, b);
+  }
+}
+
+void fm_timer_overflow(int timer) {
+  const TimerBits& t = kTimer[timer];
+  const uint8_t control = machine.opm.reg[kRegTimerControl];
+  if (!(control & t.load)) {
+    schedule(t.slot, 0);
+    return;
+  }
+  if (timer == 0) {
+    timer_a_start(StartCause::kExpiry);
+  } else {
+    timer_b_start(StartCause::kExpiry);
+  }
+  if (control & t.irq_enable) {
+    machine.opm.reg[kRegStatus] |= t.flag;
+    schedule(kSlotFmInt, 2);  // MFP channel 3
+  }
+}
+
+void fm_reset() {
+  schedule(kSlotFmTimerA, 0);
+  schedule(kSlotFmTimerB, 0);
+}
 
 }  // namespace koru

@@ -12,12 +12,14 @@ struct Opm {
   int32_t fm_mode;   // active back-end 0-4
 };
 
+// Bus handlers of I/O slot 8: every read answers the status, zero-extended for a word.
 uint32_t opm_read8(uint32_t address);
+uint32_t opm_read16(uint32_t address);
 void opm_write8(uint32_t address, uint32_t value);
 
 // Expiry of event slot 26 (timer 0 = A) or 27 (timer 1 = B).
 void fm_timer_overflow(int timer);
-// Machine reset of the FM chip.
+// Machine reset of the FM chip: both timers stop; the register image stays.
 void fm_reset();
 
 }  // namespace koru

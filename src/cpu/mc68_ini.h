@@ -20,15 +20,29 @@ using OpHandler = uint32_t (*)(const OpRecord& op);
 struct DisasmText;
 using DisasmRoutine = uint32_t (*)(DisasmText& out, uint32_t address, uint32_t opcode);
 
+// A record field the compiler keeps apart from all other memory: a plain byte may alias
+// any store, which would make every handler reload its operands after each register or
+// flag write.
+template <typename T>
+struct RecordField {
+  enum class Value : T {};
+  Value value;
+  constexpr RecordField& operator=(T v) {
+    value = static_cast<Value>(v);
+    return *this;
+  }
+  constexpr operator T() const { return static_cast<T>(value); }
+};
+
 // The operands a handler needs, decoded from the opcode by the builder. What each field
 // holds is fixed per handler (see the family that registers it). Eight bytes, so that the
 // loop finds an opcode's record with one scaled index.
 struct OpRecord {
-  int32_t data;    // immediate data of the opcode word: quick data, displacement, MOVEQ value ...
-  uint8_t ea_reg;  // index into regs of the effective-address register (D0-D7 0-7, A0-A7 8-15)
-  uint8_t reg;     // index into regs of the other register field
-  uint8_t cost;    // the flat cost in cycles
-  uint8_t aux;     // per handler: a second cost, a condition code, precomputed flags
+  RecordField<int32_t> data;    // immediate data of the opcode word: quick data, displacement ...
+  RecordField<uint8_t> ea_reg;  // index into regs of the effective-address register (D0-D7 0-7, A0-A7 8-15)
+  RecordField<uint8_t> reg;     // index into regs of the other register field
+  RecordField<uint8_t> cost;    // the flat cost in cycles
+  RecordField<uint8_t> aux;     // per handler: a second cost, a condition code, precomputed flags
 };
 static_assert(sizeof(OpRecord) == 8);
 

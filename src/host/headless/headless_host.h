@@ -2,9 +2,11 @@
 // The host of `koru --headless`: no window, emulated-time timers, messages on stderr.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/emulated_timers.h"
+#include "host/freetype_glyphs.h"
 #include "host/host.h"
 
 namespace koru {
@@ -30,6 +32,8 @@ class HeadlessHost : public HostServices {
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
   TimerSource& timers() override { return timers_; }
   LocalTime local_time() override;
+  GlyphRasteriser* glyph_rasteriser() override;
+  void show_notice(std::string_view text) override;
 
  private:
   EmulatedTimers timers_;
@@ -37,6 +41,7 @@ class HeadlessHost : public HostServices {
   uint64_t frames_completed_ = 0;
   uint64_t frames_drawn_ = 0;
   std::string title_;
+  std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made when first asked for
 };
 
 }  // namespace koru

@@ -92,6 +92,7 @@ bool load_cg_rom_fallback(CgRomImage rom, const ProgramPaths& paths, std::string
 }
 
 bool load_cg_rom_fallback() {
+  if (!machine.ram) return false;
   return load_cg_rom_fallback(machine_cg_rom(), program_paths(), machine.options.winfont.view(), host());
 }
 
@@ -101,7 +102,7 @@ bool apply_user_font(CgRomImage rom, std::string_view file) {
 }
 
 void apply_user_font() {
-  if (!machine.options.font.empty()) apply_user_font(machine_cg_rom(), machine.options.font.view());
+  if (machine.ram && !machine.options.font.empty()) apply_user_font(machine_cg_rom(), machine.options.font.view());
 }
 
 }  // namespace koru

@@ -1,11 +1,275 @@
 #include "app/load_cfg.h"
 
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
 #include "app/machine_state.h"
+#include "app/safe_file.h"
+#include "app/startup_log.h"
+#include "host/host.h"
 
 namespace koru {
+namespace {
+
+// A text option inside the machine record, seen through its capacity.
+struct TextField {
+  char* data;
+  std::size_t size;  // including the terminating zero
+
+  std::string_view view() const { return std::string_view(data, ::strnlen(data, size)); }
+  // A value that does not fit is not taken: a shortened path names another file.
+  void set(std::string_view value) const {
+    if (value.size() >= size) return;
+    std::memcpy(data, value.data(), value.size());
+    data[value.size()] = '\0';
+  }
+};
+
+template <std::size_t N>
+TextField field(FixedString<N>& s) {
+  return {s.data, N};
+}
+
+enum class Kind {
+  kImage,       // one word: a floppy drive's image
+  kRestOfLine,  // the rest of the line, spaces included
+  kWord,        // one word; none leaves the text empty
+  kNumber,      // a decimal integer
+  kReverb,      // a decimal integer, the reverb factor in hundredths
+  kEnd,
+};
+
+struct Key {
+  std::string_view name;
+  Kind kind;
+  int32_t Options::*number = nullptr;
+  TextField (*text)() = nullptr;
+  int drive = 0;
+};
+
+Options& opt() { return machine.options; }
+
+// In the order the file is written; a line is decided by the first key it begins with.
+const Key kKeys[] = {
+    {"FD0:", Kind::kImage, nullptr, [] { return field(machine.floppy[0].image_name); }, 0},
+    {"FD1:", Kind::kImage, nullptr, [] { return field(machine.floppy[1].image_name); }, 1},
+    {"FD2:", Kind::kImage, nullptr, [] { return field(machine.floppy[2].image_name); }, 2},
+    {"FD3:", Kind::kImage, nullptr, [] { return field(machine.floppy[3].image_name); }, 3},
+    {"EXT:", Kind::kRestOfLine, nullptr, [] { return field(opt().ext); }},
+    {"FDNUM:", Kind::kNumber, &Options::fdnum},
+    {"SPEED:", Kind::kNumber, &Options::speed},
+    {"CRT:", Kind::kNumber, &Options::crt},
+    {"FRAME:", Kind::kNumber, &Options::frame},
+    {"MINCLOCK:", Kind::kNumber, &Options::minclock},
+    {"MAXCLOCK:", Kind::kNumber, &Options::maxclock},
+    {"AUTOSIZE:", Kind::kNumber, &Options::autosize},
+    {"SEL15BPP:", Kind::kNumber, &Options::sel15bpp},
+    {"BPPREG:", Kind::kNumber, &Options::bppreg},
+    {"DDRAW:", Kind::kNumber, &Options::ddraw},
+    {"JOY0:", Kind::kNumber, &Options::joy0},
+    {"JOY1:", Kind::kNumber, &Options::joy1},
+    {"JOYOUT:", Kind::kNumber, &Options::joyout},
+    {"FPU:", Kind::kNumber, &Options::fpu},
+    {"PAL:", Kind::kNumber, &Options::pal},
+    {"PRIORITY:", Kind::kNumber, &Options::priority},
+    {"VSYNC:", Kind::kNumber, &Options::vsync},
+    {"WARNVIRUS:", Kind::kNumber, &Options::warnvirus},
+    {"PERFORM:", Kind::kNumber, &Options::perform},
+    {"VRAM_SIZE:", Kind::kNumber, &Options::vram_size},
+    {"GPRIORITY:", Kind::kNumber, &Options::gpriority},
+    {"BACKG:", Kind::kNumber, &Options::backg},
+    {"EJECT:", Kind::kNumber, &Options::eject},
+    {"MOUSE:", Kind::kNumber, &Options::mouse},
+    {"KEY:", Kind::kNumber, &Options::key},
+    {"IME:", Kind::kNumber, &Options::ime},
+    {"WAV:", Kind::kNumber, &Options::wav},
+    {"MIDI:", Kind::kNumber, &Options::midi},
+    {"FM:", Kind::kNumber, &Options::fm},
+    {"FMWAIT1:", Kind::kNumber, &Options::fmwait1},
+    {"FMWAIT2:", Kind::kNumber, &Options::fmwait2},
+    {"FMSAMPLE:", Kind::kNumber, &Options::fmsample},
+    {"FMOPM:", Kind::kNumber, &Options::fmopm},
+    {"FMADPCM:", Kind::kNumber, &Options::fmadpcm},
+    {"FMBETW:", Kind::kNumber, &Options::fmbetw},
+    {"FMPCMBUF:", Kind::kNumber, &Options::fmpcmbuf},
+    {"FMLATE:", Kind::kNumber, &Options::fmlate},
+    {"FMREV:", Kind::kReverb, &Options::fmrev},
+    {"FMPCM8:", Kind::kNumber, &Options::fmpcm8},
+    {"FMVOL:", Kind::kNumber, &Options::fmvol},
+    {"WINFD:", Kind::kNumber, &Options::winfd},
+    {"FONT:", Kind::kWord, nullptr, [] { return field(opt().font); }},
+    {"WINFONT:", Kind::kRestOfLine, nullptr, [] { return field(opt().winfont); }},
+    {"LONGNAME:", Kind::kNumber, &Options::longname},
+    {"NMIDEBUG:", Kind::kNumber, &Options::nmidebug},
+    {"END:", Kind::kEnd},
+};
+
+// Longer than any text option, so that a value too long for its option is recognised.
+constexpr std::size_t kKeptLineLength = 2 * kImagePathSize;
+
+// Reads one line without its line end (LF or CR LF); of a longer line only the first
+// kKeptLineLength characters are kept. False at the end of the file.
+bool read_line(std::FILE* f, std::string& line) {
+  line.clear();
+  int c = std::getc(f);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(f)) {
+    if (line.size() < kKeptLineLength) line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view skip_spaces(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// The first word after leading white space; empty when there is none.
+std::string_view first_word(std::string_view s) {
+  s = skip_spaces(s);
+  std::size_t n = 0;
+  while (n < s.size() && !is_space(s[n])) ++n;
+  return s.substr(0, n);
+}
+
+// A decimal integer after leading white space, as "%d" reads it; false when none is
+// there or it does not fit.
+bool parse_int(std::string_view s, int32_t& out) {
+  s = skip_spaces(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc()) return false;
+  out = value;
+  return true;
+}
+
+double reverb_factor(int32_t hundredths) { return hundredths / 100.0; }
+
+struct ReadContext {
+  std::string_view command_line_image;
+};
+
+// False when the line ends the file.
+bool apply_line(std::string_view line, const ReadContext& ctx) {
+  for (const Key& key : kKeys) {
+    if (!line.starts_with(key.name)) continue;
+    std::string_view value = line.substr(key.name.size());
+    switch (key.kind) {
+      case Kind::kImage: {
+        std::string_view word = first_word(value);
+        if (!word.empty()) key.text().set(word);
+        // The image named on the command line wins over the file's.
+        if (key.drive == 0 && !ctx.command_line_image.empty()) key.text().set(ctx.command_line_image);
+        break;
+      }
+      case Kind::kRestOfLine:
+        key.text().set(value);
+        break;
+      case Kind::kWord:
+        key.text().set(first_word(value));
+        break;
+      case Kind::kNumber:
+        parse_int(value, opt().*key.number);
+        break;
+      case Kind::kReverb:
+        if (parse_int(value, opt().*key.number)) opt().fm_reverb = reverb_factor(opt().*key.number);
+        break;
+      case Kind::kEnd:
+        return false;
+    }
+    return true;
+  }
+  return true;  // no known key: skipped
+}
+
+// Opens a file for reading when its first line marks it as a configuration file.
+FilePtr open_config(const std::string& path) {
+  FilePtr f(std::fopen(path.c_str(), "rb"));
+  if (!f) return nullptr;
+  std::string first;
+  if (!read_line(f.get(), first) || !first.starts_with("KORU")) return nullptr;
+  return f;
+}
+
+void read_keyboard_type() {
+  KeyboardType k = host().keyboard_type();
+  char text[96];
+  std::snprintf(text, sizeof text, "keyboard type: %d , subtype %d, Fkey %d", k.type, k.subtype, k.function_keys);
+  append_log(text);
+}
+
+// Line breaks inside a text would split its line in two.
+std::string_view one_line(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
+
+std::string config_text() {
+  std::string out = "KORU option setting.\n101,0,0,0,0,0,0,0\n";
+  for (const Key& key : kKeys) {
+    out += key.name;
+    if (key.number) {
+      out += std::to_string(opt().*key.number);
+    } else if (key.text) {
+      out += one_line(key.text().view());
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string config_path(std::string_view name, const ProgramPaths& paths) {
+  if (name.starts_with('/')) return std::string(name);
+  return join_path(paths.start_folder, name);
+}
+
+void read_config(const ProgramPaths& paths) {
+  reset_drives();
+  read_keyboard_type();
+  set_default_options(machine.options, host().japanese_keyboard());
+  apply_settings();
+  const ReadContext ctx{paths.image_name};
+  if (!ctx.command_line_image.empty()) field(machine.floppy[0].image_name).set(ctx.command_line_image);
+
+  std::string path = config_path(paths.config_name, paths);
+  FilePtr f = open_config(path);
+  for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
+    if (f) break;
+    path = join_path(*folder, kFallbackConfigName);
+    f = open_config(path);
+  }
+  if (!f) return;  // no configuration file: the defaults stay
+  append_log("loading..:" + path);
+
+  std::string line;
+  read_line(f.get(), line);  // the version line is not used
+  while (read_line(f.get(), line) && apply_line(line, ctx)) {
+  }
+  f.reset();
+  apply_settings();
+  // The FM back-end and the host-drive service take their settings from here once
+  // those modules exist.
+}
+
+void read_config() { read_config(program_paths()); }
+
+bool write_config(const ProgramPaths& paths) {
+  if (machine.no_save) return false;
+  return write_file_replacing(config_path(paths.config_name, paths), config_text());
+}
+
+bool write_config() { return write_config(program_paths()); }
 
 void apply_settings() {
   machine.draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
+  // The meters need the host's performance counter.
+  if (has_host() && host().performance_frequency() == 0) machine.options.perform = 0;
+  // MIDI output, the keyboard and sound-library trap services, the joystick set-up and
+  // the full-screen display follow their options here once those modules exist.
 }
 
 }  // namespace koru

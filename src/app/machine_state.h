@@ -17,6 +17,7 @@
 #include "io/io_sram.h"
 #include "io/io_sys.h"
 #include "sound/io_fm.h"
+#include "storage/io_disk.h"
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
@@ -66,6 +67,8 @@ struct MachineState {
   RasterLog raster_log;
   Opm opm;
   FdcStub fdc;
+  FloppyDrive floppy[kFloppyDrives];
+  int32_t hd_led;  // hard disk access lamp countdown
 };
 
 extern MachineState machine;

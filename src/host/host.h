@@ -47,6 +47,31 @@ struct LocalTime {
   int second;
 };
 
+// The host keyboard as Windows reports it: type 7 with a subtype above 1 is a Japanese
+// keyboard; the defaults describe a 101/102-key keyboard with twelve function keys.
+struct KeyboardType {
+  int32_t type = 4;
+  int32_t subtype = 0;
+  int32_t function_keys = 12;
+};
+
+// Draws single glyphs of a host font as 1-bit bitmaps (used to build a CG ROM image when
+// the user has none).
+class GlyphRasteriser {
+ public:
+  virtual ~GlyphRasteriser() = default;
+  // Selects the face (matched as closely as the host can) at an em size of pixel_width x
+  // pixel_height pixels (pixel_width 0: the same as the height) for the render calls that
+  // follow. False when the host has no usable font.
+  virtual bool open(std::string_view face, int pixel_width, int pixel_height) = 0;
+  // Draws one character into a cell of cell_w x cell_h pixels: rows top to bottom,
+  // bytes_per_row bytes each, left pixel in the most significant bit; bits beyond cell_w
+  // stay 0. code is a single byte (0-255) for a half-width character, else a two-byte
+  // Shift JIS code (lead byte in bits 8-15). A character the font lacks leaves the cell
+  // blank; false only when nothing could be drawn at all.
+  virtual bool render(uint32_t code, int cell_w, int cell_h, uint8_t* rows, int bytes_per_row) = 0;
+};
+
 class HostServices {
  public:
   virtual ~HostServices() = default;
@@ -88,11 +113,23 @@ class HostServices {
   virtual void raise_main_window() {}
   virtual void focus_console() {}
   virtual LocalTime local_time() = 0;
-  virtual bool japanese_keyboard() { return false; }
+  virtual KeyboardType keyboard_type() { return {}; }
+  virtual bool japanese_keyboard() {
+    KeyboardType k = keyboard_type();
+    return k.type == 7 && k.subtype > 1;
+  }
+
+  // The host's font rasteriser, or nullptr when it has none.
+  virtual GlyphRasteriser* glyph_rasteriser() { return nullptr; }
+  // A notice without buttons shown while a slow preparation runs, and its removal.
+  virtual void show_notice(std::string_view) {}
+  virtual void hide_notice() {}
 };
 
 // The host the core talks to; installed by the front end (or a test) before use.
 void set_host(HostServices* host);
 HostServices& host();
+// False before a host is installed (tests set options up first).
+bool has_host();
 
 }  // namespace koru

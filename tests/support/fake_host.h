@@ -20,6 +20,8 @@ class FakeHost : public HostServices {
   uint64_t stop_after_frames = 0; // frame_completed() returns false at this count
   uint64_t max_pumps = 100000;    // pump_events() reports quit after this many passes
   LocalTime time{2026, 12, 22, 2, 14, 15, 0};
+  KeyboardType keyboard;
+  GlyphRasteriser* rasteriser = nullptr;
 
   // Record.
   uint64_t pumps = 0;
@@ -30,6 +32,8 @@ class FakeHost : public HostServices {
   std::string info[5];
   std::vector<std::string> messages;  // "caption|text"
   int panel_refreshes = 0;
+  std::vector<std::string> notices;  // every notice shown
+  int notices_hidden = 0;
 
   EmulatedTimers timer_source;
 
@@ -65,6 +69,10 @@ class FakeHost : public HostServices {
   void message_box(std::string_view text, std::string_view caption, MessageIcon) override;
   TimerSource& timers() override { return timer_source; }
   LocalTime local_time() override { return time; }
+  KeyboardType keyboard_type() override { return keyboard; }
+  GlyphRasteriser* glyph_rasteriser() override { return rasteriser; }
+  void show_notice(std::string_view text) override { notices.emplace_back(text); }
+  void hide_notice() override { ++notices_hidden; }
 };
 
 }  // namespace koru::test

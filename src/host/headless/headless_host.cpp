@@ -33,4 +33,13 @@ LocalTime HeadlessHost::local_time() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+GlyphRasteriser* HeadlessHost::glyph_rasteriser() {
+  if (!glyphs_) glyphs_ = std::make_unique<FreeTypeGlyphs>();
+  return glyphs_.get();
+}
+
+void HeadlessHost::show_notice(std::string_view text) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
 }  // namespace koru

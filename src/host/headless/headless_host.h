@@ -2,11 +2,13 @@
 // The host of `koru --headless`: no window, emulated-time timers, messages on stderr.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <memory>
 
 #include "host/emulated_timers.h"
+#include "host/freetype_glyphs.h"
 #include "host/host.h"
 #include "host/terminal_console.h"
 
@@ -36,6 +38,8 @@ class HeadlessHost : public HostServices {
   DebugConsole* debug_console() override { return console_.get(); }
   // Gives the program the terminal as its debugger console.
   void enable_console() { console_ = std::make_unique<TerminalConsole>(nullptr); }
+  GlyphRasteriser* glyph_rasteriser() override;
+  void show_notice(std::string_view text) override;
 
  private:
   std::unique_ptr<TerminalConsole> console_;
@@ -44,6 +48,7 @@ class HeadlessHost : public HostServices {
   uint64_t frames_completed_ = 0;
   uint64_t frames_drawn_ = 0;
   std::string title_;
+  std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made when first asked for
 };
 
 }  // namespace koru

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "app/cgrom.h"
 #include "app/io_emu.h"
+#include "app/load_cfg.h"
 #include "app/machine_state.h"
 #include "app/paths.h"
+#include "app/safe_file.h"
 #include "app/startup_log.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
@@ -21,8 +24,6 @@ namespace {
 
 constexpr uint32_t kIplRomAddress = 0xFE0000;
 constexpr uint32_t kIplRomSize = 0x20000;
-constexpr uint32_t kCgRomAddress = 0xF00000;
-constexpr uint32_t kCgRomSize = 0xC0000;
 constexpr uint32_t kDefaultRamSize = 0x400000;
 constexpr const char* kAccessMapName = "access.dat";
 
@@ -54,8 +55,8 @@ void load_access_map() {
 }
 
 void save_access_map() {
-  FilePtr f(std::fopen(kAccessMapName, "wb"));
-  if (f) std::fwrite(machine.rom_access_map, 1, sizeof machine.rom_access_map, f.get());
+  write_file_replacing(kAccessMapName, std::string_view(reinterpret_cast<const char*>(machine.rom_access_map),
+                                                        sizeof machine.rom_access_map));
 }
 
 }  // namespace
@@ -82,10 +83,11 @@ int machine_startup() {
     failure("iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n", "KORU initialize 1");
     return -1;
   }
-  if (!load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize)) {
+  if (!load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize) && !load_cg_rom_fallback()) {
     failure("cgrom.dat または cg.rom が見つかりません\n", "KORU initialize 2");
     return -1;
   }
+  apply_user_font();
 
   machine.ram_size = load_sram(kDefaultRamSize);
   load_access_map();
@@ -99,6 +101,7 @@ int machine_startup() {
 }
 
 void machine_shutdown() {
+  write_config();
   save_sram();
   save_access_map();
   host().sleep_ms(250);

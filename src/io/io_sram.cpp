@@ -1,5 +1,7 @@
 #include "io/io_sram.h"
 
+#include "app/safe_file.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,18 +107,10 @@ uint32_t load_sram(uint32_t ram_size) {
 
 void save_sram() {
   if (!machine.sram.modified) return;
-  // The new contents go to a file of their own beside the old one and replace it in one
-  // rename, so that a failed or interrupted write never leaves a damaged "sram.ram".
-  // Failures are silent: the old file stays and this run's changes are lost.
+  // A failed or interrupted write never leaves a damaged "sram.ram"; failures are silent:
+  // the old file stays and this run's changes are lost.
   const std::string path = join_path(program_paths().start_folder, kSramFileName);
-  const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
-  FilePtr f(std::fopen(temp.c_str(), "wb"));
-  if (!f) return;
-  bool written = std::fwrite(host_ptr(kSramBase), 1, kSramSize, f.get()) == kSramSize && std::fflush(f.get()) == 0 &&
-                 fsync(fileno(f.get())) == 0;
-  written = std::fclose(f.release()) == 0 && written;
-  if (written && std::rename(temp.c_str(), path.c_str()) == 0) return;
-  std::remove(temp.c_str());
+  write_file_replacing(path, std::string_view(reinterpret_cast<const char*>(host_ptr(kSramBase)), kSramSize));
 }
 
 }  // namespace koru

@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
   set_host(&host);
   program_load(host);
   program_startup(argv[0], opts.machine_args);
-  set_default_options(machine.options, host.japanese_keyboard());
-  apply_settings();
+  read_config();
   host.set_frame_limit(opts.frames);
 
   // Command 1000 of the main window: the debugger on a console, or else the machine

@@ -1,0 +1,109 @@
+#include "app/init.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/io_emu.h"
+#include "app/machine_state.h"
+#include "cpu/mc68_exe.h"
+#include "io/io_rtc.h"
+#include "support/machine_fixture.h"
+#include "support/start_folder.h"
+
+namespace koru::test {
+namespace {
+
+class StartupTest : public MachineTest {
+ protected:
+  StartFolder folder;
+};
+
+std::vector<uint8_t> rom_marked(uint8_t mark) {
+  std::vector<uint8_t> rom = StartFolder::ipl_rom();
+  rom[0] = mark;
+  return rom;
+}
+
+TEST_F(StartupTest, EveryStartFolderNameComesBeforeTheProgramFolder) {
+  std::string exe = folder.file("bin");
+  std::filesystem::create_directory(exe);
+  program_paths().exe_folder = exe;
+  std::ofstream(exe + "/iplrom.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(rom_marked(0xAA).data()), 0x20000);
+  folder.write("boot.rom", rom_marked(0xBB));
+  folder.write("cgrom.dat", std::vector<uint8_t>(0xC0000));
+  ASSERT_EQ(machine_startup(), 0);
+  EXPECT_EQ(machine.ram[0xFE0000], 0xBB);
+  EXPECT_EQ(machine.cpu.pc, StartFolder::kEntry);
+  EXPECT_EQ(machine.cpu.regs[15], StartFolder::kStack);
+  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceFrameStart));
+}
+
+TEST_F(StartupTest, MissingIplRomIsReported) {
+  folder.write("cgrom.dat", std::vector<uint8_t>(0xC0000));
+  EXPECT_EQ(machine_startup(), -1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "KORU initialize 1|iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n");
+}
+
+TEST_F(StartupTest, MissingCgRomWithoutAFontIsReported) {
+  folder.write("iplrom.dat", StartFolder::ipl_rom());
+  host.rasteriser = nullptr;  // the host cannot draw a font
+  EXPECT_EQ(machine_startup(), -1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "KORU initialize 2|cgrom.dat または cg.rom が見つかりません\n");
+}
+
+TEST_F(StartupTest, ShorterRomFilesFillOnlyTheirLength) {
+  std::vector<uint8_t> rom = StartFolder::ipl_rom();
+  folder.write("iplrom.dat", rom);
+  folder.write("cgrom.dat", std::vector<uint8_t>(0x100, 0x77));
+  ASSERT_EQ(machine_startup(), 0);
+  EXPECT_EQ(machine.ram[0xF000FF], 0x77);
+  EXPECT_EQ(machine.ram[0xF00100], 0x00);
+}
+
+TEST_F(StartupTest, SramDecidesTheMainMemorySize) {
+  folder.install_roms();
+  struct Case {
+    uint32_t field;
+    uint32_t ram_size;
+  } cases[] = {{0x00100000, 0x400000}, {0x00800000, 0x800000}, {0x01000000, 0xC00000}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> sram(0x4000);
+    for (int i = 0; i < 4; ++i) sram[8 + i] = static_cast<uint8_t>(c.field >> (24 - 8 * i));
+    folder.write("sram.ram", sram);
+    ASSERT_EQ(machine_startup(), 0);
+    EXPECT_EQ(machine.ram_size, c.ram_size);
+  }
+}
+
+TEST_F(StartupTest, ShutdownWritesTheWholeAccessMap) {
+  folder.install_roms();
+  ASSERT_EQ(machine_startup(), 0);
+  machine.rom_access_map[0x1FFFF] = 0x41;
+  machine_shutdown();
+  EXPECT_EQ(std::filesystem::file_size(folder.file("access.dat")), 0x20000u);
+  ASSERT_EQ(machine_startup(), 0);
+  EXPECT_EQ(machine.rom_access_map[0x1FFFF], 0x41);  // read back at the next start-up
+}
+
+// The slow timer tick's deferred request becomes service request 18 at the next
+// instruction boundary, which refreshes the clock from the host.
+TEST_F(StartupTest, DeferredRequestRefreshesTheClock) {
+  folder.install_roms();
+  ASSERT_EQ(machine_startup(), 0);
+  machine.service_request = 0;
+  host.time = {2026, 12, 22, 2, 23, 59, 41};
+  run_flags_store(kRunRtcPoll);
+  schedule(kSlotVDispEnd, 40);  // ends the slice soon after
+  run_entry(0);
+  EXPECT_EQ(machine.rtc.image[0], 1);  // seconds units, refreshed
+  EXPECT_EQ(machine.rtc.image[2], 4);  // tens of seconds
+  EXPECT_EQ(run_flags_load() & kRunRtcPoll, 0u);
+}
+
+}  // namespace
+}  // namespace koru::test

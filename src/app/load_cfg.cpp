@@ -1,5 +1,7 @@
 #include "app/load_cfg.h"
 
+#include "cpu/em_trap.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -268,8 +270,11 @@ void apply_settings() {
   machine.draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
   // The meters need the host's performance counter.
   if (has_host() && host().performance_frequency() == 0) machine.options.perform = 0;
-  // MIDI output, the keyboard and sound-library trap services, the joystick set-up and
-  // the full-screen display follow their options here once those modules exist.
+  // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.
+  apply_key_setting();
+  apply_adpcm_hooks(machine.opm.fm_mode);
+  // MIDI output, the joystick set-up and the full-screen display follow their options
+  // here once those modules exist.
 }
 
 }  // namespace koru

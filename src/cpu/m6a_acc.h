@@ -353,31 +353,37 @@ KORU_HOT void set_logic_flags(uint32_t r) {
 // compute the same word.
 
 #if defined(__x86_64__)
+// The host flags word comes from PUSHF; the core is built without the red zone, so the
+// push cannot overwrite a value the compiler keeps below the stack pointer.
 template <int S, bool Sub>
 [[gnu::always_inline]] inline uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
-  uint32_t ah;
-  uint8_t overflow;
+  uint64_t flags;
   if constexpr (S == 1) {
     if constexpr (Sub) {
-      asm("subb %b3, %b2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+q"(d) : "q"(s) : "cc");
+      asm("subb %b2, %b0\n\tpushfq\n\tpopq %1" : "+q"(d), "=r"(flags) : "q"(s) : "cc");
     } else {
-      asm("addb %b3, %b2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+q"(d) : "q"(s) : "cc");
+      asm("addb %b2, %b0\n\tpushfq\n\tpopq %1" : "+q"(d), "=r"(flags) : "q"(s) : "cc");
     }
   } else if constexpr (S == 2) {
     if constexpr (Sub) {
-      asm("subw %w3, %w2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+      asm("subw %w2, %w0\n\tpushfq\n\tpopq %1" : "+r"(d), "=r"(flags) : "r"(s) : "cc");
     } else {
-      asm("addw %w3, %w2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+      asm("addw %w2, %w0\n\tpushfq\n\tpopq %1" : "+r"(d), "=r"(flags) : "r"(s) : "cc");
     }
   } else {
     if constexpr (Sub) {
-      asm("subl %3, %2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+      asm("subl %2, %0\n\tpushfq\n\tpopq %1" : "+r"(d), "=r"(flags) : "r"(s) : "cc");
     } else {
-      asm("addl %3, %2\n\tlahf\n\tseto %b1\n\tmovzbl %%ah, %0" : "=a"(ah), "=q"(overflow), "+r"(d) : "r"(s) : "cc");
+      asm("addl %2, %0\n\tpushfq\n\tpopq %1" : "+r"(d), "=r"(flags) : "r"(s) : "cc");
     }
   }
-  flags_word = ah | static_cast<uint32_t>(overflow) << 11;
+  flags_word = static_cast<uint32_t>(flags) & 0xFFF;
   return d & Size<S>::mask;
+}
+
+// The CCR is the low byte of sr (bits 5-7 always 0): one byte store replaces all of it.
+[[gnu::always_inline]] inline void store_ccr(uint32_t ccr) {
+  asm("movb %b1, %0" : "+m"(machine.cpu.sr) : "q"(ccr));
 }
 #else
 template <int S, bool Sub>
@@ -389,6 +395,8 @@ KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
   flags_word = (carry ? 0x001u : 0) | (r == 0 ? 0x040u : 0) | ((r & msb) ? 0x080u : 0) | (overflow ? 0x800u : 0);
   return r;
 }
+
+KORU_HOT void store_ccr(uint32_t ccr) { machine.cpu.sr = (machine.cpu.sr & ~0xFFu) | ccr; }
 #endif
 
 // d + s and d - s in the operand size, setting X N Z V C.
@@ -396,7 +404,7 @@ template <int S, bool Sub>
 [[gnu::always_inline]] inline uint32_t arith_with_flags(uint32_t d, uint32_t s) {
   uint32_t word;
   uint32_t r = host_arith<S, Sub>(d, s, word);
-  set_ccr_bits(kSrX | kSrN | kSrZ | kSrV | kSrC, flag_table[word]);
+  store_ccr(flag_table[word]);
   return r;
 }
 // d - s for the flags only: N Z V C set, X kept.

@@ -30,6 +30,17 @@ bool in_ipl_rom(uint32_t pc) { return pc - kRomBase < kRomSize; }
   c.insn_pc = pc;
 }
 
+// The opcode word at pc, big-endian in the host image, as an index.
+[[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
+#if defined(__x86_64__)
+  uint64_t op;  // MOVZWL clears the upper bits, and ROLW keeps them clear
+  asm("movzwl (%1,%2), %k0\n\trolw $8, %w0" : "=r"(op) : "r"(base), "r"(static_cast<uintptr_t>(pc & 0xFFFFFF)));
+  return op;
+#else
+  return load_be16(reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF));
+#endif
+}
+
 // Fetch of an odd pc: an address error of a read in program space; of a page where code
 // cannot run: a bus error of a data read there.
 void refetch(CpuState& c) {
@@ -82,9 +93,9 @@ void apply_trace(CpuState& c) {
 }
 
 // Fetches the opcode at pc, counts it and runs its handler; returns the cost.
-[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers,
+[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, uintptr_t base, OpHandler* handlers,
                                                 const OpRecord* records, uint32_t* counts) {
-  uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (pc & 0xFFFFFF));
+  uint64_t opcode = fetch_opcode(base, pc);
   ++counts[opcode];
   c.pc = pc + 2;
   uint32_t cost = handlers[opcode](records[opcode]);
@@ -105,6 +116,7 @@ void instruction_loop() {
   OpHandler* handlers = _tta.handler;
   const OpRecord* records = _tta.record;
   uint32_t* counts = opcode_counts;
+  uintptr_t base = c.fetch_base;
   // Opaque to the compiler from here on, so the table bases stay in registers across the
   // handler calls instead of being recomputed for every instruction.
   asm("" : "+r"(handlers), "+r"(records), "+r"(counts));
@@ -115,7 +127,7 @@ void instruction_loop() {
     fast_start : {
       uint32_t pc = c.pc;
       begin_instruction(c, pc);
-      cost = dispatch(c, pc, handlers, records, counts);
+      cost = dispatch(c, pc, base, handlers, records, counts);
     }
     account:
       q.cycles_executed += cost;
@@ -125,7 +137,8 @@ void instruction_loop() {
       if (run_flags_load() != 0) break;
     slow_start:
       if (begin_attention(c)) {
-        cost = dispatch(c, c.pc, handlers, records, counts);
+        base = c.fetch_base;  // only the slow start derives it again
+        cost = dispatch(c, c.pc, base, handlers, records, counts);
       } else {
         cost = kStopPassCycles;
       }

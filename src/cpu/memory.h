@@ -32,9 +32,9 @@ inline void store_be32(uint8_t* p, uint32_t v) {
 
 // Address error for an odd word or long access; in probe mode only recorded. Returns only
 // in probe mode or while cpu_idle is 1 (the access then yields 0).
-uint32_t address_error(uint32_t address, bool write);
+[[gnu::cold]] uint32_t address_error(uint32_t address, bool write);
 // The same for a read in program space (PC-relative operands).
-uint32_t address_error_program(uint32_t address);
+[[gnu::cold]] uint32_t address_error_program(uint32_t address);
 void watch_read(uint32_t address, uint32_t span, uint8_t kind);
 void watch_write(uint32_t address, uint32_t span, uint8_t kind);
 
@@ -45,12 +45,14 @@ void watch_write(uint32_t address, uint32_t span, uint8_t kind);
 
 #define KORU_HOT [[gnu::always_inline]] inline
 
-uint32_t bus_read8_slow(uint32_t address);
-uint32_t bus_read16_slow(uint32_t address);
-uint32_t bus_read32_slow(uint32_t address);
-void bus_write8_slow(uint32_t address, uint32_t value);
-void bus_write16_slow(uint32_t address, uint32_t value);
-void bus_write32_slow(uint32_t address, uint32_t value);
+// Marked cold so that handlers keep their fast path free of register saves: the compiler
+// then spills around these calls instead.
+[[gnu::cold]] uint32_t bus_read8_slow(uint32_t address);
+[[gnu::cold]] uint32_t bus_read16_slow(uint32_t address);
+[[gnu::cold]] uint32_t bus_read32_slow(uint32_t address);
+[[gnu::cold]] void bus_write8_slow(uint32_t address, uint32_t value);
+[[gnu::cold]] void bus_write16_slow(uint32_t address, uint32_t value);
+[[gnu::cold]] void bus_write32_slow(uint32_t address, uint32_t value);
 
 KORU_HOT uint32_t bus_read8(uint32_t address) {
   address &= 0xFFFFFF;

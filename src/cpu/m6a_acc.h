@@ -381,10 +381,10 @@ template <int S, bool Sub>
   return d & Size<S>::mask;
 }
 
-// The CCR is the low byte of sr (bits 5-7 always 0): one byte store replaces all of it.
-[[gnu::always_inline]] inline void store_ccr(uint32_t ccr) {
-  asm("movb %b1, %0" : "+m"(machine.cpu.sr) : "q"(ccr));
-}
+// The CCR is the low byte of sr (bits 5-7 always 0). It is written as part of the whole
+// word: a byte store followed by the next instruction's word load of sr would stall the
+// host's store forwarding.
+[[gnu::always_inline]] inline void store_ccr(uint32_t ccr) { machine.cpu.sr = (machine.cpu.sr & ~0xFFu) | ccr; }
 #else
 template <int S, bool Sub>
 KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {

@@ -244,3 +244,23 @@ TEST_F(TrapHookTest, DosCallOpcodesTakeLineF) {
 
 }  // namespace
 }  // namespace koru::test
+
+namespace koru::test {
+namespace {
+
+// Through the TRAP instruction itself: the served call costs 78 cycles plus whatever the
+// service adds, and the loop goes on after the TRAP.
+TEST_F(TrapHookTest, TrapOpcodeServedWithoutException) {
+  iocs_hooks[0x46] = [] { machine.queue.cycles_executed += 1000; };
+  load(kCode, {0x4E4F, 0x7001});
+  cpu().pc = kCode;
+  d(0) = 0x46;
+  EXPECT_EQ(step(), 78u + 1000u);
+  EXPECT_EQ(cpu().pc, kCode + 2);
+  EXPECT_EQ(a(7), kStack);
+  step();
+  EXPECT_EQ(d(0), 1u);  // the MOVEQ after the TRAP ran
+}
+
+}  // namespace
+}  // namespace koru::test

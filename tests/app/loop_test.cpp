@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "app/init.h"
 #include "app/io_emu.h"
@@ -112,8 +112,14 @@ TEST_F(LoopTest, TitleShowsSpeedAndRatesAfter800ms) {
   EXPECT_TRUE(host.titles.empty());  // 800 ms have not yet been exceeded
   run_passes(2, 0);
   ASSERT_EQ(host.titles.size(), 1u);
-  EXPECT_TRUE(std::regex_match(host.titles[0], std::regex(R"(X68000 \d+\.\dMHz \d+f/s:\d+f/s)"))) << host.titles[0];
-  EXPECT_TRUE(std::regex_match(host.info[0], std::regex(R"(draw= \d+  vsync=\d+ cycle\.base=\d+)"))) << host.info[0];
+  // The texts parse back in their own formats.
+  int whole, tenth, vsync, draw, base;
+  char tail;
+  EXPECT_EQ(std::sscanf(host.titles[0].c_str(), "X68000 %d.%1dMHz %df/s:%df/s%c", &whole, &tenth, &vsync, &draw, &tail), 4)
+      << host.titles[0];
+  EXPECT_EQ(std::sscanf(host.info[0].c_str(), "draw= %d  vsync=%d cycle.base=%d%c", &draw, &vsync, &base, &tail), 3)
+      << host.info[0];
+  EXPECT_EQ(base, static_cast<int>(machine.queue.cycle_base));
   // The counters restarted at the refresh in pass 9: pass 10 started one frame, and the
   // frames of passes 9 and 10 were drawn after it.
   EXPECT_EQ(machine.vsync_count, 1u);

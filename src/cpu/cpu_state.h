@@ -66,10 +66,10 @@ enum Attention : uint32_t {
 struct CpuState {
   uint32_t regs[16];  // D0-D7 then A0-A7; A7 is the stack pointer of the current mode
   uint32_t pc;
-  uint32_t insn_pc;
   uint32_t usp;  // valid while S is set
   uint32_t ssp;  // valid while S is clear
   uint32_t sr;
+  uint32_t insn_pc;  // kept apart from pc: the two are written together on every instruction
   uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
   uint32_t attention;    // Attention bits; kAttnRefetch is the refetch flag
   uint32_t fault_address;

@@ -15,6 +15,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 #include "cpu/memory.h"
 
 namespace koru {
@@ -515,13 +516,13 @@ uint32_t op_dos_call(const OpRecord&) { illegal_instruction(); }
 void build_line_f() {
   for (uint32_t n = 0; n < 256; ++n) {
     if (kFeTable[n] == nullptr) {
-      new_ind(0xFE00 | n, op_fe_unserved);
+      new_ind(0xFE00 | n, &threaded<&op_fe_unserved>);
       continue;
     }
-    OpRecord& r = new_ind(0xFE00 | n, op_fe_call, kServedCost);
+    OpRecord& r = new_ind(0xFE00 | n, &threaded<&op_fe_call>, kServedCost);
     r.aux = static_cast<uint8_t>(n);
   }
-  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, op_dos_call);
+  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, &threaded<&op_dos_call>);
 }
 
 }  // namespace koru

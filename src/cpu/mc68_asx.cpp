@@ -5,6 +5,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 namespace {
@@ -298,8 +299,8 @@ constexpr uint32_t kSizeField = (S == 1   ? 0u
 template <bool Sub, int S>
 void build_add_sub_size(uint32_t line) {
   static constexpr auto kToDn =
-      modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &op_to_dn<Sub, S, m()>; });
-  static constexpr auto kToEa = modes_of<kClassMemAlterable>([](auto m) { return &op_to_ea<Sub, S, m()>; });
+      modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &threaded<&op_to_dn<Sub, S, m()>>; });
+  static constexpr auto kToEa = modes_of<kClassMemAlterable>([](auto m) { return &threaded<&op_to_ea<Sub, S, m()>>; });
   for (uint32_t r = 0; r < 8; ++r) {
     uint8_t dn = static_cast<uint8_t>(r);
     for (uint32_t field = 0; field < 64; ++field) {
@@ -308,9 +309,9 @@ void build_add_sub_size(uint32_t line) {
       if (kToDn[mode]) add_record(op, kToDn[mode], dn, S == 4 && register_direct(mode) ? 6 : 4);
       op |= 0x0100;
       if (mode == kEaDn) {
-        add_record(op, &op_extended_register<Sub, S>, dn, S == 4 ? 8 : 4);
+        add_record(op, &threaded<&op_extended_register<Sub, S>>, dn, S == 4 ? 8 : 4);
       } else if (mode == kEaAn) {
-        add_record(op, &op_extended_memory<Sub, S>, static_cast<uint8_t>(8 + r), S == 4 ? 30 : 18);
+        add_record(op, &threaded<&op_extended_memory<Sub, S>>, static_cast<uint8_t>(8 + r), S == 4 ? 30 : 18);
       } else if (kToEa[mode]) {
         add_record(op, kToEa[mode], dn, 8);
       }
@@ -320,7 +321,7 @@ void build_add_sub_size(uint32_t line) {
 
 template <bool Sub, int S>
 void build_address_arith(uint32_t line) {
-  static constexpr auto kAddress = modes_of<kClassAll>([](auto m) { return &op_address<Sub, S, m()>; });
+  static constexpr auto kAddress = modes_of<kClassAll>([](auto m) { return &threaded<&op_address<Sub, S, m()>>; });
   uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
   for (uint32_t an = 0; an < 8; ++an) {
     for (uint32_t field = 0; field < 64; ++field) {
@@ -344,13 +345,13 @@ void build_add_sub(uint32_t line) {
 template <int S>
 void build_compare_size() {
   static constexpr auto kCompare =
-      modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &op_compare<S, m()>; });
-  static constexpr auto kCompareAddress = modes_of<kClassAll>([](auto m) { return &op_compare_address<S, m()>; });
+      modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &threaded<&op_compare<S, m()>>; });
+  static constexpr auto kCompareAddress = modes_of<kClassAll>([](auto m) { return &threaded<&op_compare_address<S, m()>>; });
   for (uint32_t r = 0; r < 8; ++r) {
     uint32_t base = 0xB000 | r << 9;
     // CMPM shares the opmodes of EOR: EOR takes every mode but An, CMPM is the An one.
     for (uint32_t ay = 0; ay < 8; ++ay) {
-      add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, &op_compare_memory<S>, static_cast<uint8_t>(8 + r),
+      add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, &threaded<&op_compare_memory<S>>, static_cast<uint8_t>(8 + r),
                  S == 4 ? 20 : 12);
     }
     for (uint32_t field = 0; field < 64; ++field) {
@@ -377,9 +378,9 @@ void build_compare() {
 // ADDI, SUBI, CMPI: 0000 0110 / 0100 / 1100 ss, data alterable destinations.
 template <int S>
 void build_immediate_size() {
-  static constexpr auto kAdd = modes_of<kClassDataAlterable>([](auto m) { return &op_immediate<false, S, m()>; });
-  static constexpr auto kSub = modes_of<kClassDataAlterable>([](auto m) { return &op_immediate<true, S, m()>; });
-  static constexpr auto kCmp = modes_of<kClassDataAlterable>([](auto m) { return &op_compare_immediate<S, m()>; });
+  static constexpr auto kAdd = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<false, S, m()>>; });
+  static constexpr auto kSub = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<true, S, m()>>; });
+  static constexpr auto kCmp = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_compare_immediate<S, m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kAdd[mode]) continue;
@@ -395,7 +396,7 @@ void build_immediate_size() {
 // ADDQ, SUBQ: 0101 qqq0 ss / 0101 qqq1 ss.
 template <bool Sub, int S>
 void build_quick_size() {
-  static constexpr auto kQuick = modes_of<kClassDataAlterable>([](auto m) { return &op_quick<Sub, S, m()>; });
+  static constexpr auto kQuick = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_quick<Sub, S, m()>>; });
   for (uint32_t q = 0; q < 8; ++q) {
     for (uint32_t field = 0; field < 64; ++field) {
       uint32_t op = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S> | field;
@@ -403,7 +404,7 @@ void build_quick_size() {
       OpRecord* r = nullptr;
       if (mode == kEaAn) {
         if (S == 1) continue;  // no byte operation on an address register
-        r = &add_record(op, &op_quick_address<Sub>, 0, 8);
+        r = &add_record(op, &threaded<&op_quick_address<Sub>>, 0, 8);
       } else if (kQuick[mode]) {
         r = &add_record(op, kQuick[mode], 0, S == 4 ? 8 : 4);
       } else {
@@ -424,10 +425,10 @@ void build_quick() {
 // NEGX 0100 0000 ss, CLR 0100 0010 ss, NEG 0100 0100 ss, TST 0100 1010 ss.
 template <int S>
 void build_single_operand_size() {
-  static constexpr auto kNegx = modes_of<kClassDataAlterable>([](auto m) { return &op_negx<S, m()>; });
-  static constexpr auto kClr = modes_of<kClassDataAlterable>([](auto m) { return &op_clr<S, m()>; });
-  static constexpr auto kNeg = modes_of<kClassDataAlterable>([](auto m) { return &op_neg<S, m()>; });
-  static constexpr auto kTst = modes_of<kClassDataAlterable>([](auto m) { return &op_tst<S, m()>; });
+  static constexpr auto kNegx = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_negx<S, m()>>; });
+  static constexpr auto kClr = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_clr<S, m()>>; });
+  static constexpr auto kNeg = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_neg<S, m()>>; });
+  static constexpr auto kTst = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_tst<S, m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kNeg[mode]) continue;
@@ -445,7 +446,7 @@ void build_single_operand() {
   build_single_operand_size<1>();
   build_single_operand_size<2>();
   build_single_operand_size<4>();
-  static constexpr auto kTas = modes_of<kClassDataAlterable>([](auto m) { return &op_tas<m()>; });
+  static constexpr auto kTas = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_tas<m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kTas[mode]) continue;
@@ -455,7 +456,7 @@ void build_single_operand() {
 
 // CHK <ea>,Dn: 0100 RRR1 10, data sources.
 void build_chk() {
-  static constexpr auto kChk = modes_of<kClassData>([](auto m) { return &op_chk<m()>; });
+  static constexpr auto kChk = modes_of<kClassData>([](auto m) { return &threaded<&op_chk<m()>>; });
   for (uint32_t dn = 0; dn < 8; ++dn) {
     for (uint32_t field = 0; field < 64; ++field) {
       int mode = ea_index(field);

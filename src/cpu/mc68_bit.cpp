@@ -7,6 +7,7 @@
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 namespace {
@@ -56,7 +57,7 @@ using ModeTable = std::array<OpHandler, kEaModeCount>;
 
 template <int Op, bool Imm>
 constexpr ModeTable bit_handlers() {
-  return by_mode([](auto m) -> OpHandler { return &op_bit<Op, Imm, m()>; });
+  return by_mode([](auto m) -> OpHandler { return &threaded<&op_bit<Op, Imm, m()>>; });
 }
 
 template <bool Imm>

@@ -7,6 +7,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 #include "cpu/memory.h"
 
 namespace koru {
@@ -18,28 +19,6 @@ constexpr uint32_t kRomSize = 0x20000;
 constexpr uint32_t kStopPassCycles = 16;
 
 bool in_ipl_rom(uint32_t pc) { return pc - kRomBase < kRomSize; }
-
-// Opens the history slot of the instruction at pc. trace_index only ever counts up; its
-// low 13 bits select the slot.
-[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
-  TraceEntry* e = &c.trace_ring[c.trace_index & kTraceRingMask];
-  // pc and kind in one store (the three bytes after the kind are unused).
-  uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
-  std::memcpy(e, &head, sizeof head);
-  c.trace_cur = e;
-  c.insn_pc = pc;
-}
-
-// The opcode word at pc, big-endian in the host image, as an index.
-[[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
-#if defined(__x86_64__)
-  uint64_t op;  // MOVZWL clears the upper bits, and ROLW keeps them clear
-  asm("movzwl (%1,%2), %k0\n\trolw $8, %w0" : "=r"(op) : "r"(base), "r"(static_cast<uintptr_t>(pc & 0xFFFFFF)));
-  return op;
-#else
-  return load_be16(reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF));
-#endif
-}
 
 // Fetch of an odd pc: an address error of a read in program space; of a page where code
 // cannot run: a bus error of a data read there.
@@ -92,15 +71,14 @@ void apply_trace(CpuState& c) {
   take_exception(kVectorTrace);
 }
 
-// Fetches the opcode at pc, counts it and runs its handler; returns the cost.
+// Fetches the opcode at pc, counts it and runs its handler; returns the cost, or
+// kAccounted when the handler went on by itself and accounted for what it ran.
 [[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, uintptr_t base, OpHandler* handlers,
                                                 const OpRecord* records, uint32_t* counts) {
   uint64_t opcode = fetch_opcode(base, pc);
   ++counts[opcode];
   c.pc = pc + 2;
-  uint32_t cost = handlers[opcode](records[opcode]);
-  ++c.trace_index;
-  return cost;
+  return handlers[opcode](records[opcode]);
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether
@@ -130,8 +108,11 @@ void instruction_loop() {
       cost = dispatch(c, pc, base, handlers, records, counts);
     }
     account:
-      q.cycles_executed += cost;
-      if (q.cycles_executed >= q.run_budget) expire();
+      if (cost != kAccounted) {
+        ++c.trace_index;
+        q.cycles_executed += cost;
+        if (q.cycles_executed >= q.run_budget) expire();
+      }
       if ((c.attention | run_flags_load()) == 0) [[likely]] goto fast_start;
       if (c.attention & kAttnTrace) apply_trace(c);
       if (run_flags_load() != 0) break;
@@ -140,7 +121,10 @@ void instruction_loop() {
         base = c.fetch_base;  // only the slow start derives it again
         cost = dispatch(c, c.pc, base, handlers, records, counts);
       } else {
-        cost = kStopPassCycles;
+        // A pass that waits after STOP executes nothing and opens no history slot.
+        q.cycles_executed += kStopPassCycles;
+        if (q.cycles_executed >= q.run_budget) expire();
+        cost = kAccounted;
       }
       goto account;
     } catch (const CpuAbort&) {
@@ -161,6 +145,11 @@ void instruction_loop() {
 }
 
 }  // namespace
+
+uint32_t expire_and_return() {
+  expire();
+  return kAccounted;
+}
 
 void cpu_reset() {
   CpuState& c = machine.cpu;

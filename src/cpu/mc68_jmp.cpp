@@ -6,6 +6,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 namespace {
@@ -119,8 +120,8 @@ uint32_t op_bcc_word(const OpRecord&) {
 }
 
 void build_branches() {
-  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return &op_bcc_short<cc()>; });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return &op_bcc_word<cc()>; });
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return &threaded<&op_bcc_short<cc()>>; });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return &threaded<&op_bcc_word<cc()>>; });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
@@ -155,7 +156,7 @@ uint32_t op_dbcc(const OpRecord& op) {
 }
 
 void build_dbcc() {
-  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return &op_dbcc<cc()>; });
+  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return &threaded<&op_dbcc<cc()>>; });
   for (uint32_t cc = 0; cc < 16; ++cc) {
     for (uint32_t n = 0; n < 8; ++n) {
       OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], 10);
@@ -177,7 +178,7 @@ uint32_t op_scc(const OpRecord& op) {
 template <int Cc, int M>
 constexpr OpHandler scc_handler() {
   if constexpr (ea_valid(kClassDataAlterable, M)) {
-    return &op_scc<Cc, M>;
+    return &threaded<&op_scc<Cc, M>>;
   } else {
     return nullptr;
   }
@@ -220,7 +221,7 @@ uint32_t op_jsr(const OpRecord& op) {
 template <int M>
 constexpr OpHandler control_handler(bool jsr) {
   if constexpr (ea_valid(kClassControl, M)) {
-    return jsr ? &op_jsr<M> : &op_jmp<M>;
+    return jsr ? &threaded<&op_jsr<M>> : &threaded<&op_jmp<M>>;
   } else {
     return nullptr;
   }
@@ -304,14 +305,14 @@ uint32_t op_stop(const OpRecord& op) {
 }
 
 void build_system() {
-  for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, op_trap).data = static_cast<int32_t>(n);
-  new_ind(0x4E70, op_reset, 132);
-  new_ind(0x4E71, op_nop, 4);
-  new_ind(0x4E72, op_stop, 4);
-  new_ind(0x4E73, op_rte, 20);
-  new_ind(0x4E75, op_rts, 16);
-  new_ind(0x4E76, op_trapv, 4);
-  new_ind(0x4E77, op_rtr, 20);
+  for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, &threaded<&op_trap>).data = static_cast<int32_t>(n);
+  new_ind(0x4E70, &threaded<&op_reset>, 132);
+  new_ind(0x4E71, &threaded<&op_nop>, 4);
+  new_ind(0x4E72, &threaded<&op_stop>, 4);
+  new_ind(0x4E73, &threaded<&op_rte>, 20);
+  new_ind(0x4E75, &threaded<&op_rts>, 16);
+  new_ind(0x4E76, &threaded<&op_trapv>, 4);
+  new_ind(0x4E77, &threaded<&op_rtr>, 20);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 namespace {
@@ -210,18 +211,18 @@ constexpr auto by_size(Pick pick) {
 
 template <typename Op>
 constexpr auto kToDn = by_size([](auto s) {
-  return modes_of<kClassData>([](auto m) { return &op_logic_to_dn<Op, decltype(s)::value, m()>; });
+  return modes_of<kClassData>([](auto m) { return &threaded<&op_logic_to_dn<Op, decltype(s)::value, m()>>; });
 });
 template <typename Op>
 constexpr auto kToEa = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>([](auto m) { return &op_logic_to_ea<Op, decltype(s)::value, m()>; });
+  return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_logic_to_ea<Op, decltype(s)::value, m()>>; });
 });
 template <typename Op>
 constexpr auto kImmediate = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>([](auto m) { return &op_logic_immediate<Op, decltype(s)::value, m()>; });
+  return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_logic_immediate<Op, decltype(s)::value, m()>>; });
 });
 constexpr auto kNot = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>([](auto m) { return &op_not<decltype(s)::value, m()>; });
+  return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_not<decltype(s)::value, m()>>; });
 });
 
 // ORI, ANDI, EORI: 0000 0000/0010/1010 ss MMMrrr; the #imm field selects the CCR (.B)
@@ -319,7 +320,7 @@ void build_not() {
 
 // NBCD: 0100 1000 00 MMMrrr.
 void build_nbcd() {
-  static constexpr auto kNbcd = modes_of<kClassDataAlterable>([](auto m) { return &op_nbcd<m()>; });
+  static constexpr auto kNbcd = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_nbcd<m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!ea_valid(kClassDataAlterable, mode)) continue;

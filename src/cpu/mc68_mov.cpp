@@ -8,6 +8,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 namespace {
@@ -312,8 +313,8 @@ constexpr std::array<OpHandler, kEaModeCount> by_valid_mode(Pick pick) {
 
 template <int S>
 void build_move_size(uint32_t size_bits) {
-  static constexpr auto kMove = by_mode_pair([](auto src, auto dst) -> OpHandler { return &op_move<S, src(), dst()>; });
-  static constexpr auto kMovea = by_mode([](auto src) -> OpHandler { return &op_movea<S, src()>; });
+  static constexpr auto kMove = by_mode_pair([](auto src, auto dst) -> OpHandler { return &threaded<&op_move<S, src(), dst()>>; });
+  static constexpr auto kMovea = by_mode([](auto src) -> OpHandler { return &threaded<&op_movea<S, src()>>; });
   for (uint32_t op = size_bits << 12; op < ((size_bits + 1) << 12); ++op) {
     int src = ea_index(op & 0x3F);
     int dst = ea_index((op >> 6) & 7, (op >> 9) & 7);  // destination fields are register, mode
@@ -339,7 +340,7 @@ void build_moveq() {
   for (uint32_t op = 0x7000; op < 0x8000; ++op) {
     if (op & 0x0100) continue;
     int32_t value = static_cast<int8_t>(op & 0xFF);
-    OpRecord& r = new_ind(op, op_moveq, 4);
+    OpRecord& r = new_ind(op, &threaded<&op_moveq>, 4);
     r.reg = static_cast<uint8_t>((op >> 9) & 7);
     r.data = value;
     r.aux = static_cast<uint8_t>(value < 0 ? kSrN : value == 0 ? kSrZ : 0);
@@ -349,9 +350,9 @@ void build_moveq() {
 // MOVE from SR (data alterable), MOVE to CCR and MOVE to SR (data).
 void build_status_moves() {
   static constexpr auto kFromSr =
-      by_valid_mode<kClassDataAlterable>([](auto m) -> OpHandler { return &op_move_from_sr<m()>; });
-  static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &op_move_to_ccr<m()>; });
-  static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &op_move_to_sr<m()>; });
+      by_valid_mode<kClassDataAlterable>([](auto m) -> OpHandler { return &threaded<&op_move_from_sr<m()>>; });
+  static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_ccr<m()>>; });
+  static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_sr<m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     uint8_t reg = ea_register(field);
@@ -375,9 +376,9 @@ void build_status_moves() {
 template <int S>
 void build_movem_size(uint32_t size_bit) {
   static constexpr auto kToControl =
-      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_movem_to_control<S, m()>; });
+      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_movem_to_control<S, m()>>; });
   static constexpr auto kToRegisters = by_valid_mode<kClassControl | 1u << kEaPostInc>(
-      [](auto m) -> OpHandler { return &op_movem_to_registers<S, m()>; });
+      [](auto m) -> OpHandler { return &threaded<&op_movem_to_registers<S, m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     uint8_t reg = ea_register(field);
@@ -414,8 +415,8 @@ void build_movep() {
 inline constexpr uint8_t kLeaCost[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
 
 void build_lea_pea() {
-  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_lea<m()>; });
-  static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &op_pea<m()>; });
+  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_lea<m()>>; });
+  static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_pea<m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     if (!ea_valid(kClassControl, m)) continue;
@@ -439,7 +440,7 @@ void build_exg() {
   for (const Form& f : kForms) {
     for (uint32_t rx = 0; rx < 8; ++rx) {
       for (uint32_t ry = 0; ry < 8; ++ry) {
-        OpRecord& r = new_ind(f.base | rx << 9 | ry, op_exg, 6);
+        OpRecord& r = new_ind(f.base | rx << 9 | ry, &threaded<&op_exg>, 6);
         r.reg = static_cast<uint8_t>(f.x_bank + rx);
         r.ea_reg = static_cast<uint8_t>(f.y_bank + ry);
       }
@@ -449,11 +450,11 @@ void build_exg() {
 
 void build_register_ops() {
   for (uint8_t n = 0; n < 8; ++n) {
-    new_ind(0x4840 | n, op_swap, 4).reg = n;
+    new_ind(0x4840 | n, &threaded<&op_swap>, 4).reg = n;
     new_ind(0x4880 | n, op_ext<2>, 4).reg = n;
     new_ind(0x48C0 | n, op_ext<4>, 4).reg = n;
-    new_ind(0x4E50 | n, op_link, 16).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E58 | n, op_unlk, 12).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E50 | n, &threaded<&op_link>, 16).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E58 | n, &threaded<&op_unlk>, 12).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 

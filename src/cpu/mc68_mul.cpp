@@ -8,6 +8,7 @@
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 namespace {
@@ -67,7 +68,7 @@ uint32_t op_muldiv(const OpRecord& op) {
 
 template <int Op>
 constexpr std::array<OpHandler, kEaModeCount> muldiv_handlers() {
-  return by_mode([](auto m) -> OpHandler { return &op_muldiv<Op, m()>; });
+  return by_mode([](auto m) -> OpHandler { return &threaded<&op_muldiv<Op, m()>>; });
 }
 
 // 1100 RRR s11 MMMrrr (MULU, MULS) and 1000 RRR s11 MMMrrr (DIVU, DIVS); s selects the

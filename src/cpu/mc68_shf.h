@@ -17,6 +17,7 @@
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru::shift_line {
 
@@ -79,14 +80,14 @@ using RegisterForms = std::array<std::array<OpHandler, 2>, 3>;
 
 template <typename Op>
 constexpr RegisterForms register_forms() {
-  return {{{&op_shift_immediate<Op, 1>, &op_shift_register<Op, 1>},
-           {&op_shift_immediate<Op, 2>, &op_shift_register<Op, 2>},
-           {&op_shift_immediate<Op, 4>, &op_shift_register<Op, 4>}}};
+  return {{{&threaded<&op_shift_immediate<Op, 1>>, &threaded<&op_shift_register<Op, 1>>},
+           {&threaded<&op_shift_immediate<Op, 2>>, &threaded<&op_shift_register<Op, 2>>},
+           {&threaded<&op_shift_immediate<Op, 4>>, &threaded<&op_shift_register<Op, 4>>}}};
 }
 
 template <typename Op>
 constexpr std::array<OpHandler, kEaModeCount> memory_forms() {
-  return by_mode([](auto m) -> OpHandler { return &op_shift_memory<Op, m()>; });
+  return by_mode([](auto m) -> OpHandler { return &threaded<&op_shift_memory<Op, m()>>; });
 }
 
 // Registers the opcodes of one instruction pair, `type` being its two-bit code (AS 0,

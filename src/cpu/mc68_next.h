@@ -1,0 +1,84 @@
+#pragma once
+// Threaded execution: a handler goes straight on to the next instruction itself while
+// nothing needs the loop, so that every handler ends in its own indirect jump (which the
+// host predicts far better than one shared call site) and no call and return are spent
+// per instruction. Control goes back to the loop whenever an event is due or the
+// attention word or run_flags is set. The compiler turns the jump to the next handler
+// into a tail call. An unoptimised or sanitised build cannot rely on that (a run without
+// events would grow the stack by a frame per instruction), so there every handler returns
+// to the loop as before.
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/machine_state.h"
+#include "cpu/mc68_ini.h"
+
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KORU_THREADED_DISPATCH 1
+#else
+#define KORU_THREADED_DISPATCH 0
+#endif
+
+namespace koru {
+
+// What a handler returns when it has already accounted for its instructions (no real
+// instruction costs this many cycles).
+inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
+
+// A due event: the queue expires it, then control returns to the loop (a tail call, so the
+// handlers need no stack frame of their own).
+[[gnu::noinline]] uint32_t expire_and_return();
+
+[[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
+#if defined(__x86_64__)
+  uint64_t op;  // MOVZWL clears the upper bits, and ROLW keeps them clear
+  asm("movzwl (%1,%2), %k0\n\trolw $8, %w0" : "=r"(op) : "r"(base), "r"(static_cast<uintptr_t>(pc & 0xFFFFFF)));
+  return op;
+#else
+  return load_be16(reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF));
+#endif
+}
+
+// Opens the history slot of the instruction at pc. trace_index only ever counts up; its
+// low 13 bits select the slot.
+[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
+  TraceEntry* e = &c.trace_ring[c.trace_index & kTraceRingMask];
+  uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;  // pc and kind in one store
+  std::memcpy(e, &head, sizeof head);
+  c.trace_cur = e;
+  c.insn_pc = pc;
+}
+
+// Accounts for the instruction just executed and runs the next one. A due event goes
+// back to the loop (which serves it), so that no value has to survive a call here.
+[[gnu::always_inline]] inline uint32_t continue_execution(uint32_t cost) {
+  CpuState& c = machine.cpu;
+  EventQueue& q = machine.queue;
+  uint32_t index = ++c.trace_index;
+  uint32_t cycles = q.cycles_executed + cost;
+  q.cycles_executed = cycles;
+  if (cycles >= q.run_budget) [[unlikely]] return expire_and_return();
+  if ((c.attention | run_flags_load()) != 0) [[unlikely]] return kAccounted;
+  uint32_t pc = c.pc;
+  TraceEntry* e = &c.trace_ring[index & kTraceRingMask];
+  uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
+  std::memcpy(e, &head, sizeof head);
+  c.trace_cur = e;
+  c.insn_pc = pc;
+  uint64_t opcode = fetch_opcode(c.fetch_base, pc);
+  ++opcode_counts[opcode];
+  c.pc = pc + 2;
+  return _tta.handler[opcode](_tta.record[opcode]);
+}
+
+template <OpHandler H>
+uint32_t threaded(const OpRecord& op) {
+  if constexpr (KORU_THREADED_DISPATCH) {
+    return continue_execution(H(op));
+  } else {
+    return H(op);
+  }
+}
+
+}  // namespace koru

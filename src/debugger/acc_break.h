@@ -31,7 +31,7 @@ inline constexpr uint32_t kIoLogDefaultHigh = 0xE9FFFF;
 
 struct IoLog {
   IoLogEntry ring[kIoLogSize];
-  uint32_t index = 0;  // counts up; its low 13 bits select the next slot
+  uint32_t index = 0;               // counts up; its low 13 bits select the next slot
   uint32_t low = kIoLogDefaultLow;  // recorded range, both ends included
   uint32_t high = kIoLogDefaultHigh;
 };

@@ -100,8 +100,7 @@ void show_registers() {
   const uint32_t* r = c.regs;
   debug_printf(" PC[%08X] SR[%04X]     SSP[%08X] USP[%08X]\n", c.pc, c.sr, ssp, usp);
   debug_printf(" D[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
-  debug_printf(" A[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[8], r[9], r[10], r[11], r[12], r[13], r[14],
-               r[15]);
+  debug_printf(" A[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
 }
 
 // "r dN,v", "r aN,v", "r pc,v": true when the line has one of these forms (a register
@@ -213,10 +212,11 @@ void command_dump(std::string_view line) {
     start = *st & kAddressMask;
     std::optional<uint32_t> ed;
     if (s.separator(',')) ed = s.hex();
-    end = ed ? std::min(*ed, kAddressLimit) : start + kDumpDefaultLength;
+    end = ed ? *ed & kAddressMask : start + kDumpDefaultLength;
   } else {
     end = start + kDumpDefaultLength;
   }
+  // The default length stops at the end of the address space.
   end = std::min(end, kAddressLimit);
   uint32_t width = size == 'w' ? 2 : size == 'l' ? 4 : 1;
   if (width > 1) start &= ~1u;

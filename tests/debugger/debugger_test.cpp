@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,10 @@ class DebuggerTest : public MachineTest {
       at = end;
     }
     return out;
+  }
+
+  void write_comment_list(const std::string& text) {
+    folder.write("comment.lst", std::vector<uint8_t>(text.begin(), text.end()));
   }
 
   StartFolder folder;
@@ -302,7 +307,7 @@ TEST_F(DebuggerTest, UntilRunsToTheAddress) {
                       code("0FF001C 60FE", '@', "bra.s   $FF001C"),
                   }));
   EXPECT_EQ(machine.cpu.regs[1], 2u);
-  EXPECT_TRUE(r[1].empty());  // no address: nothing
+  EXPECT_TRUE(r[1].empty());   // no address: nothing
   EXPECT_EQ(r[2].size(), 2u);  // ... but an empty line then steps
 }
 
@@ -386,8 +391,8 @@ TEST_F(DebuggerTest, ListingRules) {
 }
 
 TEST_F(DebuggerTest, AccessWatchCommands) {
-  auto r = session(kCalls, {"b", "ba 1000", "br 2000,2fff", "bw 3000", "b 4000,4003", "bd 0", "bd -3", "bd 7",
-                            "bx", "ba", "bd", "bc", "b", "bw 0,ffffffff"});
+  auto r = session(kCalls, {"b", "ba 1000", "br 2000,2fff", "bw 3000", "b 4000,4003", "bd 0", "bd -3", "bd 7", "bx",
+                            "ba", "bd", "bc", "b", "bw 0,ffffffff"});
   using V = std::vector<std::string>;
   EXPECT_EQ(r[0], (V{" delay(1)", " no access break"}));
   EXPECT_EQ(r[1], (V{" delay(1)", " break(R) 1000..1001", " break(W) 1000..1001"}));
@@ -407,7 +412,7 @@ TEST_F(DebuggerTest, AccessWatchCommands) {
 }
 
 TEST_F(DebuggerTest, ReadWatchStopsFiveInstructionsAfterTheHit) {
-  folder.write("comment.lst", std::vector<uint8_t>{'[', '1', '0', '0', '0', ']', ' ', ';', 'W', 'O', 'R', 'K', '\n'});
+  write_comment_list("[1000] ;WORK\n");
   host.max_pumps = 50;  // a guard: the run must end at the watch
   auto r = session(kReads, {"br 1000", "bd 5", "g", "h 8", "bc", "s ff0010"});
   // The second read during the countdown does not restart it.
@@ -461,11 +466,10 @@ TEST_F(DebuggerTest, HistoryShowsExceptions) {
 }
 
 TEST_F(DebuggerTest, IoLogRangeAndDisplay) {
-  folder.write("comment.lst", std::vector<uint8_t>{'[', 'e', '8', '8', '0', '0', '0', ' ', 'e', '8', '8', '0',
-                                                   '3', 'f', ']', ' ', ';', 'M', 'F', 'P', '\n'});
+  write_comment_list("[e88000 e8803f] ;MFP registers\n");
   uint32_t before = io_log().index;
-  auto r = session(kDeviceAccesses, {"s", "i 1", "is 0,0", "s ff0010", "s", "s", "is e88000,e8803f", "s ff0010",
-                                     "s", "s", "i 2,1", "", "is 2000,1000"});
+  auto r = session(kDeviceAccesses, {"s", "i 1", "is 0,0", "s ff0010", "s", "s", "is e88000,e8803f", "s ff0010", "s",
+                                     "s", "i 2,1", "", "is 2000,1000"});
   // The whole I/O page at first.
   ASSERT_EQ(r[1].size(), 1u);
   EXPECT_TRUE(r[1][0].starts_with("[ 0] 00FF0010 read.w       ")) << r[1][0];
@@ -475,11 +479,13 @@ TEST_F(DebuggerTest, IoLogRangeAndDisplay) {
   // i 2,1: two entries, one line at a time; the empty line shows the next.
   char value[4];
   std::snprintf(value, sizeof value, "%02X", machine.cpu.regs[0] & 0xFF);
-  EXPECT_EQ(r[10], (std::vector<std::string>{"[ 1] 00FF0016 read.b         " + std::string(value) + " <- [$E88001]  ;MFP"}));
-  EXPECT_EQ(r[11], (std::vector<std::string>{"[ 0] 00FF001C write.b [$E88003] <- " + std::string(value) + "         ;MFP"}));
+  EXPECT_EQ(r[10],
+            (std::vector<std::string>{"[ 1] 00FF0016 read.b         " + std::string(value) + " <- [$E88001]  ;MFP"}));
+  EXPECT_EQ(r[11],
+            (std::vector<std::string>{"[ 0] 00FF001C write.b [$E88003] <- " + std::string(value) + "         ;MFP"}));
   EXPECT_TRUE(r[12].empty());
   EXPECT_EQ(io_log().index - before, 3u);  // the palette read once, the MFP twice
-  EXPECT_EQ(io_log().low, 0u);  // an end below the start records nothing
+  EXPECT_EQ(io_log().low, 0u);             // an end below the start records nothing
   EXPECT_EQ(io_log().high, 0u);
   machine_reset();
   EXPECT_EQ(io_log().low, 0xE80000u);
@@ -505,6 +511,20 @@ TEST_F(DebuggerTest, FrequencyTableGroupsByHandler) {
   EXPECT_TRUE(r[8].empty());  // an empty line after t does nothing
 }
 
+TEST_F(DebuggerTest, FrequencyTableLimits) {
+  std::fill(std::begin(opcode_counts), std::end(opcode_counts), 1u);
+  ASSERT_EQ(_tta.handler[0x0000], _tta.handler[0x0001]);  // ori.b #imm,D0 and D1
+  opcode_counts[0x0000] = 0xFFFFFFFF;
+  opcode_counts[0x0001] = 0xFFFFFFFF;
+  auto r = session(kCalls, {"t"});
+  // More handlers ran than the table has groups; a group's sum stays at 0xFFFFFFFF, the
+  // total does not wrap.
+  ASSERT_GE(r[0].size(), 3u);
+  EXPECT_EQ(r[0][0], "setup..  \rover work");
+  EXPECT_EQ(r[0][1], "sorting ...  \rtotal 20000FFFC instruction");
+  EXPECT_EQ(r[0][2], "[ 1]" + code("0FE0000  [FFFFFFFF 49.999%]", ' ', "ori.b   #$00,D0"));
+}
+
 TEST_F(DebuggerTest, LogFile) {
   auto r = session(kCalls, {"f", "r", "F"});
   EXPECT_EQ(r[0], (std::vector<std::string>{"LOG FILE <ON>", "//START LOG//"}));
@@ -524,10 +544,26 @@ TEST_F(DebuggerTest, LogFile) {
 
 TEST_F(DebuggerTest, ArbitraryInputIsSafe) {
   std::string long_line(5000, 'd');
-  auto r = session(kCalls, {"r d-1,5", "r d4294967296,1", "r a99999999999999999999,1", "r pc,", "r pc,zz",
-                            "d ffffffffffffffffffff", "dl ffffff", "l 0,ffffffffff", "bd 99999999999", "i -5,-5",
-                            "h -1", "is ffffffff,0", "b 0x", "u zz", "\x80\xff\x01", long_line, "b 0x,",
-                            "i 1,x", "l ,", "e"});
+  auto r = session(kCalls, {"r d-1,5",
+                            "r d4294967296,1",
+                            "r a99999999999999999999,1",
+                            "r pc,",
+                            "r pc,zz",
+                            "d ffffffffffffffffffff",
+                            "dl ffffff",
+                            "l 0,ffffffffff",
+                            "bd 99999999999",
+                            "i -5,-5",
+                            "h -1",
+                            "is ffffffff,0",
+                            "b 0x",
+                            "u zz",
+                            "\x80\xff\x01",
+                            long_line,
+                            "b 0x,",
+                            "i 1,x",
+                            "l ,",
+                            "e"});
   for (int i = 0; i < 8; ++i) EXPECT_EQ(machine.cpu.regs[i], 0u) << i;
   EXPECT_EQ(machine.cpu.pc, 0xFF0010u);
   EXPECT_EQ(r[5], (std::vector<std::string>{"", "FFFFFF: 00", code("0FF0010 7001", '@', "moveq   #$00000001,D0")}));

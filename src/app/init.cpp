@@ -11,6 +11,7 @@
 #include "app/startup_log.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
+#include "debugger/acc_break.h"
 #include "host/host.h"
 #include "io/io_area.h"
 #include "io/io_dma.h"
@@ -117,6 +118,7 @@ void machine_reset() {
   dma_reset();
   fm_reset();
   fdc_reset();
+  io_log_reset();
 }
 
 }  // namespace koru

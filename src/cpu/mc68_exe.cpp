@@ -165,13 +165,17 @@ void cpu_reset() {
   c.trace_phase = 0;
 }
 
-void run_entry(uint32_t /*mode*/) {
+void run_entry(uint32_t mode) {
   CpuState& c = machine.cpu;
   c.cpu_idle = 0;
   machine.continue_slice = 1;
+  bool stepped = false;
   for (;;) {
     if (machine.service_request == 0) {
+      // A step serves what its instruction posted, but runs no second instruction.
+      if (stepped) break;
       instruction_loop();
+      stepped = mode == 1;
       if (machine.service_request == 0) break;
     }
     c.cpu_idle = 1;

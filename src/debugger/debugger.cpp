@@ -1,0 +1,490 @@
+#include "debugger/debugger.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/init.h"
+#include "app/koru_dlg.h"
+#include "app/machine_state.h"
+#include "app/paths.h"
+#include "app/register_dump.h"
+#include "app/startup_log.h"
+#include "cpu/memory.h"
+#include "debugger/acc_break.h"
+#include "debugger/comment_list.h"
+#include "host/host.h"
+
+namespace koru {
+namespace {
+
+constexpr uint32_t kAddressMask = 0xFFFFFF;
+constexpr uint32_t kAddressLimit = 0x1000000;
+constexpr size_t kMaxLine = 1000;
+constexpr uint32_t kDumpDefaultLength = 128;
+constexpr uint32_t kListingLines = 8;
+constexpr uint32_t kMostListingLines = 20;
+// "n" and "u" let the host handle its events this often, so that the user can stop a run
+// that never gets there (the close box or "AC plug").
+constexpr uint32_t kStepsPerPump = 8192;
+
+constexpr const char* kHelp[] = {
+    "?        ( デバッガヘルプ\n",
+    "exit     (デバッガの終了\n",
+    "ba st,ed (set break アクセスブレーク。範囲指定\n",
+    "br st,ed (set break リードブレーク。範囲指定\n",
+    "bw st,ed (set break ライトブレーク。範囲指定\n",
+    "bd delay (ブレーク後の遅延設定\n",
+    "bc       (アクセスブレークを解除\n",
+    "b        (アクセスブレークの設定を表示\n",
+    "ds st,ed (メモリ表示 db/dw/dl 0,ffffff\n",
+    "r        (レジスタ表示モード切り替え\n",
+    "r rn,num (レジスタの値を変更\n",
+    "s st     (step from st \n",
+    "s        (step\n",
+    "g        (run \n",
+    "u adr    (run until adr \n",
+    "n        (run until rts/rtr/rte\n",
+    "l st,num (逆アセンブル表示\n",
+    "h        (pc 実行履歴表示\n",
+    "is st,ed (ioアクセスの記録範囲を設定\n",
+    "i        (ioアクセス履歴表示\n",
+    "f        (ログファイルモード設定\n",
+    "t        (インストラクション実行頻度表示\n",
+    "tc       (実行頻度表を初期化する\n",
+    "\\n       (repeat\n",
+};
+
+struct DebuggerState {
+  bool running = false;
+  HostServices* host = nullptr;
+  DebugConsole* console = nullptr;
+  FilePtr log;
+  char last_command = '?';  // the command letter an empty line repeats; 0 for none
+  bool register_display = false;
+  char dump_size = 'b';
+  uint32_t dump_end = 0;
+  std::optional<uint32_t> listing_start;  // PC at the last bare "l"
+  uint32_t listing_next = 0;              // the address after its last line
+  std::optional<uint32_t> previous_pc;
+};
+
+DebuggerState g;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_digit(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void log_only(std::string_view text) {
+  if (g.log) std::fwrite(text.data(), 1, text.size(), g.log.get());
+}
+
+// The configuration is written whenever the debugger ends. write_config() of the
+// configuration file module belongs here; that module is not part of this tree yet.
+void save_configuration() {}
+
+// ---- registers ----
+
+void show_registers() {
+  const CpuState& c = machine.cpu;
+  bool supervisor = (c.sr & kSrS) != 0;
+  uint32_t ssp = supervisor ? c.regs[15] : c.ssp;
+  uint32_t usp = supervisor ? c.usp : c.regs[15];
+  const uint32_t* r = c.regs;
+  debug_printf(" PC[%08X] SR[%04X]     SSP[%08X] USP[%08X]\n", c.pc, c.sr, ssp, usp);
+  debug_printf(" D[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+  debug_printf(" A[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
+}
+
+// "r dN,v", "r aN,v", "r pc,v": true when the line has one of these forms (a register
+// number above 7 changes nothing, but the registers are still shown).
+bool set_register(std::string_view line) {
+  CommandScanner s(line, 1);
+  s.skip_blanks();
+  CpuState& c = machine.cpu;
+  if (s.literal("pc")) {
+    if (!s.separator(',')) return false;
+    std::optional<uint32_t> v = s.hex();
+    if (!v) return false;
+    c.pc = *v;
+    return true;
+  }
+  uint32_t base;
+  if (s.literal("d")) {
+    base = 0;
+  } else if (s.literal("a")) {
+    base = 8;
+  } else {
+    return false;
+  }
+  std::optional<uint32_t> n = s.unsigned_decimal();
+  if (!n || !s.separator(',')) return false;
+  std::optional<uint32_t> v = s.hex();
+  if (!v) return false;
+  if (*n <= 7) c.regs[base + *n] = *v;
+  return true;
+}
+
+void command_registers(std::string_view line) {
+  if (set_register(line)) {
+    show_registers();
+    return;
+  }
+  g.register_display = !g.register_display;
+  if (g.register_display) show_registers();
+  g.last_command = 'r';
+}
+
+// ---- running ----
+
+void step_once() {
+  g.previous_pc = machine.cpu.pc;
+  run_frame_slice(1);
+}
+
+bool stop_requested() { return (run_flags_load() & kRunLeave) != 0; }
+
+void command_step(std::string_view line) {
+  if (line[0] == 's') {
+    CommandScanner s(line, 1);
+    if (std::optional<uint32_t> a = s.hex()) machine.cpu.pc = *a & kAddressMask;
+  }
+  step_once();
+  show_history(1);
+  if (g.register_display) show_registers();
+  debug_disassemble(machine.cpu.pc);
+}
+
+// Steps until `reached` holds before the next instruction, the stop request is raised or
+// the user stops the machine from the main window.
+template <typename Reached>
+void run_until(Reached reached) {
+  HostServices& host = *g.host;
+  host.raise_main_window();
+  main_dialog().stop_request = 0;
+  step_once();
+  for (uint32_t steps = 1; !stop_requested() && !reached(); ++steps) {
+    if (steps % kStepsPerPump == 0 && (!host.pump_events() || main_dialog().stop_request != 0)) break;
+    step_once();
+  }
+  host.focus_console();
+  if (g.previous_pc) debug_disassemble(*g.previous_pc);
+  debug_out("break!\n");
+  debug_disassemble(machine.cpu.pc);
+}
+
+bool at_return() {
+  uint32_t word = probe_read16(machine.cpu.pc).value;
+  return word == 0x4E73 || word == 0x4E75 || word == 0x4E77;  // rte, rts, rtr
+}
+
+void command_until(std::string_view line) {
+  CommandScanner s(line, 1);
+  std::optional<uint32_t> target = s.hex();
+  if (!target) return;
+  uint32_t address = *target & kAddressMask;
+  run_until([address] { return (machine.cpu.pc & kAddressMask) == address; });
+}
+
+void command_go() {
+  HostServices& host = *g.host;
+  host.raise_main_window();
+  emulation_loop(host, 0);
+  host.focus_console();
+}
+
+// ---- memory ----
+
+void command_dump(std::string_view line) {
+  CommandScanner s(line, 1);
+  char size = g.dump_size;
+  if (!s.at_end() && !is_blank(s.peek()) && !is_digit(s.peek())) size = s.take();
+  uint32_t start = g.dump_end & kAddressMask;
+  uint32_t end;
+  if (std::optional<uint32_t> st = s.hex()) {
+    start = *st & kAddressMask;
+    std::optional<uint32_t> ed;
+    if (s.separator(',')) ed = s.hex();
+    end = ed ? *ed & kAddressMask : start + kDumpDefaultLength;
+  } else {
+    end = start + kDumpDefaultLength;
+  }
+  // The default length stops at the end of the address space.
+  end = std::min(end, kAddressLimit);
+  uint32_t width = size == 'w' ? 2 : size == 'l' ? 4 : 1;
+  if (width > 1) start &= ~1u;
+  g.dump_size = size;
+  g.dump_end = end;
+
+  char text[16];
+  for (uint32_t a = start; a < end;) {
+    std::string row;
+    std::snprintf(text, sizeof text, "\n%06X:", a);
+    row += text;
+    for (uint32_t i = 0; i < 16 && a < end; i += width, a += width) {
+      if (width == 1) {
+        std::snprintf(text, sizeof text, " %02X", probe_read8(a).value & 0xFF);
+      } else if (width == 2) {
+        std::snprintf(text, sizeof text, " %04X", probe_read16(a).value & 0xFFFF);
+      } else {
+        std::snprintf(text, sizeof text, " %08X", probe_read32(a).value);
+      }
+      row += text;
+    }
+    debug_out(row);
+  }
+  debug_out("\n");
+  debug_disassemble(machine.cpu.pc);
+}
+
+void command_listing(std::string_view line) {
+  CommandScanner s(line, 1);
+  uint32_t start;
+  uint32_t lines = kListingLines;
+  std::optional<uint32_t> st = s.hex();
+  if (st) {
+    start = *st & kAddressMask;
+    if (s.separator(',')) {
+      if (std::optional<uint32_t> n = s.hex()) lines = std::min(*n, kMostListingLines);
+    }
+  } else {
+    // A bare "l" again at the same PC continues where the last one ended.
+    uint32_t pc = machine.cpu.pc & kAddressMask;
+    if (g.listing_start == pc) {
+      start = g.listing_next;
+    } else {
+      g.listing_start = pc;
+      start = pc;
+    }
+  }
+  uint32_t a = start & ~1u;
+  for (uint32_t i = 0; i < lines; ++i) a = debug_disassemble(a);
+  if (!st) g.listing_next = a;
+}
+
+// ---- log file ----
+
+void command_log() {
+  if (g.log) {
+    g.log.reset();
+    debug_out("LOG FILE <OFF>\n");
+    return;
+  }
+  FilePtr f(std::fopen("debug.log", "w+"));
+  if (!f) {
+    debug_out("fail log!\n");
+    return;
+  }
+  debug_out("LOG FILE <ON>\n");
+  g.log = std::move(f);
+  debug_out("//START LOG//\n");
+}
+
+void command_help() {
+  for (const char* line : kHelp) debug_out(line);
+}
+
+// ---- the command loop ----
+
+void execute(std::string_view line) {
+  switch (line[0]) {
+    case '?':
+      command_help();
+      g.last_command = '?';
+      break;
+    case 'b':
+      command_break(line);
+      g.last_command = 'b';
+      break;
+    case 'd':
+      command_dump(line);
+      g.last_command = 'd';
+      break;
+    case 'f': command_log(); break;
+    case 'g':
+      command_go();
+      g.last_command = 's';
+      break;
+    case 'h':
+      command_history(line);
+      g.last_command = 'h';
+      break;
+    case 'i':
+      command_io_log(line);
+      g.last_command = 'i';
+      break;
+    case 'l':
+      command_listing(line);
+      g.last_command = 'l';
+      break;
+    case 'n':
+      run_until(at_return);
+      g.last_command = 'n';
+      break;
+    case 'r': command_registers(line); break;
+    case 's':
+    case ' ':
+    case '\t':
+      command_step(line);
+      g.last_command = 's';
+      break;
+    case 't':
+      command_frequency(line);
+      g.last_command = 0;  // an empty line does nothing after t
+      break;
+    case 'u':
+      command_until(line);
+      g.last_command = 's';
+      break;
+    default: break;  // any other first letter is ignored
+  }
+}
+
+void command_loop() {
+  debug_out("-- KORU DEBUGGER --\n");
+  debug_out(" initialize...");
+  if (machine_startup() != 0) return;
+  debug_out("..");
+  load_comment_list("", program_paths().exe_folder);
+  debug_out("Ok\n");
+
+  std::string line;
+  for (;;) {
+    log_only(">");
+    if (!g.console->read_line(">", line)) break;
+    // A script written on another system may end its lines with a carriage return.
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    log_only(line + "\n");
+    for (char& ch : line) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    if (line.empty() && g.last_command != 0) line = g.last_command;
+    if (line.starts_with("exit")) break;
+    if (!line.empty()) execute(line);
+    if (stop_requested()) {
+      report_access_break();
+      run_flags_clear(kRunLeave);
+    }
+    if (g.log) std::fflush(g.log.get());
+  }
+  machine_shutdown();
+  free_comment_list();
+  g.log.reset();
+}
+
+}  // namespace
+
+void CommandScanner::skip_blanks() {
+  while (!at_end() && is_blank(line_[pos_])) ++pos_;
+}
+
+bool CommandScanner::literal(std::string_view text) {
+  if (line_.substr(pos_).starts_with(text)) {
+    pos_ += text.size();
+    return true;
+  }
+  return false;
+}
+
+bool CommandScanner::separator(char c) {
+  skip_blanks();
+  if (peek() != c) return false;
+  ++pos_;
+  return true;
+}
+
+std::optional<uint32_t> CommandScanner::hex() {
+  skip_blanks();
+  if (literal("0x") && hex_digit(peek()) < 0) pos_ -= 2;  // "0x" without digits is the number 0
+  if (hex_digit(peek()) < 0) return std::nullopt;
+  uint64_t value = 0;
+  for (int d; (d = hex_digit(peek())) >= 0; ++pos_) value = std::min<uint64_t>(value << 4 | d, 0xFFFFFFFF);
+  return static_cast<uint32_t>(value);
+}
+
+std::optional<int32_t> CommandScanner::decimal() {
+  skip_blanks();
+  size_t start = pos_;
+  bool negative = false;
+  if (peek() == '-' || peek() == '+') negative = take() == '-';
+  std::optional<uint32_t> magnitude = unsigned_decimal_here();
+  if (!magnitude) {
+    pos_ = start;
+    return std::nullopt;
+  }
+  int64_t v = negative ? -int64_t{*magnitude} : int64_t{*magnitude};
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+std::optional<uint32_t> CommandScanner::unsigned_decimal() {
+  skip_blanks();
+  return unsigned_decimal_here();
+}
+
+std::optional<uint32_t> CommandScanner::unsigned_decimal_here() {
+  if (!is_digit(peek())) return std::nullopt;
+  uint64_t value = 0;
+  for (; is_digit(peek()); ++pos_) value = std::min<uint64_t>(value * 10 + (peek() - '0'), 0xFFFFFFFF);
+  return static_cast<uint32_t>(value);
+}
+
+bool debugger_running() { return g.running; }
+
+void debug_out(std::string_view text) {
+  if (g.console) g.console->write(text);
+  log_only(text);
+}
+
+void debug_printf(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  debug_out(buf);
+}
+
+uint32_t debug_disassemble(uint32_t address, DisasmOptions opts) {
+  opts.current_pc = machine.cpu.pc;
+  opts.previous_pc = g.previous_pc;
+  std::string line;
+  uint32_t next = disassemble_line(address, line, opts);
+  debug_out(line);
+  return next;
+}
+
+void run_debugger(HostServices& host) {
+  if (g.running || machine.machine_active) {
+    write_register_dump();
+    return;
+  }
+  DebugConsole* console = host.debug_console();
+  if (!console) return;
+
+  g = DebuggerState{};
+  g.running = true;
+  g.host = &host;
+  g.console = console;
+  machine.machine_active = 1;
+  main_dialog().debugger_console = 1;
+  // A watch stops the run at least one instruction after its hit.
+  if (machine.bus.watch_delay == 0) machine.bus.watch_delay = 1;
+
+  command_loop();
+
+  machine.machine_active = 0;
+  main_dialog().debugger_console = 0;
+  g.console = nullptr;
+  g.running = false;
+  save_configuration();
+}
+
+}  // namespace koru

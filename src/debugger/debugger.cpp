@@ -7,6 +7,7 @@
 
 #include "app/init.h"
 #include "app/koru_dlg.h"
+#include "app/load_cfg.h"
 #include "app/machine_state.h"
 #include "app/paths.h"
 #include "app/register_dump.h"
@@ -85,10 +86,6 @@ int hex_digit(char c) {
 void log_only(std::string_view text) {
   if (g.log) std::fwrite(text.data(), 1, text.size(), g.log.get());
 }
-
-// The configuration is written whenever the debugger ends. write_config() of the
-// configuration file module belongs here; that module is not part of this tree yet.
-void save_configuration() {}
 
 // ---- registers ----
 
@@ -347,10 +344,11 @@ void execute(std::string_view line) {
   }
 }
 
-void command_loop() {
+// Returns false when the machine did not start.
+bool command_loop() {
   debug_out("-- KORU DEBUGGER --\n");
   debug_out(" initialize...");
-  if (machine_startup() != 0) return;
+  if (machine_startup() != 0) return false;
   debug_out("..");
   load_comment_list("", program_paths().exe_folder);
   debug_out("Ok\n");
@@ -378,6 +376,7 @@ void command_loop() {
   machine_shutdown();
   free_comment_list();
   g.log.reset();
+  return true;
 }
 
 }  // namespace
@@ -461,13 +460,13 @@ uint32_t debug_disassemble(uint32_t address, DisasmOptions opts) {
   return next;
 }
 
-void run_debugger(HostServices& host) {
+bool run_debugger(HostServices& host) {
   if (g.running || machine.machine_active) {
     write_register_dump();
-    return;
+    return true;
   }
   DebugConsole* console = host.debug_console();
-  if (!console) return;
+  if (!console) return false;
 
   g = DebuggerState{};
   g.running = true;
@@ -478,13 +477,14 @@ void run_debugger(HostServices& host) {
   // A watch stops the run at least one instruction after its hit.
   if (machine.bus.watch_delay == 0) machine.bus.watch_delay = 1;
 
-  command_loop();
+  bool started = command_loop();
 
   machine.machine_active = 0;
   main_dialog().debugger_console = 0;
   g.console = nullptr;
   g.running = false;
-  save_configuration();
+  write_config();  // whenever the debugger ends, also after a failed start-up
+  return started;
 }
 
 }  // namespace koru

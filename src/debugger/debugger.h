@@ -18,7 +18,8 @@ class HostServices;
 // machine, runs the command loop until "exit" or the end of the console's input, shuts the
 // machine down and saves the configuration. While the debugger (or any machine) is
 // already running, it only rewrites "register.log". Without a console it does nothing.
-void run_debugger(HostServices& host);
+// Returns false when there was no console or the machine did not start.
+bool run_debugger(HostServices& host);
 
 bool debugger_running();
 

@@ -15,6 +15,7 @@
 #include "app/load_cfg.h"
 #include "app/machine_state.h"
 #include "app/register_dump.h"
+#include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
 
 namespace {
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   program_startup(argv[0], opts.machine_args);
   read_config();
   host.set_frame_limit(opts.frames);
+  host.catch_interrupts();
 
   // Command 1000 of the main window: the debugger on a console, or else the machine
   // starts as the reset command starts it.
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
   bool ran = false;
   if (use_debugger) {
     host.enable_console();
-    std::fprintf(stderr, "koru: the debugger console is not available in this build\n");
+    ran = run_debugger(host);
   } else {
     command_reset(host);
     ran = machine.ram != nullptr && machine.queue.cycles_lifetime > 0;

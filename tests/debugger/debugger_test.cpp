@@ -193,15 +193,17 @@ TEST_F(DebuggerTest, EndOfInputEndsTheDebuggerLikeExit) {
   EXPECT_EQ(machine.machine_active, 0u);
   EXPECT_FALSE(debugger_running());
   EXPECT_TRUE(std::filesystem::exists(folder.file("access.dat")));  // the machine was shut down
+  EXPECT_TRUE(std::filesystem::exists(folder.file("X68.CFG")));     // and the settings saved
 }
 
 TEST_F(DebuggerTest, FailedStartUpShowsNoPrompt) {
   host.console.input = {"r"};
-  run_debugger(host);  // no ROM images in the folder
+  EXPECT_FALSE(run_debugger(host));  // no ROM images in the folder
   EXPECT_EQ(host.console.output, "-- KORU DEBUGGER --\n initialize...");
   EXPECT_EQ(host.console.next, 0u);
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(machine.machine_active, 0u);
+  EXPECT_TRUE(std::filesystem::exists(folder.file("X68.CFG")));  // the settings are saved all the same
 }
 
 TEST_F(DebuggerTest, CommandWhileRunningOnlyWritesTheRegisterDump) {

@@ -1,10 +1,46 @@
 #include "host/headless/headless_host.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
+#include "app/koru_dlg.h"
+
 namespace koru {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int signal) {
+  if (g_interrupted) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  g_interrupted = 1;
+}
+
+}  // namespace
+
+void HeadlessHost::catch_interrupts() {
+  struct sigaction action{};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool HeadlessHost::pump_events() {
+  if (g_interrupted) {
+    g_interrupted = 0;
+    main_dialog().stop_request = 1;
+  }
+  return true;
+}
+
+// A run starts: a Ctrl-C typed at the debugger's prompt is not meant for it.
+void HeadlessHost::raise_main_window() { g_interrupted = 0; }
 
 uint32_t HeadlessHost::millis() {
   using namespace std::chrono;

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <memory>
-
 #include "host/emulated_timers.h"
 #include "host/freetype_glyphs.h"
 #include "host/host.h"
@@ -22,7 +20,12 @@ class HeadlessHost : public HostServices {
   uint64_t frames_drawn() const { return frames_drawn_; }
   const std::string& title() const { return title_; }
 
-  bool pump_events() override { return true; }
+  // Ctrl-C from here on stops the run as the main window's stop does: the debugger gets
+  // its prompt back, a plain run shuts the machine down and saves as usual. A second
+  // Ctrl-C before the first is served ends the program at once.
+  void catch_interrupts();
+
+  bool pump_events() override;
   bool main_window_has_focus() override { return true; }
   void sleep_ms(uint32_t) override {}  // runs as fast as the host allows
   uint32_t millis() override;
@@ -36,6 +39,7 @@ class HeadlessHost : public HostServices {
   TimerSource& timers() override { return timers_; }
   LocalTime local_time() override;
   DebugConsole* debug_console() override { return console_.get(); }
+  void raise_main_window() override;
   // Gives the program the terminal as its debugger console.
   void enable_console() { console_ = std::make_unique<TerminalConsole>(nullptr); }
   GlyphRasteriser* glyph_rasteriser() override;

@@ -8,7 +8,7 @@
 #include "app/init.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
-#include "support/machine_fixture.h"
+#include "support/io_fixture.h"
 
 namespace koru::test {
 namespace {
@@ -18,15 +18,10 @@ constexpr uint32_t kSource = 0x10000;
 constexpr uint32_t kDest = 0x20000;
 
 // The machine's bus with its I/O page; the source block holds 1, 2, 3, ...
-class DmaTest : public MachineTest {
+class DmaTest : public IoTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    machine.ram = address_space_image();
-    machine.ram_size = 0x400000;
-    clear_address_space();
-    install_io_map();
-    machine.cpu.sr = 0x2700;
+    IoTest::SetUp();
     for (uint32_t i = 0; i < 64; ++i) machine.ram[kSource + i] = static_cast<uint8_t>(i + 1);
   }
 
@@ -46,19 +41,6 @@ class DmaTest : public MachineTest {
   }
   static void start(uint32_t ccr = 0x80) { set8(kDmaCcr, ccr); }
 
-  // Runs an instruction-time access: a CPU fault would throw.
-  template <typename F>
-  static bool faults(F access) {
-    machine.cpu.cpu_idle = 0;
-    bool faulted = false;
-    try {
-      access();
-    } catch (const CpuAbort&) {
-      faulted = true;
-    }
-    machine.cpu.cpu_idle = 1;
-    return faulted;
-  }
 };
 
 TEST_F(DmaTest, CsrWriteClearsWrittenOnesAndSetsCoc) {

@@ -7,7 +7,7 @@
 #include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
-#include "support/machine_fixture.h"
+#include "support/io_fixture.h"
 
 namespace koru::test {
 namespace {
@@ -15,17 +15,11 @@ namespace {
 constexpr uint32_t kMfpBase = 0xE88000;
 
 // The MFP on the machine's own bus: registers are reached through the I/O page.
-class MfpTest : public MachineTest {
+class MfpTest : public IoTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    machine.ram = address_space_image();
-    machine.ram_size = 0x400000;
-    clear_address_space();
-    install_io_map();
-    CpuState& c = machine.cpu;
-    c.sr = 0x2700;
-    c.regs[15] = c.ssp = 0x8000;  // room for a bus error frame
+    IoTest::SetUp();
+    machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;  // room for a bus error frame
   }
 
   static uint32_t rd(uint32_t offset) { return bus_read8(kMfpBase + offset); }
@@ -48,19 +42,6 @@ class MfpTest : public MachineTest {
     q().cycles_executed = executed;
   }
 
-  // Runs `access` as inside an instruction: a fault builds its frame and throws.
-  template <typename F>
-  static bool faults(F access) {
-    machine.cpu.cpu_idle = 0;
-    bool faulted = false;
-    try {
-      access();
-    } catch (const CpuAbort&) {
-      faulted = true;
-    }
-    machine.cpu.cpu_idle = 1;
-    return faulted;
-  }
 };
 
 // cycles_executed at which H-SYNC is low with the default frame and R04 = 0 (355-cycle lines).

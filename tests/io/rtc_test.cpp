@@ -9,7 +9,7 @@
 #include "cpu/memory.h"
 #include "io/io_area.h"
 #include "io/io_mfp.h"
-#include "support/machine_fixture.h"
+#include "support/io_fixture.h"
 
 namespace koru::test {
 namespace {
@@ -20,33 +20,13 @@ constexpr uint32_t kMode = 0xE8A01B;
 constexpr uint32_t kTest = 0xE8A01D;
 constexpr uint32_t kReset = 0xE8A01F;
 
-class RtcTest : public MachineTest {
+class RtcTest : public IoTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    machine.ram = address_space_image();
-    ASSERT_NE(machine.ram, nullptr);
-    clear_address_space();
-    machine.ram_size = 0x400000;
-    install_io_map();
-    machine.cpu.sr = 0x2700;
+    IoTest::SetUp();
     machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;
     host.time = {2026, 12, 22, 2, 14, 15, 37};
     machine.rtc.image[30] = 0x08;  // the seconds signal off, unless a test turns it on
-  }
-
-  // Runs `access` inside an instruction; true when it raised a bus error.
-  template <typename F>
-  bool faults(F access) {
-    machine.cpu.cpu_idle = 0;
-    bool faulted = false;
-    try {
-      access();
-    } catch (const CpuAbort&) {
-      faulted = true;
-    }
-    machine.cpu.cpu_idle = 1;
-    return faulted;
   }
 
   static uint8_t bank0(int n) { return machine.rtc.image[2 * n]; }

@@ -8,20 +8,6 @@
 namespace koru::test {
 namespace {
 
-// Runs `access` as the CPU would inside an instruction: a fault throws CpuAbort after the
-// exception frame was built.
-template <typename F>
-bool faults(F access) {
-  machine.cpu.cpu_idle = 0;
-  bool faulted = false;
-  try {
-    access();
-  } catch (const CpuAbort&) {
-    faulted = true;
-  }
-  machine.cpu.cpu_idle = 1;
-  return faulted;
-}
 
 using BusTest = CpuTest;
 

@@ -17,11 +17,6 @@ constexpr uint32_t kMfpBase = 0xE88000;
 // The MFP on the machine's own bus: registers are reached through the I/O page.
 class MfpTest : public IoTest {
  protected:
-  void SetUp() override {
-    IoTest::SetUp();
-    machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;  // room for a bus error frame
-  }
-
   static uint32_t rd(uint32_t offset) { return bus_read8(kMfpBase + offset); }
   static void wr(uint32_t offset, uint32_t value) { bus_write8(kMfpBase + offset, value); }
   static uint8_t& image(uint32_t offset) { return machine.mfp.image[offset]; }

@@ -24,7 +24,6 @@ class RtcTest : public IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
-    machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;
     host.time = {2026, 12, 22, 2, 14, 15, 37};
     machine.rtc.image[30] = 0x08;  // the seconds signal off, unless a test turns it on
   }

@@ -21,7 +21,7 @@
 #include "cpu/memory.h"
 #include "guard/virus_warn.h"
 #include "io/io_area.h"
-#include "support/machine_fixture.h"
+#include "support/io_fixture.h"
 
 namespace koru::test {
 namespace {
@@ -64,18 +64,10 @@ struct GuardScript {
   }
 };
 
-class SramTest : public MachineTest {
+class SramTest : public IoTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    machine.ram = address_space_image();
-    ASSERT_NE(machine.ram, nullptr);
-    clear_address_space();
-    machine.ram_size = 0x400000;
-    install_io_map();
-    machine.cpu.sr = 0x2700;
-    machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;
-
+    IoTest::SetUp();
     GuardScript::asked = 0;
     GuardScript::kind = -1;
     GuardScript::allow = true;
@@ -99,22 +91,9 @@ class SramTest : public MachineTest {
     std::error_code ec;
     fs::permissions(start_, fs::perms::owner_all, ec);
     fs::remove_all(root_, ec);
-    MachineTest::TearDown();
+    IoTest::TearDown();
   }
 
-  // Runs `access` inside an instruction; true when it raised a bus error.
-  template <typename F>
-  bool faults(F access) {
-    machine.cpu.cpu_idle = 0;
-    bool faulted = false;
-    try {
-      access();
-    } catch (const CpuAbort&) {
-      faulted = true;
-    }
-    machine.cpu.cpu_idle = 1;
-    return faulted;
-  }
   static bool fault_was_write() { return !(machine.cpu.fault_status & 0x10); }
 
   static uint8_t* image() { return machine.ram + kSramBase; }

@@ -20,21 +20,7 @@ class IoTest : public MachineTest {
     machine.ram_size = 0x400000;
     install_io_map();
     machine.cpu.sr = 0x2700;
-  }
-
-  // Runs `access` as an instruction would: true when it raised a bus or address error.
-  template <typename F>
-  static bool faults(F access) {
-    machine.cpu.cpu_idle = 0;
-    machine.cpu.regs[15] = 0x8000;
-    bool faulted = false;
-    try {
-      access();
-    } catch (const CpuAbort&) {
-      faulted = true;
-    }
-    machine.cpu.cpu_idle = 1;
-    return faulted;
+    machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;  // room for a fault's frame
   }
 };
 

@@ -6,9 +6,25 @@
 
 #include "app/load_cfg.h"
 #include "app/machine_state.h"
+#include "cpu/mc68_etc.h"
 #include "support/fake_host.h"
 
 namespace koru::test {
+
+// Runs `access` as the CPU would inside an instruction: true when it raised a bus or
+// address error (which builds the exception frame and throws).
+template <typename F>
+bool faults(F access) {
+  machine.cpu.cpu_idle = 0;
+  bool faulted = false;
+  try {
+    access();
+  } catch (const CpuAbort&) {
+    faulted = true;
+  }
+  machine.cpu.cpu_idle = 1;
+  return faulted;
+}
 
 class MachineTest : public ::testing::Test {
  protected:

@@ -4,7 +4,7 @@
 
 #include "app/init.h"
 #include "cpu/memory.h"
-#include "support/machine_fixture.h"
+#include "support/io_fixture.h"
 
 namespace koru::test {
 namespace {
@@ -12,15 +12,8 @@ namespace {
 constexpr uint32_t kAddress = 0xE90001;
 constexpr uint32_t kData = 0xE90003;
 
-class OpmTest : public MachineTest {
+class OpmTest : public IoTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    machine.ram = address_space_image();
-    machine.ram_size = 0x400000;
-    clear_address_space();
-    install_io_map();
-  }
 
   static void opm(uint32_t r, uint32_t v) {
     bus_write8(kAddress, r);

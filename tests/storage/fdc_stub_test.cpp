@@ -4,21 +4,12 @@
 
 #include "app/init.h"
 #include "cpu/memory.h"
-#include "support/machine_fixture.h"
+#include "support/io_fixture.h"
 
 namespace koru::test {
 namespace {
 
-class FdcStubTest : public MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    machine.ram = address_space_image();
-    machine.ram_size = 0x400000;
-    clear_address_space();
-    install_io_map();
-  }
-};
+using FdcStubTest = IoTest;
 
 // Busy toggles on every status read and the direction on every other one, so polling
 // for either state moves on; request-for-master stays set.

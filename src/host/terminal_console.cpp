@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -44,7 +45,7 @@ bool TerminalConsole::wait_for_input() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int r = poll(&p, 1, kIdleMs);
     if (r > 0) return true;
-    if (r < 0) return false;
+    if (r < 0 && errno != EINTR) return false;  // a caught Ctrl-C is no end of input
     if (idle_) idle_();
   }
 }
@@ -85,6 +86,7 @@ bool TerminalConsole::read_plain(std::string_view prompt, std::string& line) {
     }
     char buf[4096];
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       end_of_input_ = true;
     } else {

@@ -52,7 +52,7 @@ bool begin_attention(CpuState& c) {
   if (c.attention & kAttnPending) acknowledge_interrupt();
   if (c.attention & kAttnStopped) return false;
   uint32_t pc = c.pc;
-  begin_instruction(c, pc);
+  begin_instruction(c, pc, c.trace_index);
   if (bus.read_watch.enable) watch_read(pc & 0xFFFFFF, 2, 'R');
   if (c.attention & kAttnRefetch) refetch(c);
   if (in_ipl_rom(pc)) machine.rom_access_map[pc - kRomBase] |= 0x01;
@@ -104,7 +104,7 @@ void instruction_loop() {
       goto slow_start;
     fast_start : {
       uint32_t pc = c.pc;
-      begin_instruction(c, pc);
+      begin_instruction(c, pc, c.trace_index);
       cost = dispatch(c, pc, base, handlers, records, counts);
     }
     account:

@@ -40,10 +40,10 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 #endif
 }
 
-// Opens the history slot of the instruction at pc. trace_index only ever counts up; its
-// low 13 bits select the slot.
-[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
-  TraceEntry* e = &c.trace_ring[c.trace_index & kTraceRingMask];
+// Opens history slot `index` (trace_index, which only ever counts up; its low 13 bits
+// select the slot) for the instruction at pc.
+[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc, uint32_t index) {
+  TraceEntry* e = &c.trace_ring[index & kTraceRingMask];
   uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;  // pc and kind in one store
   std::memcpy(e, &head, sizeof head);
   c.trace_cur = e;
@@ -61,11 +61,7 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   if (cycles >= q.run_budget) [[unlikely]] return expire_and_return();
   if ((c.attention | run_flags_load()) != 0) [[unlikely]] return kAccounted;
   uint32_t pc = c.pc;
-  TraceEntry* e = &c.trace_ring[index & kTraceRingMask];
-  uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;
-  std::memcpy(e, &head, sizeof head);
-  c.trace_cur = e;
-  c.insn_pc = pc;
+  begin_instruction(c, pc, index);
   uint64_t opcode = fetch_opcode(c.fetch_base, pc);
   ++opcode_counts[opcode];
   c.pc = pc + 2;

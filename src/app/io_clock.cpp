@@ -65,6 +65,7 @@ void advance() {
 
 void pick_next() {
   EventQueue& q = machine.queue;
+  leave_fast_path();  // the CPU takes the new budget at its next look at the loop
   int best = -1;
   for (int i = 0; i < kSlotCount; ++i) {
     if (q.slot[i] > 0 && (best < 0 || q.slot[i] < q.slot[best])) best = i;

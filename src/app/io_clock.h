@@ -42,6 +42,9 @@ struct EventQueue {
   uint32_t cycles_since_tick;  // since the last slow timer tick (shared with the timer thread)
   uint32_t cycles_total;       // since the current frame started
   uint32_t run_budget;         // countdown of the nearest pending slot
+  // The CPU runs instruction after instruction by itself while cycles_executed stays below
+  // this: run_budget, or 0 once anything needs the instruction loop (see leave_fast_path).
+  uint32_t cpu_limit;
   uint32_t next_slot;
   uint32_t cycle_base;         // cycles per frame in force ("SYNC_BASE", "cycle.base")
   uint32_t target_cycle_base;  // written by the slow tick, taken at every frame start

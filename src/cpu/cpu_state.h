@@ -39,19 +39,22 @@ enum TraceKind : uint8_t {
   kTraceHostCall = 19,
 };
 
-// PC and kind come first so that the per-instruction fetch entry is a single store. The
-// kind is an enumeration, not a plain byte, so that writing it does not make the compiler
-// assume that any other memory changed.
+// A word of the history. Its own type, like the kind, so that writing an entry does not
+// make the compiler assume that pc, the registers or anything else changed: those stay
+// in host registers across the write.
+enum TraceWord : uint32_t {};
+
 struct TraceEntry {
-  uint32_t pc;
+  TraceWord pc;
   TraceKind kind;
   uint8_t unused[3];
-  uint32_t value;
-  uint32_t address;
+  TraceWord value;
+  TraceWord address;
 };
 
 inline constexpr uint32_t kTraceRingSize = 8192;
 inline constexpr uint32_t kTraceRingMask = kTraceRingSize - 1;
+inline constexpr uintptr_t kTraceRingBytes = kTraceRingSize * sizeof(TraceEntry);
 
 // Reasons for the instruction loop to leave its fast path before the next instruction.
 enum Attention : uint32_t {
@@ -79,10 +82,20 @@ struct CpuState {
   uint32_t trace_phase;
   uint8_t cpu_idle;  // 1 while no instruction executes
 
-  TraceEntry* trace_cur;  // &trace_ring[trace_index & kTraceRingMask] for the current instruction
-  uint32_t trace_index;
-  TraceEntry trace_ring[kTraceRingSize];
+  TraceEntry* trace_cur;  // the history slot of the current instruction
+  // At a multiple of twice its size, so that stepping past the last slot back to the first
+  // only clears an address bit.
+  alignas(2 * kTraceRingBytes) TraceEntry trace_ring[kTraceRingSize];
+
+  // The slot of the current instruction, 0-8191.
+  uint32_t trace_index() const { return static_cast<uint32_t>(trace_cur - trace_ring); }
 };
+
+// Moves the history on to the next slot.
+[[gnu::always_inline]] inline void next_trace_slot(CpuState& c) {
+  uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
+  c.trace_cur = reinterpret_cast<TraceEntry*>(next);
+}
 
 // Keeps the attention word's trace bit in step with T after sr was loaded.
 inline void sync_trace_attention(CpuState& c) {

@@ -45,12 +45,12 @@ bool refreshes_panel(uint32_t f) { return f == 0x03 || f == 0x06 || f == 0x07 ||
 // A second history entry after the TRAP's own: the call, with the pc it returns to.
 void record_host_call(uint32_t function) {
   CpuState& c = machine.cpu;
-  ++c.trace_index;
-  TraceEntry& e = c.trace_ring[c.trace_index & kTraceRingMask];
-  e.pc = c.pc;
+  next_trace_slot(c);
+  TraceEntry& e = *c.trace_cur;
+  e.pc = TraceWord{c.pc};
   e.kind = kTraceHostCall;
-  e.value = function;
-  e.address = 0;
+  e.value = TraceWord{function};
+  e.address = TraceWord{0};
 }
 
 uint32_t iocs_call() {

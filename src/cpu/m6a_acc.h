@@ -122,15 +122,15 @@ template <int S>
 KORU_HOT void trace_memory(uint32_t address, uint32_t value) {
   TraceEntry* e = cpu().trace_cur;
   e->kind = Size<S>::mem_kind;
-  e->value = value;
-  e->address = address;
+  e->value = TraceWord{value};
+  e->address = TraceWord{address};
 }
 // The first operand an instruction records finds only the fetch entry in its slot.
 template <int S>
 KORU_HOT void trace_first_register(uint32_t value) {
   TraceEntry* e = cpu().trace_cur;
   e->kind = Size<S>::reg_kind;
-  e->value = value;
+  e->value = TraceWord{value};
 }
 // A later register operand does not replace a memory operand of the same size.
 template <int S>
@@ -138,7 +138,7 @@ KORU_HOT void trace_register(uint32_t value) {
   TraceEntry* e = cpu().trace_cur;
   if (e->kind != Size<S>::mem_kind) {
     e->kind = Size<S>::reg_kind;
-    e->value = value;
+    e->value = TraceWord{value};
   }
 }
 

@@ -16,7 +16,7 @@ bool g_stop_on_exception = false;
 
 CpuState& cpu() { return machine.cpu; }
 
-TraceEntry& current_trace_slot() { return cpu().trace_ring[cpu().trace_index & kTraceRingMask]; }
+TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
 
 // A bus or address error while the frame of another is being built: the processor halts;
 // the machine is reset and runs on from the reset vector.
@@ -56,7 +56,7 @@ void take_exception(uint32_t vector) {
   CpuState& c = cpu();
   c.attention |= kAttnRefetch;
   current_trace_slot().kind = kTraceException;
-  ++c.trace_index;
+  next_trace_slot(c);
   bool address_fault = vector < 16;
   if (address_fault && c.exception_in_progress < 16) double_fault_halt();
   c.exception_in_progress = vector;
@@ -124,6 +124,7 @@ void set_sr(uint32_t value) {
   c.regs[15] = (value & kSrS) ? c.ssp : c.usp;
   c.sr = value & kSrImplemented;
   sync_trace_attention(c);
+  leave_fast_path();  // T or the interrupt mask may have changed
   if (machine.queue.cycles_executed >= machine.queue.run_budget) expire();
   evaluate_interrupts();
 }
@@ -145,10 +146,10 @@ void acknowledge_interrupt() {
   c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped | kAttnTrace);
   c.irq.pending = 0;
   TraceEntry& e = current_trace_slot();
-  e.pc = c.pc;
+  e.pc = TraceWord{c.pc};
   e.kind = kTraceInterrupt;
-  e.value = c.irq.level;
-  ++c.trace_index;
+  e.value = TraceWord{c.irq.level};
+  next_trace_slot(c);
 }
 
 void set_stop_on_exception(bool on) { g_stop_on_exception = on; }
@@ -159,7 +160,7 @@ void set_pending(uint32_t vector, uint32_t level) {
   irq.pending = 1;
   irq.vector_offset = vector * 4;
   irq.level = level;
-  cpu().attention |= kAttnPending;
+  raise_attention(kAttnPending);
 }
 
 void raise_level(uint32_t level) {

@@ -1,7 +1,5 @@
 #include "cpu/mc68_exe.h"
 
-#include <cstring>
-
 #include "app/io_emu.h"
 #include "app/machine_state.h"
 #include "cpu/m6a_acc.h"
@@ -52,7 +50,7 @@ bool begin_attention(CpuState& c) {
   if (c.attention & kAttnPending) acknowledge_interrupt();
   if (c.attention & kAttnStopped) return false;
   uint32_t pc = c.pc;
-  begin_instruction(c, pc, c.trace_index);
+  begin_instruction(c, pc);
   if (bus.read_watch.enable) watch_read(pc & 0xFFFFFF, 2, 'R');
   if (c.attention & kAttnRefetch) refetch(c);
   if (in_ipl_rom(pc)) machine.rom_access_map[pc - kRomBase] |= 0x01;
@@ -82,8 +80,9 @@ void apply_trace(CpuState& c) {
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether
-// the attention word or run_flags is set; everything rarer (interrupts, new fetch_base,
-// watches, STOP, trace) runs from the slow start.
+// cycles_executed reached cpu_limit, which is run_budget while the attention word and
+// run_flags are clear and 0 otherwise; everything rarer (events, interrupts, new
+// fetch_base, watches, STOP, trace) runs from the slow start.
 void instruction_loop() {
   CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
@@ -104,19 +103,23 @@ void instruction_loop() {
       goto slow_start;
     fast_start : {
       uint32_t pc = c.pc;
-      begin_instruction(c, pc, c.trace_index);
+      begin_instruction(c, pc);
       cost = dispatch(c, pc, base, handlers, records, counts);
     }
     account:
       if (cost != kAccounted) {
-        ++c.trace_index;
+        next_trace_slot(c);
         q.cycles_executed += cost;
         if (q.cycles_executed >= q.run_budget) expire();
       }
+      // Armed before the check (with a full barrier): a run flag that the timer thread sets
+      // meanwhile drops it again.
+      cpu_limit_ref().store(q.run_budget, std::memory_order_seq_cst);
       if ((c.attention | run_flags_load()) == 0) [[likely]] goto fast_start;
       if (c.attention & kAttnTrace) apply_trace(c);
       if (run_flags_load() != 0) break;
     slow_start:
+      leave_fast_path();  // the slow start runs one instruction and comes back here
       if (begin_attention(c)) {
         base = c.fetch_base;  // only the slow start derives it again
         cost = dispatch(c, c.pc, base, handlers, records, counts);
@@ -146,8 +149,9 @@ void instruction_loop() {
 
 }  // namespace
 
-uint32_t expire_and_return() {
-  expire();
+uint32_t leave_and_return() {
+  EventQueue& q = machine.queue;
+  if (q.cycles_executed >= q.run_budget) expire();
   return kAccounted;
 }
 
@@ -159,6 +163,7 @@ void cpu_reset() {
   c.regs[15] = c.usp = c.ssp = bus_read32(0xFF0000);
   machine.queue.cycles_executed = 0;
   machine.queue.run_budget = 0x7FFFFFFF;
+  leave_fast_path();
   c.irq.pending = 0;
   c.irq.level = 0;
   c.irq.vector_offset = 0;

@@ -63,7 +63,7 @@ inline void branch_to(uint32_t target) {
 inline void load_pc(uint32_t target) {
   CpuState& c = machine.cpu;
   c.pc = target;
-  c.attention |= kAttnRefetch;
+  raise_attention(kAttnRefetch);
 }
 
 inline void jump_to(uint32_t target) {
@@ -299,7 +299,7 @@ uint32_t op_reset(const OpRecord& op) {
 uint32_t op_stop(const OpRecord& op) {
   require_supervisor();
   uint32_t sr = ea::fetch_word();
-  machine.cpu.attention |= kAttnStopped;
+  raise_attention(kAttnStopped);
   set_sr(sr);
   return op.cost;
 }

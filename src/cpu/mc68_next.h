@@ -2,8 +2,8 @@
 // Threaded execution: a handler goes straight on to the next instruction itself while
 // nothing needs the loop, so that every handler ends in its own indirect jump (which the
 // host predicts far better than one shared call site) and no call and return are spent
-// per instruction. Control goes back to the loop whenever an event is due or the
-// attention word or run_flags is set. The compiler turns the jump to the next handler
+// per instruction. Control goes back to the loop when cycles_executed reaches cpu_limit:
+// an event is due, or the attention word, run_flags or the budget changed. The compiler turns the jump to the next handler
 // into a tail call. An unoptimised or sanitised build cannot rely on that (a run without
 // events would grow the stack by a frame per instruction), so there every handler returns
 // to the loop as before.
@@ -26,9 +26,9 @@ namespace koru {
 // instruction costs this many cycles).
 inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 
-// A due event: the queue expires it, then control returns to the loop (a tail call, so the
-// handlers need no stack frame of their own).
-[[gnu::noinline]] uint32_t expire_and_return();
+// The end of the fast path: a due event is expired, then control returns to the loop (a
+// tail call, so the handlers need no stack frame of their own).
+[[gnu::noinline]] uint32_t leave_and_return();
 
 [[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
 #if defined(__x86_64__)
@@ -40,28 +40,26 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 #endif
 }
 
-// Opens history slot `index` (trace_index, which only ever counts up; its low 13 bits
-// select the slot) for the instruction at pc.
-[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc, uint32_t index) {
-  TraceEntry* e = &c.trace_ring[index & kTraceRingMask];
-  uint64_t head = pc | static_cast<uint64_t>(kTraceFetch) << 32;  // pc and kind in one store
-  std::memcpy(e, &head, sizeof head);
-  c.trace_cur = e;
+// Opens the current history slot for the instruction at pc.
+[[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
+  TraceEntry* e = c.trace_cur;
+  e->pc = TraceWord{pc};
+  e->kind = kTraceFetch;
   c.insn_pc = pc;
 }
 
-// Accounts for the instruction just executed and runs the next one. A due event goes
-// back to the loop (which serves it), so that no value has to survive a call here.
+// Accounts for the instruction just executed and runs the next one. Anything for the
+// loop to do goes back to it (which serves it), so that no value has to survive a call
+// here.
 [[gnu::always_inline]] inline uint32_t continue_execution(uint32_t cost) {
   CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
-  uint32_t index = ++c.trace_index;
+  next_trace_slot(c);
   uint32_t cycles = q.cycles_executed + cost;
   q.cycles_executed = cycles;
-  if (cycles >= q.run_budget) [[unlikely]] return expire_and_return();
-  if ((c.attention | run_flags_load()) != 0) [[unlikely]] return kAccounted;
+  if (cycles >= cpu_limit_ref().load(std::memory_order_relaxed)) [[unlikely]] return leave_and_return();
   uint32_t pc = c.pc;
-  begin_instruction(c, pc, index);
+  begin_instruction(c, pc);
   uint64_t opcode = fetch_opcode(c.fetch_base, pc);
   ++opcode_counts[opcode];
   c.pc = pc + 2;

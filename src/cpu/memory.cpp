@@ -27,7 +27,7 @@ void record_hit(uint32_t address, uint8_t kind) {
   bus.watch_hit_address = address;
   bus.watch_hit_kind = kind;
   bus.watch_countdown = bus.watch_delay;
-  if (bus.watch_countdown != 0) machine.cpu.attention |= kAttnWatch;
+  if (bus.watch_countdown != 0) raise_attention(kAttnWatch);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ void show_history_pending() {
   const CpuState& c = machine.cpu;
   uint32_t shown = 0;
   while (g_history_pending > 0 && shown < kPageLines) {
-    const TraceEntry e = c.trace_ring[(c.trace_index - g_history_pending) & kTraceRingMask];
+    const TraceEntry e = c.trace_ring[(c.trace_index() - g_history_pending) & kTraceRingMask];
     uint32_t distance = --g_history_pending;
     if (static_cast<uint8_t>(e.kind) == 0) continue;  // never written
     if (marks_hit(e)) debug_out("     ==== break at =================\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/em_trap.h"
+#include "cpu/mc68_ini.h"
 #include "support/cpu_fixture.h"
 
 namespace koru::test {
@@ -29,7 +30,8 @@ TEST_F(RunLoopTest, LongRunWithoutEventsEndsWhereTheProgramStopsIt) {
                0x7030,                                 // MOVEQ #$30,D0
                0x4E4F});                               // TRAP #15
   iocs_hooks[0x30] = stop_the_loop;
-  uint32_t index = cpu().trace_index;
+  uint32_t index = cpu().trace_index();
+  uint32_t subq_before = opcode_counts[0x5380];
   machine.service_request = 0;
   run_flags_store(0);
 
@@ -37,8 +39,9 @@ TEST_F(RunLoopTest, LongRunWithoutEventsEndsWhereTheProgramStopsIt) {
 
   EXPECT_EQ(d(0), 0x30u);
   EXPECT_EQ(cpu().pc, kCode + 14);
+  EXPECT_EQ(opcode_counts[0x5380] - subq_before, kLoops);
   // Every instruction opened its history slot, and the host call one more.
-  EXPECT_EQ(cpu().trace_index - index, 2 * kLoops + 3 + 1);
+  EXPECT_EQ((cpu().trace_index() - index) & kTraceRingMask, (2 * kLoops + 3 + 1) & kTraceRingMask);
   EXPECT_GT(machine.queue.cycles_executed, 16u * kLoops);
 }
 

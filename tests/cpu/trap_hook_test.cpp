@@ -85,7 +85,7 @@ TEST_F(TrapHookTest, HookServesTheCallOnTheHost) {
   iocs_prehooks[0x46] = prehook_double;
   iocs_hooks[0x46] = hook_double;
   d(0) = 0xABCD0046;  // only the low byte selects the call
-  uint32_t index = cpu().trace_index;
+  uint32_t index = cpu().trace_index();
 
   EXPECT_EQ(trap_instruction(15), 78u);
 

@@ -334,9 +334,9 @@ TEST_F(DebuggerTest, StepsExecuteOneInstructionAcrossDeviceEvents) {
   ASSERT_EQ(machine_startup(), 0);
   uint32_t longer_steps = 0;
   for (int i = 0; i < 100000; ++i) {
-    uint32_t before = machine.cpu.trace_index;
+    uint32_t before = machine.cpu.trace_index();
     run_frame_slice(1);
-    longer_steps += machine.cpu.trace_index - before != 1;
+    longer_steps += ((machine.cpu.trace_index() - before) & kTraceRingMask) != 1;
   }
   EXPECT_EQ(longer_steps, 0u);
   EXPECT_EQ(machine.cpu.regs[0], 50000u);

@@ -49,7 +49,7 @@ void schedule(int slot, int64_t delay) {
 
 void advance() {
   EventQueue& q = machine.queue;
-  uint32_t ran = q.cycles_executed;
+  uint32_t ran = executed_cycles(q);
   for (int i = 0; i < kSlotCount; ++i) {
     int64_t c = q.slot[i];
     if (c <= 0) continue;
@@ -61,11 +61,12 @@ void advance() {
   std::atomic_ref<uint32_t>(q.cycles_since_tick).fetch_add(ran, std::memory_order_relaxed);
   q.cycles_lifetime += ran;
   q.cycles_executed = 0;
+  q.cpu_armed = q.cpu_left;  // a running countdown goes on from here
 }
 
 void pick_next() {
   EventQueue& q = machine.queue;
-  leave_fast_path();  // the CPU takes the new budget at its next look at the loop
+  stop_countdown(q);  // the CPU takes the new budget at its next look at the loop
   int best = -1;
   for (int i = 0; i < kSlotCount; ++i) {
     if (q.slot[i] > 0 && (best < 0 || q.slot[i] < q.slot[best])) best = i;

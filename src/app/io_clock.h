@@ -38,13 +38,17 @@ extern const char* const kSlotLabels[kSlotCount];
 
 struct EventQueue {
   int64_t slot[kSlotCount];  // pending while > 0
-  uint32_t cycles_executed;    // by the CPU since the last advance()
+  // By the CPU since the last advance(), up to the start of the CPU's countdown: the whole
+  // count is executed_cycles().
+  uint32_t cycles_executed;
   uint32_t cycles_since_tick;  // since the last slow timer tick (shared with the timer thread)
   uint32_t cycles_total;       // since the current frame started
   uint32_t run_budget;         // countdown of the nearest pending slot
-  // The CPU runs instruction after instruction by itself while cycles_executed stays below
-  // this: run_budget, or 0 once anything needs the instruction loop (see leave_fast_path).
-  uint32_t cpu_limit;
+  // The CPU's countdown: it runs instruction after instruction by itself, subtracting each
+  // one's cost from cpu_left, until cpu_left goes negative. cpu_armed is the value it
+  // started from. Both are equal (and negative) while no countdown runs.
+  int32_t cpu_left;
+  int32_t cpu_armed;
   uint32_t next_slot;
   uint32_t cycle_base;         // cycles per frame in force ("SYNC_BASE", "cycle.base")
   uint32_t target_cycle_base;  // written by the slow tick, taken at every frame start
@@ -66,6 +70,25 @@ struct TimerState {
   uint32_t speed_ring[32];  // cycles run during each of the last 32 slow ticks
   uint32_t speed_index;
 };
+
+// Cycles executed by the CPU since the last advance().
+inline uint32_t executed_cycles(const EventQueue& q) {
+  return q.cycles_executed + static_cast<uint32_t>(q.cpu_armed - q.cpu_left);
+}
+// Ends the CPU's countdown: it looks at the loop after the current instruction.
+inline void stop_countdown(EventQueue& q) {
+  q.cycles_executed = executed_cycles(q);
+  q.cpu_left = q.cpu_armed = -1;
+}
+// Starts the countdown to the next due event (the loop, with nothing else to do).
+inline void arm_countdown(EventQueue& q) {
+  q.cycles_executed = executed_cycles(q);
+  uint32_t room = q.run_budget > q.cycles_executed ? q.run_budget - q.cycles_executed : 0;
+  // Long stretches without an event are run in pieces.
+  q.cpu_left = q.cpu_armed = static_cast<int32_t>(room < 0x40000000 ? room : 0x40000000) - 1;
+}
+// Cycles the CPU spends beside its instructions' costs (exception processing, STOP).
+inline void add_cycles(EventQueue& q, uint32_t n) { q.cpu_left -= static_cast<int32_t>(n); }
 
 // Event queue operations (emulation thread).
 void schedule(int slot, int64_t delay);

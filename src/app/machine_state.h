@@ -77,12 +77,10 @@ extern MachineState machine;
 // Tests call it before every case.
 void construct_machine();
 
-// The CPU checks for events, attention bits and run flags in one comparison per
-// instruction, of cycles_executed against cpu_limit. Whatever changes one of them drops
-// the limit, and the loop looks at all of them after the current instruction. The timer
-// thread drops it too (after setting its run flag), so it is accessed atomically.
-inline std::atomic_ref<uint32_t> cpu_limit_ref() { return std::atomic_ref<uint32_t>(machine.queue.cpu_limit); }
-inline void leave_fast_path() { cpu_limit_ref().store(0, std::memory_order_release); }
+// The CPU checks for events, attention bits and run flags with one test per instruction,
+// of its cycle countdown. Whatever changes one of them on the emulation thread ends the
+// countdown, and the loop looks at all of them after the current instruction.
+inline void leave_fast_path() { stop_countdown(machine.queue); }
 
 // Sets attention bits (Attention): the loop serves them after the current instruction.
 inline void raise_attention(uint32_t bits) {
@@ -93,15 +91,18 @@ inline void raise_attention(uint32_t bits) {
 // run_flags is replaced by every slice on the emulation thread and or-ed by the timer
 // thread, so every access is atomic.
 inline std::atomic_ref<uint32_t> run_flags_ref() { return std::atomic_ref<uint32_t>(machine.run_flags); }
-inline uint32_t run_flags_load() { return run_flags_ref().load(std::memory_order_seq_cst); }
+inline uint32_t run_flags_load() { return run_flags_ref().load(std::memory_order_relaxed); }
 inline void run_flags_store(uint32_t v) {
-  run_flags_ref().store(v, std::memory_order_seq_cst);
+  run_flags_ref().store(v, std::memory_order_relaxed);
   leave_fast_path();
 }
 inline void run_flags_set(uint32_t bits) {
-  run_flags_ref().fetch_or(bits, std::memory_order_seq_cst);
+  run_flags_ref().fetch_or(bits, std::memory_order_relaxed);
   leave_fast_path();
 }
+// From the timer thread: the CPU sees the flag at its next look at the loop, which the
+// next device event brings at the latest.
+inline void run_flags_set_from_timer(uint32_t bits) { run_flags_ref().fetch_or(bits, std::memory_order_relaxed); }
 inline void run_flags_clear(uint32_t bits) { run_flags_ref().fetch_and(~bits, std::memory_order_relaxed); }
 
 // Posts a service request: the CPU leaves its instruction loop at once.

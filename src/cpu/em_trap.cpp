@@ -61,6 +61,8 @@ uint32_t iocs_call() {
   if (f != kKeySense) g_type_ahead();
   if (hook == nullptr) take_exception(kVectorTrap0 + 4 * kIocsTrap);
   hook();
+  // A hook may add cycles to cycles_executed: the countdown starts again from the sum.
+  stop_countdown(machine.queue);
   record_host_call(f);
   return kHostCallCost;
 }

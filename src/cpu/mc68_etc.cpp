@@ -29,6 +29,7 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
   cpu().exception_in_progress = 256;
   // The halt and reset take time too: with broken vectors the machine halts again at
   // once, and frames must still complete.
+  stop_countdown(machine.queue);
   machine.queue.cycles_executed = 50;
   throw CpuAbort{};
 }
@@ -89,7 +90,7 @@ void take_exception(uint32_t vector) {
   c.exception_in_progress = 256;
   // The MC68000's exception processing time: 50 cycles for bus and address errors, 34 for
   // the others.
-  machine.queue.cycles_executed += address_fault ? 50 : 34;
+  add_cycles(machine.queue, address_fault ? 50 : 34);
   throw CpuAbort{};
 }
 
@@ -125,7 +126,7 @@ void set_sr(uint32_t value) {
   c.sr = value & kSrImplemented;
   sync_trace_attention(c);
   leave_fast_path();  // T or the interrupt mask may have changed
-  if (machine.queue.cycles_executed >= machine.queue.run_budget) expire();
+  if (executed_cycles(machine.queue) >= machine.queue.run_budget) expire();
   evaluate_interrupts();
 }
 

@@ -80,8 +80,8 @@ void apply_trace(CpuState& c) {
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether
-// cycles_executed reached cpu_limit, which is run_budget while the attention word and
-// run_flags are clear and 0 otherwise; everything rarer (events, interrupts, new
+// the cycle countdown ran out, which it does at the next event and at once when the
+// attention word or run_flags is set; everything rarer (events, interrupts, new
 // fetch_base, watches, STOP, trace) runs from the slow start.
 void instruction_loop() {
   CpuState& c = machine.cpu;
@@ -109,24 +109,24 @@ void instruction_loop() {
     account:
       if (cost != kAccounted) {
         next_trace_slot(c);
-        q.cycles_executed += cost;
-        if (q.cycles_executed >= q.run_budget) expire();
+        add_cycles(q, cost);
+        if (executed_cycles(q) >= q.run_budget) expire();
       }
-      // Armed before the check (with a full barrier): a run flag that the timer thread sets
-      // meanwhile drops it again.
-      cpu_limit_ref().store(q.run_budget, std::memory_order_seq_cst);
-      if ((c.attention | run_flags_load()) == 0) [[likely]] goto fast_start;
+      if ((c.attention | run_flags_load()) == 0) [[likely]] {
+        arm_countdown(q);
+        goto fast_start;
+      }
       if (c.attention & kAttnTrace) apply_trace(c);
       if (run_flags_load() != 0) break;
     slow_start:
-      leave_fast_path();  // the slow start runs one instruction and comes back here
+      stop_countdown(q);  // the slow start runs one instruction and comes back here
       if (begin_attention(c)) {
         base = c.fetch_base;  // only the slow start derives it again
         cost = dispatch(c, c.pc, base, handlers, records, counts);
       } else {
         // A pass that waits after STOP executes nothing and opens no history slot.
-        q.cycles_executed += kStopPassCycles;
-        if (q.cycles_executed >= q.run_budget) expire();
+        add_cycles(q, kStopPassCycles);
+        if (executed_cycles(q) >= q.run_budget) expire();
         cost = kAccounted;
       }
       goto account;
@@ -134,11 +134,12 @@ void instruction_loop() {
       // The instruction was abandoned for an exception; its cost is not counted, but the
       // exception processing takes time, so that a program caught in a loop of exceptions
       // still lets frames complete.
-      if (q.cycles_executed >= q.run_budget) expire();
+      if (executed_cycles(q) >= q.run_budget) expire();
       if (run_flags_load() == 0) continue;
     }
     break;
   }
+  stop_countdown(q);
   uint32_t flags = run_flags_load();
   if ((flags & (kRunStop | kRunLeave | kRunService)) == 0 && (flags & kRunRtcPoll)) {
     machine.service_request = kServiceRtcPoll;
@@ -151,6 +152,7 @@ void instruction_loop() {
 
 uint32_t leave_and_return() {
   EventQueue& q = machine.queue;
+  stop_countdown(q);
   if (q.cycles_executed >= q.run_budget) expire();
   return kAccounted;
 }
@@ -161,9 +163,9 @@ void cpu_reset() {
   c.attention = (c.attention & kAttnWatch) | kAttnRefetch;
   c.pc = bus_read32(0xFF0004);
   c.regs[15] = c.usp = c.ssp = bus_read32(0xFF0000);
+  stop_countdown(machine.queue);
   machine.queue.cycles_executed = 0;
   machine.queue.run_budget = 0x7FFFFFFF;
-  leave_fast_path();
   c.irq.pending = 0;
   c.irq.level = 0;
   c.irq.vector_offset = 0;

@@ -2,8 +2,8 @@
 // Threaded execution: a handler goes straight on to the next instruction itself while
 // nothing needs the loop, so that every handler ends in its own indirect jump (which the
 // host predicts far better than one shared call site) and no call and return are spent
-// per instruction. Control goes back to the loop when cycles_executed reaches cpu_limit:
-// an event is due, or the attention word, run_flags or the budget changed. The compiler turns the jump to the next handler
+// per instruction. Control goes back to the loop when the cycle countdown runs out: an
+// event is due, or the attention word, run_flags or the budget changed. The compiler turns the jump to the next handler
 // into a tail call. An unoptimised or sanitised build cannot rely on that (a run without
 // events would grow the stack by a frame per instruction), so there every handler returns
 // to the loop as before.
@@ -33,7 +33,10 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 [[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
 #if defined(__x86_64__)
   uint64_t op;  // MOVZWL clears the upper bits, and ROLW keeps them clear
-  asm("movzwl (%1,%2), %k0\n\trolw $8, %w0" : "=r"(op) : "r"(base), "r"(static_cast<uintptr_t>(pc & 0xFFFFFF)));
+  // The operand is a byte pair: it may alias anything, so the read stays after every store
+  // before it (code that writes its next instruction).
+  const auto& word = *reinterpret_cast<const char(*)[2]>(base + (pc & 0xFFFFFF));
+  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=r"(op) : "m"(word));
   return op;
 #else
   return load_be16(reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF));
@@ -55,9 +58,8 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
   next_trace_slot(c);
-  uint32_t cycles = q.cycles_executed + cost;
-  q.cycles_executed = cycles;
-  if (cycles >= cpu_limit_ref().load(std::memory_order_relaxed)) [[unlikely]] return leave_and_return();
+  q.cpu_left -= static_cast<int32_t>(cost);
+  if (q.cpu_left < 0) [[unlikely]] return leave_and_return();
   uint32_t pc = c.pc;
   begin_instruction(c, pc);
   uint64_t opcode = fetch_opcode(c.fetch_base, pc);

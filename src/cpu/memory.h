@@ -17,15 +17,22 @@ inline uint32_t load_be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] 
 inline uint32_t load_be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
+
+// The image is written as bytes of a type of their own: the compiler then knows that a
+// store to emulated memory changes no register or other field of the machine, and keeps
+// those in host registers across it. Loads stay plain bytes, which may alias anything, so
+// no load is ever moved before a store it depends on.
+enum ImageByte : uint8_t {};
+inline void store_8(uint8_t* p, uint32_t v) { *reinterpret_cast<ImageByte*>(p) = static_cast<ImageByte>(v & 0xFF); }
 inline void store_be16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
+  store_8(p, v >> 8);
+  store_8(p + 1, v);
 }
 inline void store_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
+  store_8(p, v >> 24);
+  store_8(p + 1, v >> 16);
+  store_8(p + 2, v >> 8);
+  store_8(p + 3, v);
 }
 
 // ---- faults (memory.cpp) ----
@@ -87,7 +94,7 @@ KORU_HOT uint32_t bus_read_program32(uint32_t address) {
 KORU_HOT void bus_write8(uint32_t address, uint32_t value) {
   address &= 0xFFFFFF;
   if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
-    machine.ram[address] = static_cast<uint8_t>(value);
+    store_8(machine.ram + address, value);
     return;
   }
   bus_write8_slow(address, value);

@@ -6,7 +6,7 @@
 
 namespace koru {
 
-uint64_t EmulatedTimers::now() { return machine.queue.cycles_lifetime + machine.queue.cycles_executed; }
+uint64_t EmulatedTimers::now() { return machine.queue.cycles_lifetime + executed_cycles(machine.queue); }
 
 bool EmulatedTimers::capabilities(uint32_t& min_ms, uint32_t& max_ms) {
   min_ms = min_period_ms_;

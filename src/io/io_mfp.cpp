@@ -69,7 +69,7 @@ uint32_t read_timer_data(int timer) {
   if (mode == 0 || mode > 7) return count;
 
   const EventQueue& q = machine.queue;
-  int64_t now = static_cast<int64_t>(q.cycles_total) + q.cycles_executed;
+  int64_t now = static_cast<int64_t>(q.cycles_total) + executed_cycles(q);
   int64_t tick = kPrescale[mode] * static_cast<int64_t>(q.cycle_base) / kTicksPerFrame;
   int64_t& stamp = machine.mfp.read_stamp[timer];
   if (stamp > now) {  // stamped in an earlier frame
@@ -89,7 +89,7 @@ uint8_t hsync_level() {
   uint32_t lines = machine.crtc.reg[4] != 0 ? machine.crtc.reg[4] : 512;
   uint32_t line_length = machine.queue.cycle_base / lines;
   if (line_length == 0) return 0;  // more lines than cycles in a frame: no measurable pulse
-  return machine.queue.cycles_executed % line_length < line_length / 5 ? 0x80 : 0;
+  return executed_cycles(machine.queue) % line_length < line_length / 5 ? 0x80 : 0;
 }
 
 }  // namespace

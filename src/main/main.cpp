@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   if (opts.register_dump) write_register_dump();
 
   if (!use_debugger) {
-    uint64_t cycles = machine.queue.cycles_lifetime + machine.queue.cycles_executed;
+    uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
                 static_cast<unsigned long long>(cycles), ms);

@@ -195,7 +195,7 @@ void crtc_raster_rearm() {
   uint32_t h = vertical_total();
   const EventQueue& q = machine.queue;
   int64_t d = static_cast<int64_t>(c.reg[9]) * q.cycle_base / h -
-              (static_cast<int64_t>(q.cycles_executed) + q.cycles_total);
+              (static_cast<int64_t>(executed_cycles(q)) + q.cycles_total);
   if (d > 0) {
     schedule(kSlotRasterIrq, d);
   } else if (c.reg[9] > c.raster_abs) {

@@ -73,10 +73,10 @@ void apply_trace(CpuState& c) {
 // kAccounted when the handler went on by itself and accounted for what it ran.
 [[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, uintptr_t base, OpHandler* handlers,
                                                 const OpRecord* records, uint32_t* counts) {
-  uint64_t opcode = fetch_opcode(base, pc);
-  ++counts[opcode];
+  uint64_t slot = fetch_opcode(base, pc);
+  ++counts[slot];
   c.pc = pc + 2;
-  return handlers[opcode](records[opcode]);
+  return handlers[slot](records[slot]);
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether

@@ -29,19 +29,20 @@ void build_flag_table() {
 
 OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost) {
   opcode &= 0xFFFF;
-  if (_tta.handler[opcode] != op_illegal) {
+  uint32_t slot = host_order(opcode);
+  if (_tta.handler[slot] != op_illegal) {
     char line[48];
     std::snprintf(line, sizeof line, "new_ind overlap _tta[%X]!\n", opcode);
     g_diagnostics += line;
   }
-  _tta.handler[opcode] = handler;
-  OpRecord& r = _tta.record[opcode];
+  _tta.handler[slot] = handler;
+  OpRecord& r = _tta.record[slot];
   r = OpRecord{};
   r.cost = cost;
   return r;
 }
 
-bool has_instruction(uint32_t opcode) { return _tta.handler[opcode & 0xFFFF] != op_illegal; }
+bool has_instruction(uint32_t opcode) { return _tta.handler[host_order(opcode & 0xFFFF)] != op_illegal; }
 
 const std::string& build_diagnostics() { return g_diagnostics; }
 

@@ -46,8 +46,11 @@ struct OpRecord {
 };
 static_assert(sizeof(OpRecord) == 8);
 
-// The dispatch table, indexed by the opcode word: each opcode's handler, its operands and
-// the routine that disassembles it.
+// The dispatch table: each opcode's handler, its operands and the routine that
+// disassembles it. The instruction loop finds an opcode's handler, record and count by
+// the opcode word as the host reads it from the big-endian image, with its bytes swapped:
+// that saves swapping every opcode fetched. Everything else indexes these three tables
+// through host_order(opcode); disasm is indexed by the opcode itself.
 struct DispatchTable {
   OpHandler handler[65536];
   OpRecord record[65536];
@@ -55,6 +58,9 @@ struct DispatchTable {
 };
 extern DispatchTable _tta;
 extern uint32_t opcode_counts[65536];
+
+constexpr uint32_t host_order(uint32_t opcode) { return (opcode & 0xFF) << 8 | (opcode >> 8 & 0xFF); }
+inline uint32_t& opcode_count(uint32_t opcode) { return opcode_counts[host_order(opcode)]; }
 
 // Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits.
 extern uint8_t flag_table[4096];

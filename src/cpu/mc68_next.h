@@ -30,17 +30,10 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // tail call, so the handlers need no stack frame of their own).
 [[gnu::noinline]] uint32_t leave_and_return();
 
+// The opcode word at pc in host order (see DispatchTable): the index of its handler.
 [[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
-#if defined(__x86_64__)
-  uint64_t op;  // MOVZWL clears the upper bits, and ROLW keeps them clear
-  // The operand is a byte pair: it may alias anything, so the read stays after every store
-  // before it (code that writes its next instruction).
-  const auto& word = *reinterpret_cast<const char(*)[2]>(base + (pc & 0xFFFFFF));
-  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=r"(op) : "m"(word));
-  return op;
-#else
-  return load_be16(reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF));
-#endif
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF);
+  return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
 }
 
 // Opens the current history slot for the instruction at pc.
@@ -62,10 +55,10 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   if (q.cpu_left < 0) [[unlikely]] return leave_and_return();
   uint32_t pc = c.pc;
   begin_instruction(c, pc);
-  uint64_t opcode = fetch_opcode(c.fetch_base, pc);
-  ++opcode_counts[opcode];
+  uint64_t slot = fetch_opcode(c.fetch_base, pc);
+  ++opcode_counts[slot];
   c.pc = pc + 2;
-  return _tta.handler[opcode](_tta.record[opcode]);
+  return _tta.handler[slot](_tta.record[slot]);
 }
 
 template <OpHandler H>

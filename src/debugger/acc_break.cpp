@@ -141,10 +141,10 @@ void show_frequency_table() {
   uint64_t total = 0;
   bool over = false;
   for (uint32_t op = 0; op < 0x10000; ++op) {
-    uint32_t n = opcode_counts[op];
+    uint32_t n = opcode_count(op);
     if (n == 0) continue;
     total += n;
-    auto [it, added] = group_of.try_emplace(_tta.handler[op], groups.size());
+    auto [it, added] = group_of.try_emplace(_tta.handler[host_order(op)], groups.size());
     if (added) {
       if (groups.size() == kMostGroups) {
         group_of.erase(it);

@@ -39,10 +39,10 @@ TEST_F(ControlTest, StopWaitsWithoutExecutingUntilAnInterruptResumesAfterIt) {
   EXPECT_EQ(cpu().pc, kCode + 4);
   EXPECT_TRUE(stopped());
 
-  uint32_t nops = opcode_counts[kNop];
+  uint32_t nops = opcode_count(kNop);
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(step(), 16u) << "waiting pass " << pass;
   EXPECT_EQ(cpu().pc, kCode + 4);
-  EXPECT_EQ(opcode_counts[kNop], nops) << "no instruction runs while stopped";
+  EXPECT_EQ(opcode_count(kNop), nops) << "no instruction runs while stopped";
 
   // The acknowledging pass runs the handler's RTE, which returns after STOP.
   set_pending(64, 3);
@@ -56,7 +56,7 @@ TEST_F(ControlTest, StopWaitsWithoutExecutingUntilAnInterruptResumesAfterIt) {
 
   step();
   EXPECT_EQ(cpu().pc, kCode + 6);
-  EXPECT_EQ(opcode_counts[kNop], nops + 1);
+  EXPECT_EQ(opcode_count(kNop), nops + 1);
 }
 
 // STOP loads SR through the path that re-evaluates interrupts: a request the new mask

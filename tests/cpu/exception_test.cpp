@@ -169,9 +169,9 @@ TEST_F(ExceptionTest, TraceSkipsTheInstructionThatSetItThenTracesEachOne) {
 }
 
 TEST_F(ExceptionTest, OpcodeCountsGrowPerExecution) {
-  uint32_t before = opcode_counts[kMoveqD0];
+  uint32_t before = opcode_count(kMoveqD0);
   steps(3);
-  EXPECT_EQ(opcode_counts[kMoveqD0], before + 3);
+  EXPECT_EQ(opcode_count(kMoveqD0), before + 3);
 }
 
 TEST_F(ExceptionTest, StepExecutesExactlyOneInstruction) {

@@ -31,7 +31,7 @@ TEST_F(RunLoopTest, LongRunWithoutEventsEndsWhereTheProgramStopsIt) {
                0x4E4F});                               // TRAP #15
   iocs_hooks[0x30] = stop_the_loop;
   uint32_t index = cpu().trace_index();
-  uint32_t subq_before = opcode_counts[0x5380];
+  uint32_t subq_before = opcode_count(0x5380);
   machine.service_request = 0;
   run_flags_store(0);
 
@@ -39,7 +39,7 @@ TEST_F(RunLoopTest, LongRunWithoutEventsEndsWhereTheProgramStopsIt) {
 
   EXPECT_EQ(d(0), 0x30u);
   EXPECT_EQ(cpu().pc, kCode + 14);
-  EXPECT_EQ(opcode_counts[0x5380] - subq_before, kLoops);
+  EXPECT_EQ(opcode_count(0x5380) - subq_before, kLoops);
   // Every instruction opened its history slot, and the host call one more.
   EXPECT_EQ((cpu().trace_index() - index) & kTraceRingMask, (2 * kLoops + 3 + 1) & kTraceRingMask);
   EXPECT_GT(machine.queue.cycles_executed, 16u * kLoops);

@@ -496,8 +496,8 @@ TEST_F(DebuggerTest, IoLogRangeAndDisplay) {
 
 TEST_F(DebuggerTest, FrequencyTableGroupsByHandler) {
   auto r = session(kRamCall, {"tc", "u ff0026", "s", "s", "s", "t", "tc", "t", ""});
-  ASSERT_EQ(_tta.handler[0x303C], _tta.handler[0x323C]);
-  ASSERT_EQ(_tta.handler[0x31C0], _tta.handler[0x31C1]);
+  ASSERT_EQ(_tta.handler[host_order(0x303C)], _tta.handler[host_order(0x323C)]);
+  ASSERT_EQ(_tta.handler[host_order(0x31C0)], _tta.handler[host_order(0x31C1)]);
   const std::string head = "setup..  \rsorting ...  \rtotal B instruction";
   EXPECT_EQ(r[5], (std::vector<std::string>{
                       head,
@@ -515,9 +515,9 @@ TEST_F(DebuggerTest, FrequencyTableGroupsByHandler) {
 
 TEST_F(DebuggerTest, FrequencyTableLimits) {
   std::fill(std::begin(opcode_counts), std::end(opcode_counts), 1u);
-  ASSERT_EQ(_tta.handler[0x0000], _tta.handler[0x0001]);  // ori.b #imm,D0 and D1
-  opcode_counts[0x0000] = 0xFFFFFFFF;
-  opcode_counts[0x0001] = 0xFFFFFFFF;
+  ASSERT_EQ(_tta.handler[host_order(0x0000)], _tta.handler[host_order(0x0001)]);  // ori.b #imm,D0 and D1
+  opcode_count(0x0000) = 0xFFFFFFFF;
+  opcode_count(0x0001) = 0xFFFFFFFF;
   auto r = session(kCalls, {"t"});
   // More handlers ran than the table has groups; a group's sum stays at 0xFFFFFFFF, the
   // total does not wrap.

@@ -76,7 +76,6 @@ bool pass_may_run(HostServices& host, uint32_t& background_passes) {
 MainDialog& main_dialog() { return g_dialog; }
 
 void run_frame_slice(uint32_t argument) {
-  machine.cpu.insn_pc = machine.cpu.pc;
   run_flags_store(argument);
   run_entry(argument);
 }

@@ -72,7 +72,6 @@ struct CpuState {
   uint32_t usp;  // valid while S is set
   uint32_t ssp;  // valid while S is clear
   uint32_t sr;
-  uint32_t insn_pc;  // kept apart from pc: the two are written together on every instruction
   uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
   uint32_t attention;    // Attention bits; kAttnRefetch is the refetch flag
   uint32_t fault_address;
@@ -82,13 +81,16 @@ struct CpuState {
   uint32_t trace_phase;
   uint8_t cpu_idle;  // 1 while no instruction executes
 
-  TraceEntry* trace_cur;  // the history slot of the current instruction
+  TraceEntry* trace_cur;  // the most recent history entry: the running instruction's slot
   // At a multiple of twice its size, so that stepping past the last slot back to the first
   // only clears an address bit.
   alignas(2 * kTraceRingBytes) TraceEntry trace_ring[kTraceRingSize];
 
-  // The slot of the current instruction, 0-8191.
+  // The slot of the most recent entry, 0-8191.
   uint32_t trace_index() const { return static_cast<uint32_t>(trace_cur - trace_ring); }
+  // Address of the instruction being executed: its history slot holds it, written when the
+  // instruction began.
+  uint32_t insn_pc() const { return trace_cur->pc; }
 };
 
 // Moves the history on to the next slot.

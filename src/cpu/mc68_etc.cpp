@@ -23,7 +23,7 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
 [[noreturn]] void double_fault_halt() {
   char text[160];
   std::snprintf(text, sizeof text, "%s\n PC=%8X", "double buss haltが発生しました。\nMC68000をリセットします",
-                cpu().insn_pc);
+                cpu().insn_pc());
   host().message_box(text, "MPU HALT", MessageIcon::kInformation);
   machine_reset();
   cpu().exception_in_progress = 256;
@@ -56,8 +56,8 @@ void post_level(uint32_t level) {
 void take_exception(uint32_t vector) {
   CpuState& c = cpu();
   c.attention |= kAttnRefetch;
+  // The instruction's slot stays the current one: the next instruction opens a new slot.
   current_trace_slot().kind = kTraceException;
-  next_trace_slot(c);
   bool address_fault = vector < 16;
   if (address_fault && c.exception_in_progress < 16) double_fault_halt();
   c.exception_in_progress = vector;
@@ -76,7 +76,7 @@ void take_exception(uint32_t vector) {
 
   if (address_fault) {
     // Bus and address errors add the status word, access address and instruction word.
-    uint32_t ir_address = c.insn_pc & 0xFFFFFE;
+    uint32_t ir_address = c.insn_pc() & 0xFFFFFE;
     uint32_t ir = ir_address < machine.ram_size ? bus_read16(ir_address) : 0;
     uint32_t sp = c.regs[15];
     bus_write16(sp - 2, ir);
@@ -146,11 +146,11 @@ void acknowledge_interrupt() {
   c.sr = (((c.sr & 0x58FF) | kSrS | (c.irq.level << 8))) & kSrImplemented;
   c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped | kAttnTrace);
   c.irq.pending = 0;
+  next_trace_slot(c);
   TraceEntry& e = current_trace_slot();
   e.pc = TraceWord{c.pc};
   e.kind = kTraceInterrupt;
   e.value = TraceWord{c.irq.level};
-  next_trace_slot(c);
 }
 
 void set_stop_on_exception(bool on) { g_stop_on_exception = on; }

@@ -108,7 +108,6 @@ void instruction_loop() {
     }
     account:
       if (cost != kAccounted) {
-        next_trace_slot(c);
         add_cycles(q, cost);
         if (executed_cycles(q) >= q.run_budget) expire();
       }

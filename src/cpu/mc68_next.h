@@ -36,12 +36,12 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
 }
 
-// Opens the current history slot for the instruction at pc.
+// Opens the next history slot for the instruction at pc (which makes it insn_pc).
 [[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
+  next_trace_slot(c);
   TraceEntry* e = c.trace_cur;
   e->pc = TraceWord{pc};
   e->kind = kTraceFetch;
-  c.insn_pc = pc;
 }
 
 // Accounts for the instruction just executed and runs the next one. Anything for the
@@ -50,7 +50,6 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 [[gnu::always_inline]] inline uint32_t continue_execution(uint32_t cost) {
   CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
-  next_trace_slot(c);
   q.cpu_left -= static_cast<int32_t>(cost);
   if (q.cpu_left < 0) [[unlikely]] return leave_and_return();
   uint32_t pc = c.pc;

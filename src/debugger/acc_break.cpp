@@ -110,7 +110,8 @@ void show_history_pending() {
   const CpuState& c = machine.cpu;
   uint32_t shown = 0;
   while (g_history_pending > 0 && shown < kPageLines) {
-    const TraceEntry e = c.trace_ring[(c.trace_index() - g_history_pending) & kTraceRingMask];
+    // The current slot holds the most recent entry: pending 1 shows it.
+    const TraceEntry e = c.trace_ring[(c.trace_index() + 1 - g_history_pending) & kTraceRingMask];
     uint32_t distance = --g_history_pending;
     if (static_cast<uint8_t>(e.kind) == 0) continue;  // never written
     if (marks_hit(e)) debug_out("     ==== break at =================\n");
@@ -191,7 +192,7 @@ void io_trace(uint32_t kind, uint32_t address, uint32_t value) {
   if (machine.bus.probe_mode) return;
   uint32_t a = address & kAddressMask;
   if (a < g_io.low || a > g_io.high) return;
-  g_io.ring[g_io.index & kIoLogMask] = {kind, a, value, machine.cpu.insn_pc};
+  g_io.ring[g_io.index & kIoLogMask] = {kind, a, value, machine.cpu.insn_pc()};
   ++g_io.index;
 }
 

@@ -41,7 +41,7 @@ class ArithmeticTest : public CpuTest {
 
   const TraceEntry& last_trace() const {
     const CpuState& c = machine.cpu;
-    return c.trace_ring[(c.trace_index() - 1) & kTraceRingMask];
+    return c.trace_ring[c.trace_index() & kTraceRingMask];
   }
 };
 

@@ -177,7 +177,7 @@ TEST_F(ExceptionTest, OpcodeCountsGrowPerExecution) {
 TEST_F(ExceptionTest, StepExecutesExactlyOneInstruction) {
   EXPECT_EQ(step(), 4u);
   EXPECT_EQ(cpu().pc, kCode + 2);
-  EXPECT_EQ(cpu().insn_pc, kCode);
+  EXPECT_EQ(cpu().insn_pc(), kCode);
   EXPECT_EQ(cpu().cpu_idle, 1);
 }
 

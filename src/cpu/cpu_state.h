@@ -68,7 +68,12 @@ struct CpuState {
   uint32_t pc;
   uint32_t usp;  // valid while S is set
   uint32_t ssp;  // valid while S is clear
-  uint32_t sr;
+  // The status register is kept in three parts, each in its SR bit positions, so that an
+  // instruction setting N Z V C needs one byte store and one setting X as well one
+  // halfword store over ccr and x together.
+  uint8_t ccr;   // N Z V C; bits 4-7 always 0
+  uint8_t x;     // kSrX when X is set, else 0
+  uint16_t sys;  // T, S and the interrupt mask (bits of 0xA700)
   uint32_t insn_pc;  // kept apart from pc: the two are written together on every instruction
   uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
   uint32_t attention;    // Attention bits; kAttnRefetch is the refetch flag
@@ -82,11 +87,19 @@ struct CpuState {
   TraceEntry* trace_cur;  // &trace_ring[trace_index & kTraceRingMask] for the current instruction
   uint32_t trace_index;
   TraceEntry trace_ring[kTraceRingSize];
+
+  uint32_t sr() const { return static_cast<uint32_t>(sys) | x | ccr; }
+  void store_sr(uint32_t v) {
+    v &= kSrImplemented;
+    ccr = static_cast<uint8_t>(v & 0x0F);
+    x = static_cast<uint8_t>(v & kSrX);
+    sys = static_cast<uint16_t>(v & 0xFF00);
+  }
 };
 
-// Keeps the attention word's trace bit in step with T after sr was loaded.
+// Keeps the attention word's trace bit in step with T after the SR was loaded.
 inline void sync_trace_attention(CpuState& c) {
-  c.attention = (c.attention & ~kAttnTrace) | ((c.sr & kSrT) ? kAttnTrace : 0u);
+  c.attention = (c.attention & ~kAttnTrace) | ((c.sys & kSrT) ? kAttnTrace : 0u);
 }
 
 }  // namespace koru

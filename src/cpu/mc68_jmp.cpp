@@ -11,9 +11,9 @@
 namespace koru {
 namespace {
 
-// Condition codes 0-15 from the low four bits of sr (N Z V C).
-inline bool condition(uint32_t cc, uint32_t sr) {
-  bool c = sr & kSrC, v = sr & kSrV, z = sr & kSrZ, n = sr & kSrN;
+// Condition codes 0-15 from N Z V C.
+inline bool condition(uint32_t cc, uint32_t ccr) {
+  bool c = ccr & kSrC, v = ccr & kSrV, z = ccr & kSrZ, n = ccr & kSrN;
   switch (cc) {
     case 0: return true;
     case 1: return false;
@@ -49,7 +49,7 @@ constexpr std::array<T, 16> by_condition(Pick pick) {
 [[noreturn]] void odd_target(uint32_t target) {
   CpuState& c = machine.cpu;
   c.fault_address = target;
-  c.fault_status = (c.sr & kSrS) ? 0x16 : 0x12;
+  c.fault_status = (c.sys & kSrS) ? 0x16 : 0x12;
   take_exception(kVectorAddressError);
 }
 
@@ -78,7 +78,7 @@ inline void push_long(uint32_t v) {
 }
 
 inline void require_supervisor() {
-  if (!(machine.cpu.sr & kSrS)) privilege_violation();
+  if (!(machine.cpu.sys & kSrS)) privilege_violation();
 }
 
 inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
@@ -94,7 +94,7 @@ uint32_t op_bcc_short(const OpRecord& op) {
   if constexpr (Cc == 1) {
     push_long(c.pc);
     branch_to(c.pc + static_cast<uint32_t>(op.data));
-  } else if (condition(Cc, c.sr)) {
+  } else if (condition(Cc, c.ccr)) {
     branch_to(c.pc + static_cast<uint32_t>(op.data));
   }
   return 8;
@@ -110,7 +110,7 @@ uint32_t op_bcc_word(const OpRecord&) {
     branch_to(target);
     return 8;
   } else {
-    if (!condition(Cc, c.sr)) {
+    if (!condition(Cc, c.ccr)) {
       c.pc = p + 2;
       return 10;
     }
@@ -138,7 +138,7 @@ template <int Cc>
 uint32_t op_dbcc(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
-  if (condition(Cc, c.sr)) {
+  if (condition(Cc, c.ccr)) {
     c.pc = p + 2;
     return 12;
   }
@@ -171,7 +171,7 @@ void build_dbcc() {
 
 template <int Cc, int M>
 uint32_t op_scc(const OpRecord& op) {
-  ea::write<M, 1>(op.ea_reg, condition(Cc, machine.cpu.sr) ? 0xFF : 0x00);
+  ea::write<M, 1>(op.ea_reg, condition(Cc, machine.cpu.ccr) ? 0xFF : 0x00);
   return op.cost;
 }
 
@@ -260,7 +260,7 @@ uint32_t op_rtr(const OpRecord& op) {
   uint32_t ccr = bus_read16(sp);
   uint32_t target = bus_read32(sp + 2);
   sp += 6;
-  set_ccr_bits(kCcrImplemented, ccr & kCcrImplemented);
+  store_xnzvc(ccr);
   jump_to(target);
   return op.cost;
 }
@@ -282,7 +282,7 @@ uint32_t op_rte(const OpRecord& op) {
 uint32_t op_trap(const OpRecord& op) { return trap_instruction(static_cast<uint32_t>(op.data)); }
 
 uint32_t op_trapv(const OpRecord& op) {
-  if (machine.cpu.sr & kSrV) take_exception(kVectorTrapv);
+  if (machine.cpu.ccr & kSrV) take_exception(kVectorTrapv);
   return op.cost;
 }
 

@@ -26,18 +26,16 @@ struct Shifted {
   uint32_t ccr;  // X N Z V C
 };
 
-inline uint32_t x_bit() { return (machine.cpu.sr >> 4) & 1; }
-
 // Register count 0 for the shifts and ROL/ROR: the operand is only tested.
 template <int S>
 inline Shifted unshifted(uint32_t v) {
-  return {v, (machine.cpu.sr & kSrX) | flags_nz<S>(v)};
+  return {v, machine.cpu.x | flags_nz<S>(v)};
 }
 
 template <int S>
 inline void write_shifted(uint32_t reg, Shifted r) {
   ea::write_dn<S>(reg, r.value);
-  set_ccr_bits(kCcrImplemented, r.ccr);
+  store_xnzvc(r.ccr);
 }
 
 // #n,Dy. Record: ea_reg Dy, data the count (1-8), cost (it grows with the count).
@@ -70,7 +68,7 @@ uint32_t op_shift_memory(const OpRecord& op) {
       ccr = r.ccr;
       return r.value;
     });
-    set_ccr_bits(kCcrImplemented, ccr);
+    store_xnzvc(ccr);
     return op.cost;
   }
 }

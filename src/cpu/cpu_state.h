@@ -63,6 +63,11 @@ enum Attention : uint32_t {
   kAttnRom = 1u << 5,       // code runs from the IPL ROM: each instruction marks the access map
 };
 
+// A byte of the status register. It is an enumeration, not a plain byte, for the same
+// reason as TraceKind: a flag store must not make the compiler assume that any other
+// memory changed.
+enum SrByte : uint8_t {};
+
 struct CpuState {
   uint32_t regs[16];  // D0-D7 then A0-A7; A7 is the stack pointer of the current mode
   uint32_t pc;
@@ -71,8 +76,8 @@ struct CpuState {
   // The status register is kept in three parts, each in its SR bit positions, so that an
   // instruction setting N Z V C needs one byte store and one setting X as well one
   // halfword store over ccr and x together.
-  uint8_t ccr;   // N Z V C; bits 4-7 always 0
-  uint8_t x;     // kSrX when X is set, else 0
+  SrByte ccr;    // N Z V C; bits 4-7 always 0
+  SrByte x;      // kSrX when X is set, else 0
   uint16_t sys;  // T, S and the interrupt mask (bits of 0xA700)
   uint32_t insn_pc;  // kept apart from pc: the two are written together on every instruction
   uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
@@ -91,8 +96,8 @@ struct CpuState {
   uint32_t sr() const { return static_cast<uint32_t>(sys) | x | ccr; }
   void store_sr(uint32_t v) {
     v &= kSrImplemented;
-    ccr = static_cast<uint8_t>(v & 0x0F);
-    x = static_cast<uint8_t>(v & kSrX);
+    ccr = static_cast<SrByte>(v & 0x0F);
+    x = static_cast<SrByte>(v & kSrX);
     sys = static_cast<uint16_t>(v & 0xFF00);
   }
 };

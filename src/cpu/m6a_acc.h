@@ -334,17 +334,17 @@ KORU_HOT void modify(uint32_t reg, Op op) {
 // The CCR is held in CpuState's ccr byte (N Z V C) and x byte (X, as kSrX).
 
 // N Z V C replaced, X kept: one byte store.
-KORU_HOT void store_nzvc(uint32_t nzvc) { machine.cpu.ccr = static_cast<uint8_t>(nzvc); }
+KORU_HOT void store_nzvc(uint32_t nzvc) { machine.cpu.ccr = static_cast<SrByte>(nzvc); }
 
 // Replaces the bits of `which`, some of N Z V C, by `flags`.
 KORU_HOT void set_ccr_bits(uint32_t which, uint32_t flags) {
-  machine.cpu.ccr = static_cast<uint8_t>((machine.cpu.ccr & ~which) | flags);
+  machine.cpu.ccr = static_cast<SrByte>((machine.cpu.ccr & ~which) | flags);
 }
 
 // X N Z V C replaced, from their CCR bit positions.
 KORU_HOT void store_xnzvc(uint32_t ccr) {
-  machine.cpu.ccr = static_cast<uint8_t>(ccr & 0x0F);
-  machine.cpu.x = static_cast<uint8_t>(ccr & kSrX);
+  machine.cpu.ccr = static_cast<SrByte>(ccr & 0x0F);
+  machine.cpu.x = static_cast<SrByte>(ccr & kSrX);
 }
 
 // X N Z V C in their CCR bit positions.
@@ -425,14 +425,20 @@ KORU_HOT uint32_t host_nz(uint32_t r) {
 }
 #endif
 
-// ccr and x are adjacent, so that a flag_table entry sets both with one halfword copy.
+// ccr and x are adjacent and a flag_table entry holds them as its low and high byte, so
+// that the compiler merges the two stores into one halfword store. They are stored as
+// the fields, not copied as bytes: a byte copy could alias anything, and the compiler
+// would then reload the trace entry it has just written.
 static_assert(offsetof(CpuState, x) == offsetof(CpuState, ccr) + 1);
 
-KORU_HOT unsigned char* ccr_bytes() { return reinterpret_cast<unsigned char*>(&machine.cpu) + offsetof(CpuState, ccr); }
 // X N Z V C from a host flags word.
-KORU_HOT void store_host_xnzvc(uint32_t word) { std::memcpy(ccr_bytes(), &flag_table[word], 2); }
+KORU_HOT void store_host_xnzvc(uint32_t word) {
+  uint32_t entry = flag_table[word];
+  machine.cpu.ccr = static_cast<SrByte>(entry & 0xFF);
+  machine.cpu.x = static_cast<SrByte>(entry >> 8);
+}
 // N Z V C from a host flags word, X kept.
-KORU_HOT void store_host_nzvc(uint32_t word) { std::memcpy(ccr_bytes(), &flag_table[word], 1); }
+KORU_HOT void store_host_nzvc(uint32_t word) { machine.cpu.ccr = static_cast<SrByte>(flag_table[word] & 0xFF); }
 
 // N and Z from the result, V and C clear, X kept: MOVE, the logic group, TST ...
 template <int S>

@@ -22,9 +22,9 @@ uint32_t op_illegal(const OpRecord&) { illegal_instruction(); }
 
 void build_flag_table() {
   for (uint32_t i = 0; i < 4096; ++i) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>((i & 1) + ((i >> 10) & 2) + ((i >> 4) & 8) + ((i >> 4) & 4)),
-                              static_cast<uint8_t>((i & 1) ? kSrX : 0)};
-    std::memcpy(&flag_table[i], bytes, sizeof bytes);
+    uint32_t nzvc = (i & 1) + ((i >> 10) & 2) + ((i >> 4) & 8) + ((i >> 4) & 4);
+    uint32_t x = (i & 1) ? kSrX : 0;
+    flag_table[i] = static_cast<uint16_t>(nzvc | x << 8);
   }
 }
 

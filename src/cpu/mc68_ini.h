@@ -57,8 +57,8 @@ extern DispatchTable _tta;
 extern uint32_t opcode_counts[65536];
 
 // Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits,
-// laid out as CpuState's ccr and x bytes: N Z V C in the first byte, and X (kSrX when
-// carry is set) in the second, so that one halfword copy sets X N Z V C.
+// as CpuState's ccr and x bytes: N Z V C in the low byte, and X (kSrX when carry is set)
+// in the high byte, so that one halfword store sets X N Z V C.
 extern uint16_t flag_table[4096];
 
 void build_dispatch();

@@ -347,6 +347,14 @@ KORU_HOT void store_xnzvc(uint32_t ccr) {
   machine.cpu.x = static_cast<SrByte>(ccr & kSrX);
 }
 
+// X N Z V C as flag_table holds them: N Z V C in the low byte, X (kFlagPairX) in the high
+// byte, so that the compiler stores ccr and x with one halfword store.
+inline constexpr uint32_t kFlagPairX = kSrX << 8;
+KORU_HOT void store_flag_pair(uint32_t pair) {
+  machine.cpu.ccr = static_cast<SrByte>(pair & 0xFF);
+  machine.cpu.x = static_cast<SrByte>(pair >> 8);
+}
+
 // X N Z V C in their CCR bit positions.
 KORU_HOT uint32_t ccr_with_x() { return static_cast<uint32_t>(machine.cpu.x) | machine.cpu.ccr; }
 
@@ -425,18 +433,13 @@ KORU_HOT uint32_t host_nz(uint32_t r) {
 }
 #endif
 
-// ccr and x are adjacent and a flag_table entry holds them as its low and high byte, so
-// that the compiler merges the two stores into one halfword store. They are stored as
-// the fields, not copied as bytes: a byte copy could alias anything, and the compiler
-// would then reload the trace entry it has just written.
+// ccr and x are adjacent, so that the two stores of a flag pair merge into one. They are
+// stored as the fields, not copied as bytes: a byte copy could alias anything, and the
+// compiler would then reload the trace entry it has just written.
 static_assert(offsetof(CpuState, x) == offsetof(CpuState, ccr) + 1);
 
 // X N Z V C from a host flags word.
-KORU_HOT void store_host_xnzvc(uint32_t word) {
-  uint32_t entry = flag_table[word];
-  machine.cpu.ccr = static_cast<SrByte>(entry & 0xFF);
-  machine.cpu.x = static_cast<SrByte>(entry >> 8);
-}
+KORU_HOT void store_host_xnzvc(uint32_t word) { store_flag_pair(flag_table[word]); }
 // N Z V C from a host flags word, X kept.
 KORU_HOT void store_host_nzvc(uint32_t word) { machine.cpu.ccr = static_cast<SrByte>(flag_table[word] & 0xFF); }
 

@@ -12,7 +12,7 @@ namespace koru {
 namespace {
 
 // Condition codes 0-15 from N Z V C.
-inline bool condition(uint32_t cc, uint32_t ccr) {
+constexpr bool holds(uint32_t cc, uint32_t ccr) {
   bool c = ccr & kSrC, v = ccr & kSrV, z = ccr & kSrZ, n = ccr & kSrN;
   switch (cc) {
     case 0: return true;
@@ -31,6 +31,24 @@ inline bool condition(uint32_t cc, uint32_t ccr) {
     case 13: return n != v;
     case 14: return !z && n == v;
     default: return z || n != v;
+  }
+}
+
+// Bit n set when condition cc holds for the CCR value n (0-15).
+constexpr uint32_t condition_mask(uint32_t cc) {
+  uint32_t mask = 0;
+  for (uint32_t ccr = 0; ccr < 16; ++ccr) mask |= holds(cc, ccr) ? 1u << ccr : 0;
+  return mask;
+}
+
+// GE, LT, GT and LE compare N with V: one shift of their mask by the whole CCR is
+// shorter. The others test one or two bits.
+template <int Cc>
+inline bool condition(uint32_t ccr) {
+  if constexpr (Cc >= 12) {
+    return (condition_mask(Cc) >> ccr) & 1;
+  } else {
+    return holds(Cc, ccr);
   }
 }
 
@@ -94,7 +112,7 @@ uint32_t op_bcc_short(const OpRecord& op) {
   if constexpr (Cc == 1) {
     push_long(c.pc);
     branch_to(c.pc + static_cast<uint32_t>(op.data));
-  } else if (condition(Cc, c.ccr)) {
+  } else if (condition<Cc>(c.ccr)) {
     branch_to(c.pc + static_cast<uint32_t>(op.data));
   }
   return 8;
@@ -110,7 +128,7 @@ uint32_t op_bcc_word(const OpRecord&) {
     branch_to(target);
     return 8;
   } else {
-    if (!condition(Cc, c.ccr)) {
+    if (!condition<Cc>(c.ccr)) {
       c.pc = p + 2;
       return 10;
     }
@@ -138,7 +156,7 @@ template <int Cc>
 uint32_t op_dbcc(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
-  if (condition(Cc, c.ccr)) {
+  if (condition<Cc>(c.ccr)) {
     c.pc = p + 2;
     return 12;
   }
@@ -171,7 +189,7 @@ void build_dbcc() {
 
 template <int Cc, int M>
 uint32_t op_scc(const OpRecord& op) {
-  ea::write<M, 1>(op.ea_reg, condition(Cc, machine.cpu.ccr) ? 0xFF : 0x00);
+  ea::write<M, 1>(op.ea_reg, condition<Cc>(machine.cpu.ccr) ? 0xFF : 0x00);
   return op.cost;
 }
 

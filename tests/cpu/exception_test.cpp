@@ -98,12 +98,13 @@ TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
   machine.cpu.irq.request_mask |= 1u << (16 + 2);
   evaluate_interrupts();
   EXPECT_EQ(cpu().irq.pending, 0u);
-  set_sr(0x2100);
+  set_sr(0x2100 | kSrX | kSrZ | kSrC);
   ASSERT_EQ(cpu().irq.pending, 1u);
   step();  // the acknowledge, then the handler's first instruction
   EXPECT_EQ(peek32(kStack - 4), kCode);
-  EXPECT_EQ(peek16(kStack - 6), 0x2100u);
-  EXPECT_EQ((cpu().sr() >> 8) & 7, 2u);
+  EXPECT_EQ(peek16(kStack - 6), 0x2100u | kSrX | kSrZ | kSrC);
+  // The mask rises to the level; X survives the acknowledge and the handler's MOVEQ.
+  EXPECT_EQ(cpu().sr(), 0x2200u | kSrX);
   EXPECT_EQ(cpu().pc, handler(66) + 2);
   // The acknowledge is recorded in the history before the handler's first instruction.
   EXPECT_EQ(cpu().trace_ring[0].kind, kTraceInterrupt);

@@ -35,7 +35,7 @@ void refresh_title(HostServices& host) {
   std::snprintf(text, sizeof text, "draw= %d  vsync=%d cycle.base=%d", static_cast<int>(draw_rate),
                 static_cast<int>(vsync_rate), static_cast<int>(machine.queue.cycle_base));
   host.set_info_text(0, text);
-  std::snprintf(text, sizeof text, "pc=%08x sr=%04x sp=%08x", cpu.pc, cpu.sr, cpu.regs[15]);
+  std::snprintf(text, sizeof text, "pc=%08x sr=%04x sp=%08x", cpu.pc, cpu.sr(), cpu.regs[15]);
   host.set_info_text(1, text);
   std::snprintf(text, sizeof text, "RSR=%02x TSR=%02x UDR=%02x", mfp[kMfpRsr], mfp[kMfpTsr], mfp[kMfpUdr]);
   host.set_info_text(2, text);

@@ -66,12 +66,22 @@ enum Attention : uint32_t {
   kAttnRom = 1u << 5,       // code runs from the IPL ROM: each instruction marks the access map
 };
 
+// A byte of the status register. It is an enumeration, not a plain byte, for the same
+// reason as TraceKind: a flag store must not make the compiler assume that any other
+// memory changed.
+enum SrByte : uint8_t {};
+
 struct CpuState {
   uint32_t regs[16];  // D0-D7 then A0-A7; A7 is the stack pointer of the current mode
   uint32_t pc;
   uint32_t usp;  // valid while S is set
   uint32_t ssp;  // valid while S is clear
-  uint32_t sr;
+  // The status register is kept in three parts, each in its SR bit positions, so that an
+  // instruction setting N Z V C needs one byte store and one setting X as well one
+  // halfword store over ccr and x together.
+  SrByte ccr;    // N Z V C; bits 4-7 always 0
+  SrByte x;      // kSrX when X is set, else 0
+  uint16_t sys;  // T, S and the interrupt mask (bits of 0xA700)
   uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
   uint32_t attention;    // Attention bits; kAttnRefetch is the refetch flag
   uint32_t fault_address;
@@ -91,6 +101,14 @@ struct CpuState {
   // Address of the instruction being executed: its history slot holds it, written when the
   // instruction began.
   uint32_t insn_pc() const { return trace_cur->pc; }
+
+  uint32_t sr() const { return static_cast<uint32_t>(sys) | x | ccr; }
+  void store_sr(uint32_t v) {
+    v &= kSrImplemented;
+    ccr = static_cast<SrByte>(v & 0x0F);
+    x = static_cast<SrByte>(v & kSrX);
+    sys = static_cast<uint16_t>(v & 0xFF00);
+  }
 };
 
 // Moves the history on to the next slot.
@@ -99,9 +117,9 @@ struct CpuState {
   c.trace_cur = reinterpret_cast<TraceEntry*>(next);
 }
 
-// Keeps the attention word's trace bit in step with T after sr was loaded.
+// Keeps the attention word's trace bit in step with T after the SR was loaded.
 inline void sync_trace_attention(CpuState& c) {
-  c.attention = (c.attention & ~kAttnTrace) | ((c.sr & kSrT) ? kAttnTrace : 0u);
+  c.attention = (c.attention & ~kAttnTrace) | ((c.sys & kSrT) ? kAttnTrace : 0u);
 }
 
 }  // namespace koru

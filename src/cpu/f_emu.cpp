@@ -29,7 +29,7 @@ uint32_t& reg(int n) { return machine.cpu.regs[n]; }
 uint32_t stack_pointer() { return machine.cpu.regs[15]; }
 
 void clear_ccr(uint32_t bits) { set_ccr_bits(bits, 0); }
-void raise_ccr(uint32_t bits) { machine.cpu.sr |= bits; }
+void raise_ccr(uint32_t bits) { machine.cpu.ccr = static_cast<SrByte>(machine.cpu.ccr | bits); }
 
 double make_double(uint32_t high, uint32_t low) {
   return std::bit_cast<double>(static_cast<uint64_t>(high) << 32 | low);

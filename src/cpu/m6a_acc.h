@@ -8,6 +8,7 @@
 // changed An; a long read through (An)+, and any write through it, increments only once
 // the access succeeded.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -330,9 +331,35 @@ KORU_HOT void modify(uint32_t reg, Op op) {
 }  // namespace ea
 
 // ---- condition codes ----
+// The CCR is held in CpuState's ccr byte (N Z V C) and x byte (X, as kSrX).
 
-// Replaces the bits of `which` in the CCR by `flags`.
-KORU_HOT void set_ccr_bits(uint32_t which, uint32_t flags) { machine.cpu.sr = (machine.cpu.sr & ~which) | flags; }
+// N Z V C replaced, X kept: one byte store.
+KORU_HOT void store_nzvc(uint32_t nzvc) { machine.cpu.ccr = static_cast<SrByte>(nzvc); }
+
+// Replaces the bits of `which`, some of N Z V C, by `flags`.
+KORU_HOT void set_ccr_bits(uint32_t which, uint32_t flags) {
+  machine.cpu.ccr = static_cast<SrByte>((machine.cpu.ccr & ~which) | flags);
+}
+
+// X N Z V C replaced, from their CCR bit positions.
+KORU_HOT void store_xnzvc(uint32_t ccr) {
+  machine.cpu.ccr = static_cast<SrByte>(ccr & 0x0F);
+  machine.cpu.x = static_cast<SrByte>(ccr & kSrX);
+}
+
+// X N Z V C as flag_table holds them: N Z V C in the low byte, X (kFlagPairX) in the high
+// byte, so that the compiler stores ccr and x with one halfword store.
+inline constexpr uint32_t kFlagPairX = kSrX << 8;
+KORU_HOT void store_flag_pair(uint32_t pair) {
+  machine.cpu.ccr = static_cast<SrByte>(pair & 0xFF);
+  machine.cpu.x = static_cast<SrByte>(pair >> 8);
+}
+
+// X N Z V C in their CCR bit positions.
+KORU_HOT uint32_t ccr_with_x() { return static_cast<uint32_t>(machine.cpu.x) | machine.cpu.ccr; }
+
+// X as 0 or 1, for the instructions that take it in.
+KORU_HOT uint32_t x_bit() { return machine.cpu.x >> 4; }
 
 template <int S>
 KORU_HOT uint32_t flags_nz(uint32_t r) {
@@ -340,17 +367,11 @@ KORU_HOT uint32_t flags_nz(uint32_t r) {
   return f | ((r & Size<S>::mask) == 0 ? kSrZ : 0);
 }
 
-// N and Z from the result, V and C clear, X kept: MOVE, the logic group, TST ...
-template <int S>
-KORU_HOT void set_logic_flags(uint32_t r) {
-  set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, flags_nz<S>(r));
-}
-
 // ---- the host's own flags ----
 // ADD, SUB and CMP take their flags from the host's arithmetic: on x86-64 the operation
-// runs in the operand size and LAHF and SETO give the host flags word (carry bit 0, zero
-// bit 6, sign bit 7, overflow bit 11), which flag_table turns into X N Z V C. Other hosts
-// compute the same word.
+// runs in the operand size and PUSHF gives the host flags word (carry bit 0, zero bit 6,
+// sign bit 7, overflow bit 11), which flag_table turns into X N Z V C. Other hosts compute
+// the same word. MOVE, TST and the logic group take N and Z from the host's TEST.
 
 #if defined(__x86_64__)
 // The host flags word comes from PUSHF; the core is built without the red zone, so the
@@ -381,10 +402,20 @@ template <int S, bool Sub>
   return d & Size<S>::mask;
 }
 
-// The CCR is the low byte of sr (bits 5-7 always 0). It is written as part of the whole
-// word: a byte store followed by the next instruction's word load of sr would stall the
-// host's store forwarding.
-[[gnu::always_inline]] inline void store_ccr(uint32_t ccr) { machine.cpu.sr = (machine.cpu.sr & ~0xFFu) | ccr; }
+// N and Z of r in the operand size from the host's TEST: LAHF puts sign and zero in bits
+// 15 and 14, which become N (bit 3) and Z (bit 2).
+template <int S>
+[[gnu::always_inline]] inline uint32_t host_nz(uint32_t r) {
+  uint32_t flags;
+  if constexpr (S == 1) {
+    asm("testb %b1, %b1\n\tlahf" : "=a"(flags) : "q"(r) : "cc");
+  } else if constexpr (S == 2) {
+    asm("testw %w1, %w1\n\tlahf" : "=a"(flags) : "r"(r) : "cc");
+  } else {
+    asm("testl %1, %1\n\tlahf" : "=a"(flags) : "r"(r) : "cc");
+  }
+  return (flags >> 12) & (kSrN | kSrZ);
+}
 #else
 template <int S, bool Sub>
 KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
@@ -396,15 +427,34 @@ KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
   return r;
 }
 
-KORU_HOT void store_ccr(uint32_t ccr) { machine.cpu.sr = (machine.cpu.sr & ~0xFFu) | ccr; }
+template <int S>
+KORU_HOT uint32_t host_nz(uint32_t r) {
+  return flags_nz<S>(r);
+}
 #endif
+
+// ccr and x are adjacent, so that the two stores of a flag pair merge into one. They are
+// stored as the fields, not copied as bytes: a byte copy could alias anything, and the
+// compiler would then reload the trace entry it has just written.
+static_assert(offsetof(CpuState, x) == offsetof(CpuState, ccr) + 1);
+
+// X N Z V C from a host flags word.
+KORU_HOT void store_host_xnzvc(uint32_t word) { store_flag_pair(flag_table[word]); }
+// N Z V C from a host flags word, X kept.
+KORU_HOT void store_host_nzvc(uint32_t word) { machine.cpu.ccr = static_cast<SrByte>(flag_table[word] & 0xFF); }
+
+// N and Z from the result, V and C clear, X kept: MOVE, the logic group, TST ...
+template <int S>
+KORU_HOT void set_logic_flags(uint32_t r) {
+  store_nzvc(host_nz<S>(r));
+}
 
 // d + s and d - s in the operand size, setting X N Z V C.
 template <int S, bool Sub>
 [[gnu::always_inline]] inline uint32_t arith_with_flags(uint32_t d, uint32_t s) {
   uint32_t word;
   uint32_t r = host_arith<S, Sub>(d, s, word);
-  store_ccr(flag_table[word]);
+  store_host_xnzvc(word);
   return r;
 }
 // d - s for the flags only: N Z V C set, X kept.
@@ -412,7 +462,7 @@ template <int S>
 [[gnu::always_inline]] inline void compare_with_flags(uint32_t d, uint32_t s) {
   uint32_t word;
   host_arith<S, true>(d, s, word);
-  set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, flag_table[word] & 0x0F);
+  store_host_nzvc(word);
 }
 
 // d + s in the operand size: result, and the flags X N Z V C (X = C).

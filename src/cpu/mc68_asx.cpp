@@ -10,11 +10,7 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kXnzvc = kSrX | kSrN | kSrZ | kSrV | kSrC;
-constexpr uint32_t kNzvc = kSrN | kSrZ | kSrV | kSrC;
-
 inline uint32_t& reg(uint32_t index) { return machine.cpu.regs[index]; }
-inline uint32_t x_bit() { return (machine.cpu.sr & kSrX) ? 1 : 0; }
 
 inline uint32_t sign_extend_word(uint32_t v) { return static_cast<uint32_t>(static_cast<int16_t>(v)); }
 
@@ -33,8 +29,8 @@ inline uint32_t arith_extended(uint32_t d, uint32_t s) {
   uint32_t x = x_bit();
   uint32_t r = (Sub ? d - s - x : d + s + x) & Size<S>::mask;
   uint32_t f = Sub ? sub_flags<S>(d, s, r) : add_flags<S>(d, s, r);
-  uint32_t keep_z = r == 0 ? kSrZ : 0;
-  machine.cpu.sr = (machine.cpu.sr & ~(kXnzvc & ~keep_z)) | (f & ~kSrZ);
+  uint32_t kept_z = r == 0 ? machine.cpu.ccr & kSrZ : 0;
+  store_xnzvc((f & ~kSrZ) | kept_z);
   return r;
 }
 
@@ -221,7 +217,7 @@ uint32_t op_negx(const OpRecord& op) {
 template <int S, int Dst>
 uint32_t op_clr(const OpRecord& op) {
   ea::modify<Dst, S>(op.ea_reg, [](uint32_t) { return 0u; });
-  set_ccr_bits(kNzvc, kSrZ);
+  store_nzvc(kSrZ);
   return op.cost;
 }
 

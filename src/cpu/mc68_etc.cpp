@@ -34,7 +34,7 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
   throw CpuAbort{};
 }
 
-uint32_t interrupt_mask() { return (cpu().sr >> 8) & 7; }
+uint32_t interrupt_mask() { return (cpu().sys >> 8) & 7; }
 
 uint32_t level_vector(uint32_t level) {
   switch (level) {
@@ -62,12 +62,12 @@ void take_exception(uint32_t vector) {
   if (address_fault && c.exception_in_progress < 16) double_fault_halt();
   c.exception_in_progress = vector;
 
-  uint32_t old_sr = c.sr;
+  uint32_t old_sr = c.sr();
   if (!(old_sr & kSrS)) {
     c.usp = c.regs[15];
     c.regs[15] = c.ssp;
   }
-  c.sr = (old_sr | kSrS) & ~kSrT;
+  c.sys = static_cast<uint16_t>((c.sys | kSrS) & ~kSrT);
   c.attention &= ~kAttnTrace;
   c.regs[15] -= 4;
   bus_write32(c.regs[15], c.pc);
@@ -86,7 +86,7 @@ void take_exception(uint32_t vector) {
   }
 
   c.pc = load_be32(machine.ram + vector);
-  c.sr |= kSrS;
+  c.sys = static_cast<uint16_t>(c.sys | kSrS);
   c.exception_in_progress = 256;
   // The MC68000's exception processing time: 50 cycles for bus and address errors, 34 for
   // the others.
@@ -117,13 +117,13 @@ void privilege_violation() {
 
 void set_sr(uint32_t value) {
   CpuState& c = cpu();
-  if (c.sr & kSrS) {
+  if (c.sys & kSrS) {
     c.ssp = c.regs[15];
   } else {
     c.usp = c.regs[15];
   }
   c.regs[15] = (value & kSrS) ? c.ssp : c.usp;
-  c.sr = value & kSrImplemented;
+  c.store_sr(value);
   sync_trace_attention(c);
   leave_fast_path();  // T or the interrupt mask may have changed
   if (executed_cycles(machine.queue) >= machine.queue.run_budget) expire();
@@ -132,7 +132,7 @@ void set_sr(uint32_t value) {
 
 void acknowledge_interrupt() {
   CpuState& c = cpu();
-  uint32_t old_sr = c.sr;
+  uint32_t old_sr = c.sr();
   uint32_t stack = c.regs[15];
   if (!(old_sr & kSrS)) {
     c.usp = c.regs[15];
@@ -143,7 +143,7 @@ void acknowledge_interrupt() {
   bus_write16(stack - 6, old_sr);
   c.regs[15] = stack - 6;
   c.pc = bus_read32(c.irq.vector_offset);
-  c.sr = (((c.sr & 0x58FF) | kSrS | (c.irq.level << 8))) & kSrImplemented;
+  c.sys = static_cast<uint16_t>((c.sys & ~(kSrT | kSrMask)) | kSrS | (c.irq.level << 8));
   c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped | kAttnTrace);
   c.irq.pending = 0;
   next_trace_slot(c);

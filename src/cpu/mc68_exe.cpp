@@ -28,13 +28,13 @@ void refetch(CpuState& c) {
   c.attention = in_ipl_rom(pc) ? c.attention | kAttnRom : c.attention & ~kAttnRom;
   if (pc & 1) {
     c.fault_address = pc;
-    c.fault_status = (c.sr & kSrS) ? 0x16 : 0x12;
+    c.fault_status = (c.sys & kSrS) ? 0x16 : 0x12;
     take_exception(kVectorAddressError);
   }
   uintptr_t bias = machine.bus.fetch[(pc & 0xFFFFFF) >> kPageShift];
   if (bias == 0) {
     c.fault_address = pc & 0xFFFFFF;
-    c.fault_status = (c.sr & kSrS) ? 0x15 : 0x11;
+    c.fault_status = (c.sys & kSrS) ? 0x15 : 0x11;
     take_exception(kVectorBusError);
   }
   c.fetch_base = bias;
@@ -158,7 +158,7 @@ uint32_t leave_and_return() {
 
 void cpu_reset() {
   CpuState& c = machine.cpu;
-  c.sr = 0x2700;
+  c.store_sr(0x2700);
   c.attention = (c.attention & kAttnWatch) | kAttnRefetch;
   c.pc = bus_read32(0xFF0004);
   c.regs[15] = c.usp = c.ssp = bus_read32(0xFF0000);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/cpu_state.h"
 #include "cpu/mc68_etc.h"
 #include "debugger/mc68_dis.h"
 
@@ -10,7 +11,7 @@ namespace koru {
 
 DispatchTable _tta;
 uint32_t opcode_counts[65536];
-uint8_t flag_table[4096];
+uint16_t flag_table[4096];
 
 namespace {
 
@@ -21,7 +22,9 @@ uint32_t op_illegal(const OpRecord&) { illegal_instruction(); }
 
 void build_flag_table() {
   for (uint32_t i = 0; i < 4096; ++i) {
-    flag_table[i] = static_cast<uint8_t>(((i & 1) ? 0x11 : 0) + ((i >> 10) & 2) + ((i >> 4) & 8) + ((i >> 4) & 4));
+    uint32_t nzvc = (i & 1) + ((i >> 10) & 2) + ((i >> 4) & 8) + ((i >> 4) & 4);
+    uint32_t x = (i & 1) ? kSrX : 0;
+    flag_table[i] = static_cast<uint16_t>(nzvc | x << 8);
   }
 }
 

@@ -62,8 +62,10 @@ extern uint32_t opcode_counts[65536];
 constexpr uint32_t host_order(uint32_t opcode) { return (opcode & 0xFF) << 8 | (opcode >> 8 & 0xFF); }
 inline uint32_t& opcode_count(uint32_t opcode) { return opcode_counts[host_order(opcode)]; }
 
-// Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits.
-extern uint8_t flag_table[4096];
+// Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits,
+// as CpuState's ccr and x bytes: N Z V C in the low byte, and X (kSrX when carry is set)
+// in the high byte, so that one halfword store sets X N Z V C.
+extern uint16_t flag_table[4096];
 
 void build_dispatch();
 

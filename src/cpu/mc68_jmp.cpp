@@ -11,9 +11,9 @@
 namespace koru {
 namespace {
 
-// Condition codes 0-15 from the low four bits of sr (N Z V C).
-inline bool condition(uint32_t cc, uint32_t sr) {
-  bool c = sr & kSrC, v = sr & kSrV, z = sr & kSrZ, n = sr & kSrN;
+// Condition codes 0-15 from N Z V C.
+constexpr bool holds(uint32_t cc, uint32_t ccr) {
+  bool c = ccr & kSrC, v = ccr & kSrV, z = ccr & kSrZ, n = ccr & kSrN;
   switch (cc) {
     case 0: return true;
     case 1: return false;
@@ -34,6 +34,24 @@ inline bool condition(uint32_t cc, uint32_t sr) {
   }
 }
 
+// Bit n set when condition cc holds for the CCR value n (0-15).
+constexpr uint32_t condition_mask(uint32_t cc) {
+  uint32_t mask = 0;
+  for (uint32_t ccr = 0; ccr < 16; ++ccr) mask |= holds(cc, ccr) ? 1u << ccr : 0;
+  return mask;
+}
+
+// GE, LT, GT and LE compare N with V: one shift of their mask by the whole CCR is
+// shorter. The others test one or two bits.
+template <int Cc>
+inline bool condition(uint32_t ccr) {
+  if constexpr (Cc >= 12) {
+    return (condition_mask(Cc) >> ccr) & 1;
+  } else {
+    return holds(Cc, ccr);
+  }
+}
+
 // One entry per condition code: table[cc] = pick(std::integral_constant<int, cc>).
 template <typename T, typename Pick, std::size_t... Cc>
 constexpr std::array<T, 16> condition_table(Pick pick, std::index_sequence<Cc...>) {
@@ -49,7 +67,7 @@ constexpr std::array<T, 16> by_condition(Pick pick) {
 [[noreturn]] void odd_target(uint32_t target) {
   CpuState& c = machine.cpu;
   c.fault_address = target;
-  c.fault_status = (c.sr & kSrS) ? 0x16 : 0x12;
+  c.fault_status = (c.sys & kSrS) ? 0x16 : 0x12;
   take_exception(kVectorAddressError);
 }
 
@@ -78,7 +96,7 @@ inline void push_long(uint32_t v) {
 }
 
 inline void require_supervisor() {
-  if (!(machine.cpu.sr & kSrS)) privilege_violation();
+  if (!(machine.cpu.sys & kSrS)) privilege_violation();
 }
 
 inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
@@ -94,7 +112,7 @@ uint32_t op_bcc_short(const OpRecord& op) {
   if constexpr (Cc == 1) {
     push_long(c.pc);
     branch_to(c.pc + static_cast<uint32_t>(op.data));
-  } else if (condition(Cc, c.sr)) {
+  } else if (condition<Cc>(c.ccr)) {
     branch_to(c.pc + static_cast<uint32_t>(op.data));
   }
   return 8;
@@ -110,7 +128,7 @@ uint32_t op_bcc_word(const OpRecord&) {
     branch_to(target);
     return 8;
   } else {
-    if (!condition(Cc, c.sr)) {
+    if (!condition<Cc>(c.ccr)) {
       c.pc = p + 2;
       return 10;
     }
@@ -138,7 +156,7 @@ template <int Cc>
 uint32_t op_dbcc(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
-  if (condition(Cc, c.sr)) {
+  if (condition<Cc>(c.ccr)) {
     c.pc = p + 2;
     return 12;
   }
@@ -171,7 +189,7 @@ void build_dbcc() {
 
 template <int Cc, int M>
 uint32_t op_scc(const OpRecord& op) {
-  ea::write<M, 1>(op.ea_reg, condition(Cc, machine.cpu.sr) ? 0xFF : 0x00);
+  ea::write<M, 1>(op.ea_reg, condition<Cc>(machine.cpu.ccr) ? 0xFF : 0x00);
   return op.cost;
 }
 
@@ -260,7 +278,7 @@ uint32_t op_rtr(const OpRecord& op) {
   uint32_t ccr = bus_read16(sp);
   uint32_t target = bus_read32(sp + 2);
   sp += 6;
-  set_ccr_bits(kCcrImplemented, ccr & kCcrImplemented);
+  store_xnzvc(ccr);
   jump_to(target);
   return op.cost;
 }
@@ -282,7 +300,7 @@ uint32_t op_rte(const OpRecord& op) {
 uint32_t op_trap(const OpRecord& op) { return trap_instruction(static_cast<uint32_t>(op.data)); }
 
 uint32_t op_trapv(const OpRecord& op) {
-  if (machine.cpu.sr & kSrV) take_exception(kVectorTrapv);
+  if (machine.cpu.ccr & kSrV) take_exception(kVectorTrapv);
   return op.cost;
 }
 

@@ -83,11 +83,9 @@ uint32_t op_not(const OpRecord& op) {
 
 template <typename Op>
 uint32_t op_logic_ccr(const OpRecord& op) {
-  CpuState& c = cpu();
   uint32_t imm = ea::fetch_word();
   // The MC68000's CCR has only X N Z V C: bits 5-7 stay 0 whatever the immediate holds.
-  uint32_t ccr = Op::apply(c.sr, imm) & kCcrImplemented;
-  c.sr = (c.sr & ~0xFFu) | ccr;
+  store_xnzvc(Op::apply(ccr_with_x(), imm) & kCcrImplemented);
   return op.cost;
 }
 
@@ -96,9 +94,9 @@ uint32_t op_logic_sr(const OpRecord& op) {
   CpuState& c = cpu();
   // Privileged: the violation is taken before the immediate is read, so the stacked PC
   // is the opcode's address.
-  if (!(c.sr & kSrS)) privilege_violation();
+  if (!(c.sys & kSrS)) privilege_violation();
   uint32_t imm = ea::fetch_word();
-  set_sr(Op::apply(c.sr, imm));
+  set_sr(Op::apply(c.sr(), imm));
   return op.cost;
 }
 
@@ -146,13 +144,9 @@ Decimal bcd_sub(uint32_t dst, uint32_t src, uint32_t x) {
 // Z is only ever cleared (a zero result leaves it as it was), so that a chain of decimal
 // operations over a multi-byte number tests the whole number.
 inline void set_decimal_flags(Decimal d) {
-  CpuState& c = cpu();
-  uint32_t sr = c.sr & ~(kSrX | kSrN | kSrV | kSrC);
-  if (d.value != 0) sr &= ~kSrZ;
-  c.sr = sr | d.flags;
+  uint32_t kept_z = d.value != 0 ? 0 : cpu().ccr & kSrZ;
+  store_xnzvc(kept_z | d.flags);
 }
-
-inline uint32_t x_bit() { return (cpu().sr & kSrX) ? 1 : 0; }
 
 struct AbcdOp {
   static Decimal apply(uint32_t dst, uint32_t src) { return bcd_add(dst, src, x_bit()); }

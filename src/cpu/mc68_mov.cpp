@@ -21,19 +21,18 @@ namespace {
 template <int Src, int Dst>
 [[noreturn]] void move_long_fault(uint32_t v, uint32_t fault_address) {
   constexpr bool register_source = Src == kEaDn || Src == kEaAn || Src == kEaImm;
-  constexpr uint32_t kNzvc = kSrN | kSrZ | kSrV | kSrC;
   if constexpr (Dst == kEaInd || Dst == kEaPostInc) {
-    if (!register_source) set_ccr_bits(kNzvc, flags_nz<2>(v));
+    if (!register_source) store_nzvc(flags_nz<2>(v));
   } else if constexpr (Dst == kEaDisp || Dst == kEaIndex) {
     if (register_source) {
       set_ccr_bits(kSrN | kSrZ, flags_nz<2>(v >> 16));
     } else {
-      set_ccr_bits(kNzvc, flags_nz<4>(v));
+      store_nzvc(flags_nz<4>(v));
     }
   } else if constexpr (Dst == kEaAbsL) {
-    set_ccr_bits(kNzvc, register_source ? flags_nz<4>(v) : flags_nz<2>(v));
+    store_nzvc(register_source ? flags_nz<4>(v) : flags_nz<2>(v));
   } else {
-    set_ccr_bits(kNzvc, flags_nz<4>(v));
+    store_nzvc(flags_nz<4>(v));
   }
   address_error(fault_address, true);
   throw CpuAbort{};
@@ -84,7 +83,7 @@ uint32_t op_movea(const OpRecord& op) {
 // Record: reg Dn, data the sign-extended byte, aux its N and Z bits.
 uint32_t op_moveq(const OpRecord& op) {
   machine.cpu.regs[op.reg] = static_cast<uint32_t>(op.data);
-  set_ccr_bits(kSrN | kSrZ | kSrV | kSrC, op.aux);
+  store_nzvc(op.aux);
   return op.cost;
 }
 
@@ -95,7 +94,7 @@ uint32_t op_moveq(const OpRecord& op) {
 // faults as a read, with the mode's side effect already applied.
 template <int M>
 uint32_t op_move_from_sr(const OpRecord& op) {
-  uint32_t sr = machine.cpu.sr & 0xFFFF;
+  uint32_t sr = machine.cpu.sr();
   ea::modify<M, 2>(op.ea_reg, [sr](uint32_t) { return sr; });
   return op.cost;
 }
@@ -103,8 +102,7 @@ uint32_t op_move_from_sr(const OpRecord& op) {
 template <int M>
 uint32_t op_move_to_ccr(const OpRecord& op) {
   uint32_t v = ea::read<M, 2>(op.ea_reg);
-  CpuState& c = machine.cpu;
-  c.sr = (c.sr & ~0xFFu) | (v & kCcrImplemented);
+  store_xnzvc(v);
   return op.cost;
 }
 
@@ -112,7 +110,7 @@ uint32_t op_move_to_ccr(const OpRecord& op) {
 // is read.
 template <int M>
 uint32_t op_move_to_sr(const OpRecord& op) {
-  if (!(machine.cpu.sr & kSrS)) privilege_violation();
+  if (!(machine.cpu.sys & kSrS)) privilege_violation();
   set_sr(ea::read<M, 2>(op.ea_reg));
   return op.cost;
 }
@@ -121,7 +119,7 @@ uint32_t op_move_to_sr(const OpRecord& op) {
 template <bool ToUsp>
 uint32_t op_move_usp(const OpRecord& op) {
   CpuState& c = machine.cpu;
-  if (!(c.sr & kSrS)) privilege_violation();
+  if (!(c.sys & kSrS)) privilege_violation();
   if constexpr (ToUsp) {
     c.usp = c.regs[op.ea_reg];
   } else {

@@ -13,8 +13,6 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kNzvc = kSrN | kSrZ | kSrV | kSrC;
-
 enum MulDivOp : int { kMulu = 0, kMuls = 1, kDivu = 2, kDivs = 3 };
 
 // The 32-bit product of the two words replaces Dn; X is kept.
@@ -22,7 +20,7 @@ template <bool Signed>
 inline void multiply(uint32_t& dn, uint32_t source) {
   uint32_t product = Signed ? static_cast<uint32_t>(Size<2>::sign(source) * Size<2>::sign(dn)) : source * (dn & 0xFFFF);
   dn = product;
-  set_ccr_bits(kNzvc, flags_nz<4>(product));
+  set_logic_flags<4>(product);
 }
 
 // The quotient goes to the low word of Dn and the remainder to the high word; a quotient
@@ -35,12 +33,12 @@ inline void divide(uint32_t& dn, uint32_t source) {
   int64_t quotient = dividend / divisor;
   bool fits = Signed ? quotient >= -32768 && quotient <= 32767 : quotient <= 0xFFFF;
   if (!fits) {
-    set_ccr_bits(kNzvc, kSrV);
+    store_nzvc(kSrV);
     return;
   }
   uint32_t remainder = static_cast<uint32_t>(dividend % divisor);
   dn = remainder << 16 | (static_cast<uint32_t>(quotient) & 0xFFFF);
-  set_ccr_bits(kNzvc, flags_nz<2>(static_cast<uint32_t>(quotient)));
+  set_logic_flags<2>(static_cast<uint32_t>(quotient));
 }
 
 // Record: ea_reg the source register, reg Dn, cost.

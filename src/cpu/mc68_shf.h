@@ -9,7 +9,8 @@
 //   };
 //
 // apply() gets the operand (zero-extended from size S), a count of 1-63 (0 too when
-// kZeroCountKeeps is false) and X as 0 or 1, and returns the result and the whole new CCR.
+// kZeroCountKeeps is false) and X as 0 or 1, and returns the result and the whole new CCR
+// as a flag pair (see store_flag_pair).
 
 #include <array>
 #include <cstdint>
@@ -23,21 +24,19 @@ namespace koru::shift_line {
 
 struct Shifted {
   uint32_t value;
-  uint32_t ccr;  // X N Z V C
+  uint32_t flags;  // X N Z V C as a flag pair
 };
-
-inline uint32_t x_bit() { return (machine.cpu.sr >> 4) & 1; }
 
 // Register count 0 for the shifts and ROL/ROR: the operand is only tested.
 template <int S>
 inline Shifted unshifted(uint32_t v) {
-  return {v, (machine.cpu.sr & kSrX) | flags_nz<S>(v)};
+  return {v, static_cast<uint32_t>(machine.cpu.x) << 8 | host_nz<S>(v)};
 }
 
 template <int S>
 inline void write_shifted(uint32_t reg, Shifted r) {
   ea::write_dn<S>(reg, r.value);
-  set_ccr_bits(kCcrImplemented, r.ccr);
+  store_flag_pair(r.flags);
 }
 
 // #n,Dy. Record: ea_reg Dy, data the count (1-8), cost (it grows with the count).
@@ -64,13 +63,13 @@ uint32_t op_shift_memory(const OpRecord& op) {
   if constexpr (!ea_valid(kClassMemAlterable, M)) {
     return op.cost;  // never registered
   } else {
-    uint32_t ccr = 0;
-    ea::modify<M, 2>(op.ea_reg, [&ccr](uint32_t v) {
+    uint32_t flags = 0;
+    ea::modify<M, 2>(op.ea_reg, [&flags](uint32_t v) {
       Shifted r = Op::template apply<2>(v, 1, x_bit());
-      ccr = r.ccr;
+      flags = r.flags;
       return r.value;
     });
-    set_ccr_bits(kCcrImplemented, ccr);
+    store_flag_pair(flags);
     return op.cost;
   }
 }
@@ -124,10 +123,11 @@ void build_pair(uint32_t type) {
   }
 }
 
-// Builds the CCR of a shift or rotate from the result, the last bit out and the rest.
+// Builds the flag pair of a shift or rotate from the result, the last bit out, X (0 or 1)
+// and V.
 template <int S>
 inline uint32_t ccr_of(uint32_t result, uint32_t carry, uint32_t x, bool overflow) {
-  return flags_nz<S>(result) | (carry ? kSrC : 0) | (x ? kSrX : 0) | (overflow ? kSrV : 0);
+  return host_nz<S>(result) | (carry ? kSrC : 0) | x * kFlagPairX | (overflow ? kSrV : 0);
 }
 
 }  // namespace koru::shift_line

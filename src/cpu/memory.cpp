@@ -12,7 +12,7 @@ namespace {
 // Function codes in the low bits of the bus/address error status word: data access in
 // user (0x01) or supervisor (0x05) mode, bit 4 set for a read.
 uint32_t data_fault_status(bool write) {
-  uint32_t fc = (machine.cpu.sr & kSrS) ? 0x05 : 0x01;
+  uint32_t fc = (machine.cpu.sys & kSrS) ? 0x05 : 0x01;
   return write ? fc : fc | 0x10;
 }
 
@@ -50,7 +50,7 @@ uint32_t address_error_program(uint32_t address) {
     bus.probe_error = kProbeOddRead;
     return 0;
   }
-  machine.cpu.fault_status = (machine.cpu.sr & kSrS) ? 0x16 : 0x12;
+  machine.cpu.fault_status = (machine.cpu.sys & kSrS) ? 0x16 : 0x12;
   machine.cpu.fault_address = address;
   guarded_exception(kVectorAddressError);
   return 0;
@@ -158,7 +158,7 @@ namespace {
 // A user-mode write to protected RAM: the stacked PC is the instruction's address only
 // when it had read no extension word.
 bool protection_allows() {
-  if (machine.cpu.sr & kSrS) return true;
+  if (machine.cpu.sys & kSrS) return true;
   if (machine.bus.probe_mode || machine.cpu.cpu_idle) return false;
   machine.cpu.pc -= 2;
   guarded_exception(kVectorPrivilege);

@@ -91,11 +91,11 @@ void log_only(std::string_view text) {
 
 void show_registers() {
   const CpuState& c = machine.cpu;
-  bool supervisor = (c.sr & kSrS) != 0;
+  bool supervisor = (c.sys & kSrS) != 0;
   uint32_t ssp = supervisor ? c.regs[15] : c.ssp;
   uint32_t usp = supervisor ? c.usp : c.regs[15];
   const uint32_t* r = c.regs;
-  debug_printf(" PC[%08X] SR[%04X]     SSP[%08X] USP[%08X]\n", c.pc, c.sr, ssp, usp);
+  debug_printf(" PC[%08X] SR[%04X]     SSP[%08X] USP[%08X]\n", c.pc, c.sr(), ssp, usp);
   debug_printf(" D[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
   debug_printf(" A[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
 }

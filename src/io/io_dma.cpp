@@ -160,12 +160,12 @@ void start_channel2() {
   dma.transfer_running = 1;
   CpuState& cpu = machine.cpu;
   MemoryBus& bus = machine.bus;
-  const uint32_t saved_sr = cpu.sr;
+  const uint16_t saved_sys = cpu.sys;
   const uint32_t saved_probe_mode = bus.probe_mode;
   const uint32_t saved_probe_error = bus.probe_error;
   // The controller's cycles are supervisor data accesses, and a failing one ends the
   // operation instead of raising an exception in the CPU.
-  cpu.sr |= kSrS;
+  cpu.sys = static_cast<uint16_t>(cpu.sys | kSrS);
   bus.probe_mode = 1;
   bus.probe_error = 0;
 
@@ -178,7 +178,7 @@ void start_channel2() {
   if (reg(kChannel2, kDmaCcr) & kCcrInt) {
     dmac_raise_interrupt(reg(kChannel2, error ? kDmaEiv : kDmaNiv));
   }
-  cpu.sr = saved_sr;
+  cpu.sys = saved_sys;
   dma.transfer_running = 0;
 }
 

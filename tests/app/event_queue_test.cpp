@@ -77,7 +77,7 @@ TEST_F(EventQueueTest, ResetKeepsTheFrameAndRasterTiming) {
 }
 
 TEST_F(EventQueueTest, MfpSlotRaisesItsChannelAndPostsARepick) {
-  machine.cpu.sr = 0x2700;  // masked: the request stays in the mask
+  machine.cpu.store_sr(0x2700);  // masked: the request stays in the mask
   schedule(kSlotTimerA, 40);
   q().cycles_executed = 40;
   expire();
@@ -112,7 +112,7 @@ TEST_F(EventQueueTest, TimerCReArmsItselfOnExpiry) {
 }
 
 TEST_F(EventQueueTest, LevelSevenIsPostedWhateverTheMask) {
-  machine.cpu.sr = 0x2700;
+  machine.cpu.store_sr(0x2700);
   schedule(kSlotNmi, 1);
   q().cycles_executed = 1;
   expire();
@@ -123,7 +123,7 @@ TEST_F(EventQueueTest, LevelSevenIsPostedWhateverTheMask) {
 }
 
 TEST_F(EventQueueTest, MaskedLevelStaysRequested) {
-  machine.cpu.sr = 0x2300;
+  machine.cpu.store_sr(0x2300);
   schedule(18, 1);  // level 2
   q().cycles_executed = 1;
   expire();

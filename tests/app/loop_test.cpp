@@ -157,7 +157,7 @@ TEST_F(LoopTest, ResetWhileActiveResetsInPlace) {
   machine.service_request = kServiceRtcAccess;
   EXPECT_EQ(command_reset(host), DialogResult::kKeepOpen);
   EXPECT_EQ(machine.service_request, 0u);
-  EXPECT_EQ(machine.cpu.sr, 0x2700u);
+  EXPECT_EQ(machine.cpu.sr(), 0x2700u);
   EXPECT_EQ(machine.machine_active, 1u);
 }
 

@@ -29,7 +29,7 @@ class ArithmeticTest : public CpuTest {
     a(0) = kData;
     a(1) = kData + 0x100;
     c.regs[15] = c.ssp = kStack;
-    c.sr = 0x2700;
+    c.store_sr(0x2700);
     c.pc = kCode;
     uint32_t address = kCode;
     for (uint16_t w : words) {
@@ -126,7 +126,7 @@ TEST_F(ArithmeticTest, ExtendedFormsClearZButNeverSetIt) {
     restart({t.opcode});
     d(0) = t.d0;
     d(1) = t.d1;
-    cpu().sr = 0x2700 | t.ccr_in;
+    cpu().store_sr(0x2700 | t.ccr_in);
     step();
     EXPECT_EQ(d(0), t.result) << t.text;
     EXPECT_EQ(ccr(), t.ccr_out) << t.text;

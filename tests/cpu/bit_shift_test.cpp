@@ -77,7 +77,7 @@ TEST_F(BitShiftTest, RegisterCountsAtAndBeyondTheSize) {
     load(kCode, {c.opcode});
     d(0) = c.d0;
     d(1) = c.count;
-    cpu().sr = 0x2700 | c.ccr_in;
+    cpu().store_sr(0x2700 | c.ccr_in);
     step();
     EXPECT_EQ(d(0), c.d0_out);
     EXPECT_EQ(ccr(), c.ccr_out);

@@ -25,7 +25,7 @@ TEST_F(BusTest, RamIsBigEndian) {
 }
 
 TEST_F(BusTest, OddWordReadIsAnAddressError) {
-  cpu().sr = 0x2700;
+  cpu().store_sr(0x2700);
   EXPECT_TRUE(faults([] { bus_read16(0x1001); }));
   EXPECT_EQ(cpu().fault_address, 0x1001u);
   EXPECT_EQ(cpu().fault_status, 0x15u);
@@ -90,14 +90,14 @@ TEST_F(BusTest, AreaSetProtectsLowRamFromUserWrites) {
   for (const Case& c : cases) {
     install_default_pages();
     install_ram_pages(c.area_set);
-    cpu().sr = 0x0000;  // user mode
+    cpu().store_sr(0x0000);  // user mode
     cpu().regs[15] = cpu().usp;
     poke8(c.address, 0);
     bool faulted = faults([&] { bus_write8(c.address, 0x5A); });
     EXPECT_EQ(faulted, c.violation) << std::hex << c.area_set << " " << c.address;
     EXPECT_EQ(peek8(c.address), c.violation ? 0u : 0x5Au);
     // Supervisor writes are always allowed.
-    cpu().sr = 0x2700;
+    cpu().store_sr(0x2700);
     EXPECT_FALSE(faults([&] { bus_write8(c.address, 0x33); }));
   }
 }

@@ -51,7 +51,7 @@ TEST_F(ControlTest, StopWaitsWithoutExecutingUntilAnInterruptResumesAfterIt) {
   EXPECT_EQ(peek32(kStack - 4), kCode + 4) << "stacked PC";
   EXPECT_EQ(peek16(kStack - 6), 0x2700u) << "stacked SR";
   EXPECT_EQ(cpu().pc, kCode + 4);
-  EXPECT_EQ(cpu().sr, 0x2700u);
+  EXPECT_EQ(cpu().sr(), 0x2700u);
   EXPECT_EQ(a(7), kStack);
 
   step();
@@ -80,7 +80,7 @@ TEST_F(ControlTest, StopMaskDecidesWhetherARequestEndsTheWait) {
     if (k.taken) {
       EXPECT_FALSE(stopped());
       EXPECT_EQ(cpu().pc, kLevel1Handler + 2);
-      EXPECT_EQ(cpu().sr, 0x2100u) << "supervisor, mask 1";
+      EXPECT_EQ(cpu().sr(), 0x2100u) << "supervisor, mask 1";
       EXPECT_EQ(peek32(kStack - 4), kCode + 4);
       EXPECT_EQ(peek16(kStack - 6), k.sr);
     } else {
@@ -109,13 +109,13 @@ TEST_F(ControlTest, PrivilegedInstructionsInUserModeStackTheirOwnAddress) {
     SetUp();
     load_code(k.code);
     poke32(8 * 4, kHandler);
-    cpu().sr = 0x0000;
+    cpu().store_sr(0x0000);
     cpu().regs[15] = kUserStack;
     cpu().ssp = kStack;
 
     step();
     EXPECT_EQ(cpu().pc, kHandler);
-    EXPECT_EQ(cpu().sr, 0x2000u);
+    EXPECT_EQ(cpu().sr(), 0x2000u);
     EXPECT_FALSE(stopped());
     EXPECT_EQ(cpu().usp, kUserStack) << "A7 of user mode unchanged";
     EXPECT_EQ(a(7), kStack - 6);
@@ -136,12 +136,12 @@ TEST_F(ControlTest, RteThatSetsTraceIsNotTracedButTheNextInstructionIs) {
 
   EXPECT_EQ(step(), 20u);
   EXPECT_EQ(cpu().pc, kTarget);
-  EXPECT_EQ(cpu().sr, 0xA000u);
+  EXPECT_EQ(cpu().sr(), 0xA000u);
   EXPECT_EQ(a(7), kStack);
 
   step();
   EXPECT_EQ(cpu().pc, kTraceHandler);
-  EXPECT_EQ(cpu().sr, 0x2000u) << "trace exception clears T";
+  EXPECT_EQ(cpu().sr(), 0x2000u) << "trace exception clears T";
   EXPECT_EQ(peek32(kStack - 4), kTarget + 2) << "traced after the first NOP";
   EXPECT_EQ(peek16(kStack - 6), 0xA000u);
 }
@@ -169,7 +169,7 @@ TEST_F(ControlTest, BranchAndDbccPathsAndCosts) {
     SCOPED_TRACE(k.name);
     SetUp();
     load_code(k.code);
-    cpu().sr = 0x2700 | k.ccr;
+    cpu().store_sr(0x2700 | k.ccr);
     d(0) = k.d0;
     EXPECT_EQ(step(), k.cost);
     EXPECT_EQ(cpu().pc, k.pc);

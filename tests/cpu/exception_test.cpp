@@ -43,7 +43,7 @@ TEST_F(ExceptionTest, IllegalLineAAndLineFStackTheOpcodeAddress) {
 }
 
 TEST_F(ExceptionTest, UserModeExceptionSwitchesToTheSupervisorStack) {
-  cpu().sr = 0x0000;
+  cpu().store_sr(0x0000);
   cpu().regs[15] = 0x8000;
   cpu().ssp = 0x2000;
   load(kCode, {0x4AFC});
@@ -52,7 +52,7 @@ TEST_F(ExceptionTest, UserModeExceptionSwitchesToTheSupervisorStack) {
   EXPECT_EQ(a(7), 0x1FFAu);
   EXPECT_EQ(peek16(0x1FFA), 0x0000u);
   EXPECT_EQ(peek32(0x1FFC), kCode);
-  EXPECT_EQ(cpu().sr & (kSrS | kSrT), kSrS);
+  EXPECT_EQ(cpu().sr() & (kSrS | kSrT), kSrS);
 }
 
 TEST_F(ExceptionTest, AddressErrorBuildsTheLongFrame) {
@@ -82,7 +82,7 @@ TEST_F(ExceptionTest, AddressErrorWhileStackingOneHaltsAndResets) {
   EXPECT_EQ(host.messages[0], "MPU HALT|double buss haltが発生しました。\nMC68000をリセットします\n PC=    1000");
   EXPECT_EQ(cpu().pc, 0x3000u);
   EXPECT_EQ(a(7), 0x6000u);
-  EXPECT_EQ(cpu().sr, 0x2700u);
+  EXPECT_EQ(cpu().sr(), 0x2700u);
   EXPECT_EQ(cpu().exception_in_progress, 256u);
 }
 
@@ -94,16 +94,17 @@ TEST_F(ExceptionTest, OddJumpTargetFaultsAtTheFetch) {
 }
 
 TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
-  cpu().sr = 0x2300;
+  cpu().store_sr(0x2300);
   machine.cpu.irq.request_mask |= 1u << (16 + 2);
   evaluate_interrupts();
   EXPECT_EQ(cpu().irq.pending, 0u);
-  set_sr(0x2100);
+  set_sr(0x2100 | kSrX | kSrZ | kSrC);
   ASSERT_EQ(cpu().irq.pending, 1u);
   step();  // the acknowledge, then the handler's first instruction
   EXPECT_EQ(peek32(kStack - 4), kCode);
-  EXPECT_EQ(peek16(kStack - 6), 0x2100u);
-  EXPECT_EQ((cpu().sr >> 8) & 7, 2u);
+  EXPECT_EQ(peek16(kStack - 6), 0x2100u | kSrX | kSrZ | kSrC);
+  // The mask rises to the level; X survives the acknowledge and the handler's MOVEQ.
+  EXPECT_EQ(cpu().sr(), 0x2200u | kSrX);
   EXPECT_EQ(cpu().pc, handler(66) + 2);
   // The acknowledge is recorded in the history before the handler's first instruction.
   EXPECT_EQ(cpu().trace_ring[0].kind, kTraceInterrupt);
@@ -113,12 +114,12 @@ TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
 }
 
 TEST_F(ExceptionTest, LevelSevenIgnoresTheMask) {
-  cpu().sr = 0x2700 | kSrT;
+  cpu().store_sr(0x2700 | kSrT);
   cpu().irq.request_mask |= 1u << 23;
   evaluate_interrupts();
   step();
   EXPECT_EQ(peek16(kStack - 6), 0x2700u | kSrT);
-  EXPECT_EQ(cpu().sr & kSrT, 0u);  // the handler runs with T clear
+  EXPECT_EQ(cpu().sr() & kSrT, 0u);  // the handler runs with T clear
   EXPECT_EQ(cpu().pc, handler(31) + 2);
 }
 
@@ -127,7 +128,7 @@ TEST_F(ExceptionTest, MfpChannelsAreTakenByPriority) {
   mfp[kMfpVr] = 0x40;
   mfp[kMfpIera] = mfp[kMfpImra] = 0x20;  // channel 13
   mfp[kMfpIerb] = mfp[kMfpImrb] = 0x40;  // channel 6
-  cpu().sr = 0x2000;
+  cpu().store_sr(0x2000);
   cpu().irq.request_mask |= (1u << 13) | (1u << 6) | (1u << 22);
   evaluate_interrupts();
   ASSERT_EQ(cpu().irq.pending, 1u);
@@ -147,7 +148,7 @@ TEST_F(ExceptionTest, MfpChannelsAreTakenByPriority) {
 TEST_F(ExceptionTest, MaskedMfpChannelKeepsItsRequest) {
   uint8_t* mfp = machine.mfp.image;
   mfp[kMfpIera] = 0x10;  // channel 12 enabled but masked
-  cpu().sr = 0x2000;
+  cpu().store_sr(0x2000);
   cpu().irq.request_mask |= (1u << 12) | (1u << 22);
   evaluate_interrupts();
   EXPECT_EQ(cpu().irq.pending, 0u);
@@ -165,7 +166,7 @@ TEST_F(ExceptionTest, TraceSkipsTheInstructionThatSetItThenTracesEachOne) {
   step();  // traced
   EXPECT_EQ(cpu().pc, handler(9));
   EXPECT_EQ(peek32(kStack - 4), kCode + 4);
-  EXPECT_EQ(cpu().sr & kSrT, 0u);
+  EXPECT_EQ(cpu().sr() & kSrT, 0u);
 }
 
 TEST_F(ExceptionTest, OpcodeCountsGrowPerExecution) {

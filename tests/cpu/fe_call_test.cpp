@@ -33,7 +33,7 @@ class FeCallTest : public CpuTest {
   uint32_t call(uint32_t n, uint32_t ccr = 0) {
     load(kCode, {static_cast<uint16_t>(0xFE00 | n)});
     cpu().pc = kCode;
-    cpu().sr = (cpu().sr & ~0x1Fu) | ccr;
+    cpu().store_sr((cpu().sr() & ~0x1Fu) | ccr);
     return step();
   }
 
@@ -392,7 +392,7 @@ TEST_F(FeCallTest, StackCalls) {
 }
 
 TEST_F(FeCallTest, OddStackOperandRaisesTheAddressError) {
-  cpu().sr = 0x0000;  // user mode: the frame goes to the supervisor stack
+  cpu().store_sr(0x0000);  // user mode: the frame goes to the supervisor stack
   a(7) = kOperands + 1;
   call(0xED);
   EXPECT_EQ(cpu().pc, kAddressErrorHandler);

@@ -17,7 +17,7 @@ class LogicTest : public CpuTest {
 
   // User mode on the user stack; the supervisor stack stays at kStack.
   void enter_user() {
-    cpu().sr = 0x0000;
+    cpu().store_sr(0x0000);
     cpu().ssp = kStack;
     a(7) = cpu().usp;
   }
@@ -39,12 +39,12 @@ TEST_F(LogicTest, SrFormsInUserModeTakeThePrivilegeViolationAtTheOpcode) {
     SCOPED_TRACE(f.name);
     SetUp();
     enter_user();
-    cpu().sr = 0x0015;  // X Z C, which the frame must keep
+    cpu().store_sr(0x0015);  // X Z C, which the frame must keep
     load(kCode, {f.opcode, 0xFFFF});
     set_vector(kVectorPrivilege, kHandler);
     step();
     EXPECT_EQ(cpu().pc, kHandler);
-    EXPECT_EQ(cpu().sr, 0x2015u);
+    EXPECT_EQ(cpu().sr(), 0x2015u);
     EXPECT_EQ(a(7), kStack - 6);
     EXPECT_EQ(cpu().usp, 0x7000u);
     EXPECT_EQ(peek16(kStack - 6), 0x0015u);  // the SR before the instruction
@@ -75,13 +75,13 @@ TEST_F(LogicTest, LoweringTheMaskReleasesAHeldInterrupt) {
     set_vector(kLevel5Vector, kHandler);
     cpu().irq.request_mask = 1u << (16 + 5);
     step();
-    EXPECT_EQ(cpu().sr, k.new_sr);
+    EXPECT_EQ(cpu().sr(), k.new_sr);
     EXPECT_EQ(cpu().irq.pending != 0, k.taken);
     step();
     if (k.taken) {
       EXPECT_EQ(d(0), 1u);
       EXPECT_EQ(cpu().pc, kHandler + 2);
-      EXPECT_EQ(cpu().sr & kSrMask, 0x0500u);
+      EXPECT_EQ(cpu().sr() & kSrMask, 0x0500u);
       EXPECT_EQ(peek16(kStack - 6), k.new_sr);
       EXPECT_EQ(peek32(kStack - 4), kCode + 4);
     } else {

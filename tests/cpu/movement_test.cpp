@@ -20,7 +20,7 @@ constexpr uint32_t kPrivilegeHandler = 0x4000;
 class MovementTest : public CpuTest {
  protected:
   void enter_user_mode() {
-    cpu().sr = 0x0000;
+    cpu().store_sr(0x0000);
     cpu().regs[15] = cpu().usp;
   }
 };
@@ -42,11 +42,11 @@ TEST_F(MovementTest, PrivilegedMovesInUserModeStackTheOpcodeAndTouchNothing) {
     a(0) = 0x2000;
     a(1) = 0x1234;
     enter_user_mode();
-    cpu().sr |= 0x0015;  // X Z C, to see them stacked
+    cpu().store_sr(cpu().sr() | 0x0015);  // X Z C, to see them stacked
     step();
 
     EXPECT_EQ(cpu().pc, kPrivilegeHandler);
-    EXPECT_EQ(cpu().sr & 0x2000, 0x2000u);
+    EXPECT_EQ(cpu().sr() & 0x2000, 0x2000u);
     EXPECT_EQ(a(7), kStack - 6);
     EXPECT_EQ(peek16(kStack - 6), 0x0015u);  // SR before the instruction
     EXPECT_EQ(peek32(kStack - 4), kCode);    // the opcode's own address
@@ -61,7 +61,7 @@ TEST_F(MovementTest, MoveToSrLoweringTheMaskLetsAPendingInterruptThrough) {
   poke32(66 * 4, kLevel2Handler);
   load(kLevel2Handler, {0x7001});  // MOVEQ #1,D0
   load(kCode, {0x46FC, 0x2100});   // MOVE #$2100,SR
-  cpu().sr = 0x2300;
+  cpu().store_sr(0x2300);
   cpu().irq.request_mask = 1u << (16 + 2);  // level 2 waits behind mask 3
   evaluate_interrupts();
   ASSERT_EQ(cpu().irq.pending, 0u);
@@ -73,7 +73,7 @@ TEST_F(MovementTest, MoveToSrLoweringTheMaskLetsAPendingInterruptThrough) {
   step();  // the interrupt is taken, then its handler's first instruction runs
   EXPECT_EQ(cpu().pc, kLevel2Handler + 2);
   EXPECT_EQ(d(0), 1u);
-  EXPECT_EQ(cpu().sr & 0x0700, 0x0200u);
+  EXPECT_EQ(cpu().sr() & 0x0700, 0x0200u);
   EXPECT_EQ(peek16(kStack - 6), 0x2100u);
   EXPECT_EQ(peek32(kStack - 4), kCode + 4);
 }

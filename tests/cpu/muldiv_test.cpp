@@ -49,7 +49,7 @@ TEST_F(MulDivTest, ResultsFlagsAndCosts) {
       SetUp();                       // a fresh machine for each case
       load(kCode, {c.opcode, c.source});
       d(0) = c.d0;
-      cpu().sr = 0x2700 | x | kSrC | kSrV;
+      cpu().store_sr(0x2700 | x | kSrC | kSrV);
       EXPECT_EQ(step(), c.cycles);
       EXPECT_EQ(d(0), c.d0_out);
       EXPECT_EQ(ccr() & c.checked, (c.ccr_out | x) & c.checked);
@@ -79,7 +79,7 @@ TEST_F(MulDivTest, ZeroDivideStacksTheAddressAfterTheInstruction) {
     a(0) = 0x2000;
     d(0) = 0x12345678;
     uint32_t sr = 0x2700 | kSrX | kSrN | kSrC;
-    cpu().sr = sr;
+    cpu().store_sr(sr);
     step();
     EXPECT_EQ(cpu().pc, 0x3000u);
     EXPECT_EQ(d(0), 0x12345678u);

@@ -165,7 +165,7 @@ TEST_F(DmaTest, ErrorCodes) {
     EXPECT_EQ(get8(kDmaCer), c.cer) << c.what;
   }
   EXPECT_EQ(machine.bus.probe_mode, 0u);
-  EXPECT_EQ(machine.cpu.sr, 0x2700u);
+  EXPECT_EQ(machine.cpu.sr(), 0x2700u);
 }
 
 // A chain whose second block lies at 0xEE0000 stops there: the first block arrives, the
@@ -182,7 +182,7 @@ TEST_F(DmaTest, BusFailureStopsTheTransferAndRaisesTheErrorVector) {
   set32(kDmaBar, kTable);
   set8(kDmaNiv, 0x40);
   set8(kDmaEiv, 0x41);
-  machine.cpu.sr = 0x2000;
+  machine.cpu.store_sr(0x2000);
   EXPECT_FALSE(faults([] { start(0x88); }));
   EXPECT_EQ(get8(kDmaCsr), 0x10u);
   EXPECT_EQ(get8(kDmaCer), 0x09u);
@@ -214,11 +214,11 @@ TEST_F(DmaTest, CompletionInterruptOnlyWithCcrBit3) {
 // protected low RAM, and the status register comes back unchanged.
 TEST_F(DmaTest, TransferRunsAsSupervisorAndRestoresTheStatusRegister) {
   setup_block(0x08, 0x00, 0x05, 4);
-  machine.cpu.sr = 0x0015;
+  machine.cpu.store_sr(0x0015);
   EXPECT_FALSE(faults([] { start(); }));
   EXPECT_EQ(get8(kDmaCsr), 0xE0u);
   EXPECT_EQ(machine.ram[kDest + 3], 4u);
-  EXPECT_EQ(machine.cpu.sr, 0x0015u);
+  EXPECT_EQ(machine.cpu.sr(), 0x0015u);
 }
 
 // Chained blocks go to the device address in turn, each continuing where the last ended.

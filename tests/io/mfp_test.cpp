@@ -195,7 +195,7 @@ TEST_F(MfpTest, MaskedChannelKeepsItsPendingBitUntilUnmasked) {
   wr(kMfpVr, 0x40);
   wr(kMfpIera, 0x50);  // channels 12 and 14 enabled, both masked
   set_gpip_bit(kGpipRaster);
-  machine.cpu.sr = 0x2000;
+  machine.cpu.store_sr(0x2000);
   raise_mfp_channel(kSlotKeyReceive);
   raise_mfp_channel(kSlotRasterIrq);
   EXPECT_EQ(irq().pending, 0u);
@@ -226,7 +226,7 @@ TEST_F(MfpTest, VectorRegisterGivesTheVectorAndTheInServiceRule) {
   };
   for (const Case& c : cases) {
     clear_mfp();
-    machine.cpu.sr = 0x2000;
+    machine.cpu.store_sr(0x2000);
     wr(kMfpVr, c.vr);
     wr(kMfpIsra, c.isra_before);
     wr(kMfpIera, 0x10);
@@ -241,7 +241,7 @@ TEST_F(MfpTest, VectorRegisterGivesTheVectorAndTheInServiceRule) {
 TEST_F(MfpTest, RasterInterruptShowsGpipBitSixOnce) {
   wr(kMfpIera, 0x40);
   wr(kMfpImra, 0x40);
-  machine.cpu.sr = 0x2000;
+  machine.cpu.store_sr(0x2000);
   raise_mfp_channel(kSlotRasterIrq);
   ASSERT_EQ(irq().pending, 1u);
   EXPECT_EQ(rd(kMfpGpip) & 0x40, 0x40u);

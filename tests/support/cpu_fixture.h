@@ -25,7 +25,7 @@ class CpuTest : public MachineTest {
     install_flat_ram();
     clear_trap_hooks();
     CpuState& c = machine.cpu;
-    c.sr = 0x2700;
+    c.store_sr(0x2700);
     c.pc = kCode;
     c.regs[15] = c.ssp = kStack;
     c.usp = 0x7000;
@@ -61,7 +61,7 @@ class CpuTest : public MachineTest {
   CpuState& cpu() { return machine.cpu; }
   uint32_t& d(int n) { return machine.cpu.regs[n]; }
   uint32_t& a(int n) { return machine.cpu.regs[8 + n]; }
-  uint32_t ccr() const { return machine.cpu.sr & 0x1F; }
+  uint32_t ccr() const { return machine.cpu.sr() & 0x1F; }
 };
 
 }  // namespace koru::test

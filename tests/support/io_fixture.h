@@ -19,7 +19,7 @@ class IoTest : public MachineTest {
     clear_address_space();
     machine.ram_size = 0x400000;
     install_io_map();
-    machine.cpu.sr = 0x2700;
+    machine.cpu.store_sr(0x2700);
     machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;  // room for a fault's frame
   }
 };

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   store_be32(machine.ram + 4, kLoadAddress);
 
   CpuState& cpu = machine.cpu;
-  cpu.sr = 0x2700;
+  cpu.store_sr(0x2700);
   cpu.regs[15] = cpu.ssp = cpu.usp = kStack;
   cpu.pc = kLoadAddress;
   machine.service_request = kServiceFrameStart;

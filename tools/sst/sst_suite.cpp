@@ -201,7 +201,7 @@ std::string run_test(const Test& t, Family family) {
   for (int i = 0; i < 7; ++i) c.regs[8 + i] = in.a[i];
   c.usp = in.usp;
   c.ssp = in.ssp;
-  c.sr = in.sr;
+  c.store_sr(in.sr);
   c.regs[15] = (in.sr & kSrS) ? in.ssp : in.usp;
   c.pc = in.pc - 4;
   c.attention = 0;
@@ -215,7 +215,7 @@ std::string run_test(const Test& t, Family family) {
   run_entry(1);
 
   const CpuSnapshot& want = t.final;
-  bool super = c.sr & kSrS;
+  bool super = c.sys & kSrS;
   uint32_t usp = super ? c.usp : c.regs[15];
   uint32_t ssp = super ? c.regs[15] : c.ssp;
 
@@ -248,7 +248,7 @@ std::string run_test(const Test& t, Family family) {
   }
   if (usp != want.usp) append(out, "USP", usp, want.usp);
   if (ssp != want.ssp) append(out, "SSP", ssp, want.ssp);
-  if ((c.sr ^ want.sr) & ~sr_free & 0xFFFF) append(out, "SR", c.sr, want.sr);
+  if ((c.sr() ^ want.sr) & ~sr_free & 0xFFFF) append(out, "SR", c.sr(), want.sr);
   // The suite's PC is the prefetch address, 4 beyond the next instruction; a processor
   // stopped by STOP does not prefetch, and its PC is the address after the immediate.
   uint32_t pc = c.pc + ((c.attention & kAttnStopped) ? 0 : 4);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/em_trap.h"
+#include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
 #include "support/cpu_fixture.h"
 
@@ -43,6 +44,61 @@ TEST_F(RunLoopTest, LongRunWithoutEventsEndsWhereTheProgramStopsIt) {
   // Every instruction opened its history slot, and the host call one more.
   EXPECT_EQ((cpu().trace_index() - index) & kTraceRingMask, (2 * kLoops + 3 + 1) & kTraceRingMask);
   EXPECT_GT(machine.queue.cycles_executed, 16u * kLoops);
+}
+
+// A device write in the middle of a run changes what the loop must do: an event it
+// schedules is served when due, and an interrupt it raises is taken after the writing
+// instruction, not when the long countdown the run started with would have run out.
+void (*g_device_action)() = nullptr;
+void device_write8(uint32_t, uint32_t) { g_device_action(); }
+void device_write16(uint32_t, uint32_t) {}
+void device_write32(uint32_t, uint32_t) {}
+
+uint32_t g_loops_left_at_nmi = 0;
+void record_nmi() {
+  g_loops_left_at_nmi = machine.cpu.regs[1];
+  run_flags_set(kRunStop);
+}
+
+TEST_F(RunLoopTest, DeviceWriteEndsTheCountdown) {
+  constexpr uint32_t kLoops = 100'000;
+  constexpr uint32_t kDevice = 0x800000;
+  constexpr uint32_t kNmiHandler = 0x2000;
+  struct Case {
+    const char* name;
+    void (*action)();
+    uint32_t loops_done_min, loops_done_max;
+  };
+  // Each pass of the loop takes 16 cycles: 1000 cycles are 62 of them.
+  const Case cases[] = {
+      {"schedules an NMI 1000 cycles on", [] { schedule(kSlotNmi, 1000); }, 61, 63},
+      {"makes the NMI pending at once", [] { set_pending(31, 7); }, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetUp();
+    set_page_writes(kDevice >> kPageShift, device_write8, device_write16, device_write32);
+    g_device_action = k.action;
+    load(kCode, {0x223C, kLoops >> 16, kLoops & 0xFFFF,  // MOVE.L #kLoops,D1
+                 0x41F9, kDevice >> 16, kDevice & 0xFFFF,  // LEA kDevice,A0
+                 0x1080,                                   // MOVE.B D0,(A0)
+                 0x5381,                                   // loop: SUBQ.L #1,D1
+                 0x66FC,                                   // BNE.S loop
+                 0x4E72, 0x2700});                         // STOP #$2700
+    load(kNmiHandler, {0x7031, 0x4E4F});                   // MOVEQ #$31,D0; TRAP #15
+    poke32(31 * 4, kNmiHandler);                           // the level 7 autovector
+    iocs_hooks[0x31] = record_nmi;
+    g_loops_left_at_nmi = kLoops + 1;
+    machine.service_request = 0;
+    run_flags_store(0);
+
+    run_entry(0);
+
+    uint32_t done = kLoops - g_loops_left_at_nmi;
+    EXPECT_GE(done, k.loops_done_min);
+    EXPECT_LE(done, k.loops_done_max);
+    TearDown();
+  }
 }
 
 }  // namespace

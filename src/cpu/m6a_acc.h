@@ -108,12 +108,20 @@ KORU_HOT uint32_t fetch_long() {
   std::memcpy(&v, reinterpret_cast<const uint8_t*>(cpu().fetch_base) + (pc & 0xFFFFFF), sizeof v);
   return __builtin_bswap32(v);
 }
+// A byte immediate is the low byte of its extension word: the word's second byte.
+KORU_HOT uint32_t fetch_byte_immediate() {
+  uint32_t pc = cpu().pc;
+  cpu().pc = pc + 2;
+  return reinterpret_cast<const uint8_t*>(cpu().fetch_base)[(pc & 0xFFFFFF) + 1];
+}
 template <int S>
 KORU_HOT uint32_t fetch_immediate() {
   if constexpr (S == 4) {
     return fetch_long();
+  } else if constexpr (S == 2) {
+    return fetch_word();
   } else {
-    return fetch_word() & Size<S>::mask;
+    return fetch_byte_immediate();
   }
 }
 
@@ -164,10 +172,16 @@ KORU_HOT void bus_write(uint32_t a, uint32_t v) {
   if constexpr (S == 4) bus_write32(a, v);
 }
 
-// (An)+ and -(An) step; a byte on A7 keeps the stack word-aligned.
+// (An)+ and -(An) step; a byte on A7 keeps the stack word-aligned. A table, so that the
+// byte step costs one load instead of a compare.
+inline constexpr uint8_t kByteStep[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
 template <int S>
 KORU_HOT uint32_t step(uint32_t reg) {
-  return (S == 1 && reg == 15) ? 2 : S;
+  if constexpr (S == 1) {
+    return kByteStep[reg];
+  } else {
+    return S;
+  }
 }
 
 // Index value and displacement of a brief extension word.

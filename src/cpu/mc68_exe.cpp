@@ -11,12 +11,8 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kRomBase = 0xFE0000;
-constexpr uint32_t kRomSize = 0x20000;
 // Each pass of the loop while the processor waits after STOP.
 constexpr uint32_t kStopPassCycles = 16;
-
-bool in_ipl_rom(uint32_t pc) { return pc - kRomBase < kRomSize; }
 
 // Fetch of an odd pc: an address error of a read in program space; of a page where code
 // cannot run: a bus error of a data read there.
@@ -53,7 +49,7 @@ bool begin_attention(CpuState& c) {
   begin_instruction(c, pc);
   if (bus.read_watch.enable) watch_read(pc & 0xFFFFFF, 2, 'R');
   if (c.attention & kAttnRefetch) refetch(c);
-  if (in_ipl_rom(pc)) machine.rom_access_map[pc - kRomBase] |= 0x01;
+  if (in_ipl_rom(pc)) machine.rom_access_map[pc - kIplRomBase] |= 0x01;
   return true;
 }
 

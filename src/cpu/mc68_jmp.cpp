@@ -77,11 +77,19 @@ inline void branch_to(uint32_t target) {
   machine.cpu.pc = target;
 }
 
-// JMP, JSR and the returns may leave the region: fetch_base is derived again.
+// JMP, JSR and the returns may leave the region: fetch_base is derived again. An even
+// target where code can run is taken at once; the loop's slow start deals with the rest
+// (the fault at an odd or unexecutable target, the IPL ROM's access map).
 inline void load_pc(uint32_t target) {
   CpuState& c = machine.cpu;
   c.pc = target;
-  raise_attention(kAttnRefetch);
+  uintptr_t bias = machine.bus.fetch[(target & 0xFFFFFF) >> kPageShift];
+  if (bias != 0 && !(target & 1) && !in_ipl_rom(target & 0xFFFFFF)) [[likely]] {
+    c.fetch_base = bias;
+    c.attention &= ~kAttnRom;
+  } else {
+    raise_attention(kAttnRefetch);
+  }
 }
 
 inline void jump_to(uint32_t target) {

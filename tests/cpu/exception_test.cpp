@@ -93,6 +93,42 @@ TEST_F(ExceptionTest, OddJumpTargetFaultsAtTheFetch) {
   EXPECT_EQ(cpu().pc, handler(3));
 }
 
+// A jump decides where the next opcode comes from: a page where code cannot run faults at
+// that fetch, and code in the IPL ROM marks each address it runs in the access map, until
+// a jump leaves the ROM again. Run without stops, as a step starts with a fresh fetch anyway.
+void run_until_trap_30() {
+  iocs_hooks[0x30] = [] { run_flags_set(kRunStop); };
+  machine.service_request = 0;
+  run_flags_store(0);
+  run_entry(0);
+}
+
+TEST_F(ExceptionTest, JumpTargetsKeepTheirFetchRules) {
+  constexpr uint16_t kMoveq30 = 0x7030, kTrap15 = 0x4E4F;
+  constexpr uint32_t kNoCode = 0x600000;
+  set_page_fetch(kNoCode >> kPageShift, false);
+  a(0) = kNoCode;
+  load(kCode, {0x4ED0});  // JMP (A0)
+  load(kNoCode, {kMoveq30, kTrap15});  // in memory, but never to be run
+  load(handler(2), {kMoveq30, kTrap15});
+  run_until_trap_30();
+  EXPECT_EQ(cpu().pc, handler(2) + 4);
+  EXPECT_EQ(cpu().fault_address, kNoCode);
+
+  SetUp();
+  constexpr uint32_t kRom = 0xFE0100;
+  a(0) = kRom;
+  a(1) = kCode + 2;
+  load(kCode, {0x4ED0, kMoveq30, kTrap15});  // JMP (A0); back from the ROM: stop
+  load(kRom, {kMoveqD0, 0x4ED1});            // MOVEQ, JMP (A1)
+  run_until_trap_30();
+  EXPECT_EQ(cpu().pc, kCode + 6);
+  EXPECT_EQ(machine.rom_access_map[kRom - 0xFE0000] & 1, 1);
+  EXPECT_EQ(machine.rom_access_map[kRom + 2 - 0xFE0000] & 1, 1);
+  EXPECT_EQ(machine.rom_access_map[kRom + 4 - 0xFE0000], 0);
+  EXPECT_EQ(cpu().attention & kAttnRom, 0u) << "back in RAM, instructions take the fast path again";
+}
+
 TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
   cpu().store_sr(0x2300);
   machine.cpu.irq.request_mask |= 1u << (16 + 2);

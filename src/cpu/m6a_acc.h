@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/machine_state.h"
+#include "cpu/bus_preserving.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 
@@ -152,24 +153,25 @@ KORU_HOT void trace_register(uint32_t value) {
 }
 
 // ---- bus by size ----
+// The operand accesses of the handlers, whose slow paths keep every register.
 
 template <int S>
 KORU_HOT uint32_t bus_read(uint32_t a) {
-  if constexpr (S == 1) return bus_read8(a);
-  if constexpr (S == 2) return bus_read16(a);
-  if constexpr (S == 4) return bus_read32(a);
+  if constexpr (S == 1) return bus_read8<HandlerSlowPath>(a);
+  if constexpr (S == 2) return bus_read16<HandlerSlowPath>(a);
+  if constexpr (S == 4) return bus_read32<HandlerSlowPath>(a);
 }
 template <int S>
 KORU_HOT uint32_t bus_read_program(uint32_t a) {
-  if constexpr (S == 1) return bus_read8(a);
-  if constexpr (S == 2) return bus_read_program16(a);
-  if constexpr (S == 4) return bus_read_program32(a);
+  if constexpr (S == 1) return bus_read8<HandlerSlowPath>(a);
+  if constexpr (S == 2) return bus_read_program16<HandlerSlowPath>(a);
+  if constexpr (S == 4) return bus_read_program32<HandlerSlowPath>(a);
 }
 template <int S>
 KORU_HOT void bus_write(uint32_t a, uint32_t v) {
-  if constexpr (S == 1) bus_write8(a, v);
-  if constexpr (S == 2) bus_write16(a, v);
-  if constexpr (S == 4) bus_write32(a, v);
+  if constexpr (S == 1) bus_write8<HandlerSlowPath>(a, v);
+  if constexpr (S == 2) bus_write16<HandlerSlowPath>(a, v);
+  if constexpr (S == 4) bus_write32<HandlerSlowPath>(a, v);
 }
 
 // (An)+ and -(An) step; a byte on A7 keeps the stack word-aligned. A table, so that the

@@ -38,10 +38,12 @@ inline void store_be32(uint8_t* p, uint32_t v) {
 // ---- faults (memory.cpp) ----
 
 // Address error for an odd word or long access; in probe mode only recorded. Returns only
-// in probe mode or while cpu_idle is 1 (the access then yields 0).
-[[gnu::cold]] uint32_t address_error(uint32_t address, bool write);
+// in probe mode or while cpu_idle is 1 (the access then yields 0). The fixed symbol names
+// of these and of the slow paths below are for the handlers' register-keeping entry points
+// (bus_preserving.h).
+[[gnu::cold]] uint32_t address_error(uint32_t address, bool write) asm("koru_address_error");
 // The same for a read in program space (PC-relative operands).
-[[gnu::cold]] uint32_t address_error_program(uint32_t address);
+[[gnu::cold]] uint32_t address_error_program(uint32_t address) asm("koru_address_error_program");
 void watch_read(uint32_t address, uint32_t span, uint8_t kind);
 void watch_write(uint32_t address, uint32_t span, uint8_t kind);
 
@@ -52,57 +54,78 @@ void watch_write(uint32_t address, uint32_t span, uint8_t kind);
 
 #define KORU_HOT [[gnu::always_inline]] inline
 
-// Marked cold so that handlers keep their fast path free of register saves: the compiler
+// Marked cold so that callers keep their fast path free of register saves: the compiler
 // then spills around these calls instead.
-[[gnu::cold]] uint32_t bus_read8_slow(uint32_t address);
-[[gnu::cold]] uint32_t bus_read16_slow(uint32_t address);
-[[gnu::cold]] uint32_t bus_read32_slow(uint32_t address);
-[[gnu::cold]] void bus_write8_slow(uint32_t address, uint32_t value);
-[[gnu::cold]] void bus_write16_slow(uint32_t address, uint32_t value);
-[[gnu::cold]] void bus_write32_slow(uint32_t address, uint32_t value);
+[[gnu::cold]] uint32_t bus_read8_slow(uint32_t address) asm("koru_bus_read8_slow");
+[[gnu::cold]] uint32_t bus_read16_slow(uint32_t address) asm("koru_bus_read16_slow");
+[[gnu::cold]] uint32_t bus_read32_slow(uint32_t address) asm("koru_bus_read32_slow");
+[[gnu::cold]] void bus_write8_slow(uint32_t address, uint32_t value) asm("koru_bus_write8_slow");
+[[gnu::cold]] void bus_write16_slow(uint32_t address, uint32_t value) asm("koru_bus_write16_slow");
+[[gnu::cold]] void bus_write32_slow(uint32_t address, uint32_t value) asm("koru_bus_write32_slow");
 
+// How the primitives reach the slow paths and the address error: with plain calls here;
+// the instruction handlers use entry points that keep every register (bus_preserving.h).
+struct PlainSlowPath {
+  static uint32_t read8(uint32_t a) { return bus_read8_slow(a); }
+  static uint32_t read16(uint32_t a) { return bus_read16_slow(a); }
+  static uint32_t read32(uint32_t a) { return bus_read32_slow(a); }
+  static void write8(uint32_t a, uint32_t v) { bus_write8_slow(a, v); }
+  static void write16(uint32_t a, uint32_t v) { bus_write16_slow(a, v); }
+  static void write32(uint32_t a, uint32_t v) { bus_write32_slow(a, v); }
+  static uint32_t odd_read(uint32_t a) { return address_error(a, false); }
+  static void odd_write(uint32_t a) { address_error(a, true); }
+  static uint32_t odd_program_read(uint32_t a) { return address_error_program(a); }
+};
+
+template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read8(uint32_t address) {
   address &= 0xFFFFFF;
   if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return machine.ram[address];
-  return bus_read8_slow(address);
+  return Slow::read8(address);
 }
 
+template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read16(uint32_t address) {
-  if (address & 1) [[unlikely]] return address_error(address, false);
+  if (address & 1) [[unlikely]] return Slow::odd_read(address);
   address &= 0xFFFFFF;
   if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return load_be16(machine.ram + address);
-  return bus_read16_slow(address);
+  return Slow::read16(address);
 }
 
+template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read32(uint32_t address) {
-  if (address & 1) [[unlikely]] return address_error(address, false);
+  if (address & 1) [[unlikely]] return Slow::odd_read(address);
   address &= 0xFFFFFF;
   if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return load_be32(machine.ram + address);
-  return bus_read32_slow(address);
+  return Slow::read32(address);
 }
 
 // PC-relative operands are read in program space: only their fault status differs.
+template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read_program16(uint32_t address) {
-  if (address & 1) [[unlikely]] return address_error_program(address);
-  return bus_read16(address);
+  if (address & 1) [[unlikely]] return Slow::odd_program_read(address);
+  return bus_read16<Slow>(address);
 }
+template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read_program32(uint32_t address) {
-  if (address & 1) [[unlikely]] return address_error_program(address);
-  return bus_read32(address);
+  if (address & 1) [[unlikely]] return Slow::odd_program_read(address);
+  return bus_read32<Slow>(address);
 }
 
+template <typename Slow = PlainSlowPath>
 KORU_HOT void bus_write8(uint32_t address, uint32_t value) {
   address &= 0xFFFFFF;
   if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
     store_8(machine.ram + address, value);
     return;
   }
-  bus_write8_slow(address, value);
+  Slow::write8(address, value);
 }
 
+template <typename Slow = PlainSlowPath>
 KORU_HOT void bus_write16(uint32_t address, uint32_t value) {
   if (address & 1) [[unlikely]] {
-    address_error(address, true);
+    Slow::odd_write(address);
     return;
   }
   address &= 0xFFFFFF;
@@ -110,12 +133,13 @@ KORU_HOT void bus_write16(uint32_t address, uint32_t value) {
     store_be16(machine.ram + address, value);
     return;
   }
-  bus_write16_slow(address, value);
+  Slow::write16(address, value);
 }
 
+template <typename Slow = PlainSlowPath>
 KORU_HOT void bus_write32(uint32_t address, uint32_t value) {
   if (address & 1) [[unlikely]] {
-    address_error(address, true);
+    Slow::odd_write(address);
     return;
   }
   address &= 0xFFFFFF;
@@ -123,7 +147,7 @@ KORU_HOT void bus_write32(uint32_t address, uint32_t value) {
     store_be32(machine.ram + address, value);
     return;
   }
-  bus_write32_slow(address, value);
+  Slow::write32(address, value);
 }
 
 // The debugger's access watches; while one is on, every access takes the handler path.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "cpu/mc68_ini.h"
 #include "io/io_mfp.h"
 #include "support/cpu_fixture.h"
@@ -127,6 +130,51 @@ TEST_F(ExceptionTest, JumpTargetsKeepTheirFetchRules) {
   EXPECT_EQ(machine.rom_access_map[kRom + 2 - 0xFE0000] & 1, 1);
   EXPECT_EQ(machine.rom_access_map[kRom + 4 - 0xFE0000], 0);
   EXPECT_EQ(cpu().attention & kAttnRom, 0u) << "back in RAM, instructions take the fast path again";
+}
+
+// Operands on a device page take the slow paths: values arrive in both directions, the
+// handler's other state (post-increments, untouched registers) survives the call, and
+// an unmapped page raises its bus error from inside the handler.
+std::string g_device_log;
+uint32_t device_read8(uint32_t a) { return a & 0xFF; }
+uint32_t device_read16(uint32_t a) { return 0x1100 | (a & 0xFF); }
+uint32_t device_read32(uint32_t a) { return 0x22334400 | (a & 0xFF); }
+void log_write(const char* size, uint32_t a, uint32_t v) {
+  char line[40];
+  std::snprintf(line, sizeof line, "%s %06X=%X;", size, a, v);
+  g_device_log += line;
+}
+void device_write8(uint32_t a, uint32_t v) { log_write("b", a, v); }
+void device_write16(uint32_t a, uint32_t v) { log_write("w", a, v); }
+void device_write32(uint32_t a, uint32_t v) { log_write("l", a, v); }
+
+TEST_F(ExceptionTest, DeviceOperandsGoThroughTheSlowPaths) {
+  constexpr uint32_t kDevice = 0x800000;
+  constexpr uint16_t kMoveq30 = 0x7030, kTrap15 = 0x4E4F;
+  g_device_log.clear();
+  a(0) = kDevice + 0x10;
+  a(1) = kDevice + 0x100;
+  a(2) = 0x600000;  // unmapped: a bus error
+  set_page_reads(kDevice >> kPageShift, device_read8, device_read16, device_read32);
+  set_page_writes(kDevice >> kPageShift, device_write8, device_write16, device_write32);
+  set_page_reads(0x600000 >> kPageShift, default_read8, default_read16, default_read32);
+  for (int r = 2; r < 8; ++r) d(r) = 0x01010101u * r;
+  load(kCode, {0x2218,      // MOVE.L (A0)+,D1
+               0x32D8,      // MOVE.W (A0)+,(A1)+
+               0x12C1,      // MOVE.B D1,(A1)+
+               0xD290,      // ADD.L (A0),D1
+               0x3012,      // MOVE.W (A2),D0
+               kMoveq30, kTrap15});
+  load(handler(2), {kMoveq30, kTrap15});
+  run_until_trap_30();
+
+  EXPECT_EQ(g_device_log, "w 800100=1114;b 800102=10;");
+  EXPECT_EQ(a(0), kDevice + 0x16);
+  EXPECT_EQ(a(1), kDevice + 0x103);
+  EXPECT_EQ(d(1), 0x22334410u + 0x22334416u);
+  EXPECT_EQ(cpu().pc, handler(2) + 4) << "the MOVE.W from the unmapped page took the bus error";
+  EXPECT_EQ(cpu().fault_address, 0x600000u);
+  for (int r = 2; r < 8; ++r) EXPECT_EQ(d(r), 0x01010101u * r) << "D" << r;
 }
 
 TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {

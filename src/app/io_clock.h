@@ -46,7 +46,7 @@ struct EventQueue {
   uint32_t run_budget;         // countdown of the nearest pending slot
   // The CPU's countdown: it runs instruction after instruction by itself, subtracting each
   // one's cost from cpu_left, until cpu_left goes negative. cpu_armed is the value it
-  // started from. Both are equal (and negative) while no countdown runs.
+  // started from. Both are equal while no countdown runs.
   int32_t cpu_left;
   int32_t cpu_armed;
   uint32_t next_slot;
@@ -73,7 +73,7 @@ struct TimerState {
 
 // Cycles executed by the CPU since the last advance().
 inline uint32_t executed_cycles(const EventQueue& q) {
-  return q.cycles_executed + static_cast<uint32_t>(q.cpu_armed - q.cpu_left);
+  return q.cycles_executed + (static_cast<uint32_t>(q.cpu_armed) - static_cast<uint32_t>(q.cpu_left));
 }
 // Ends the CPU's countdown: it looks at the loop after the current instruction.
 inline void stop_countdown(EventQueue& q) {
@@ -88,7 +88,9 @@ inline void arm_countdown(EventQueue& q) {
   q.cpu_left = q.cpu_armed = static_cast<int32_t>(room < 0x40000000 ? room : 0x40000000) - 1;
 }
 // Cycles the CPU spends beside its instructions' costs (exception processing, STOP).
-inline void add_cycles(EventQueue& q, uint32_t n) { q.cpu_left -= static_cast<int32_t>(n); }
+inline void add_cycles(EventQueue& q, uint32_t n) {
+  q.cpu_left = static_cast<int32_t>(static_cast<uint32_t>(q.cpu_left) - n);
+}
 
 // Event queue operations (emulation thread).
 void schedule(int slot, int64_t delay);

@@ -21,17 +21,16 @@ namespace koru {
 
 #if defined(__x86_64__)
 
-#define KORU_PRESERVING_CLOBBERS                                                                           \
-  "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", \
-      "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"
+#define KORU_PRESERVING_CLOBBERS                                                                                    \
+  "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", \
+      "xmm12", "xmm13", "xmm14", "xmm15"
 
 // Address in edi, value in esi, result in eax.
-#define KORU_PRESERVING_READ(entry)                                                          \
-  uint32_t v;                                                                                \
+#define KORU_PRESERVING_READ(entry)                                                \
+  uint32_t v;                                                                      \
   asm volatile("call " entry : "=a"(v) : "D"(address) : KORU_PRESERVING_CLOBBERS); \
   return v
-#define KORU_PRESERVING_WRITE(entry) \
-  asm volatile("call " entry : : "D"(address), "S"(value) : KORU_PRESERVING_CLOBBERS)
+#define KORU_PRESERVING_WRITE(entry) asm volatile("call " entry : : "D"(address), "S"(value) : KORU_PRESERVING_CLOBBERS)
 
 struct PreservingSlowPath {
   static uint32_t read8(uint32_t address) { KORU_PRESERVING_READ("koru_preserving_read8"); }

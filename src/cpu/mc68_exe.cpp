@@ -67,9 +67,9 @@ void apply_trace(CpuState& c) {
 
 // Fetches the opcode at pc, counts it and runs its handler; returns the cost, or
 // kAccounted when the handler went on by itself and accounted for what it ran.
-[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, uintptr_t base, OpHandler* handlers,
+[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers,
                                                 const OpRecord* records, uint32_t* counts) {
-  uint64_t slot = fetch_opcode(base, pc);
+  uint64_t slot = fetch_opcode(c.fetch_base, pc);
   ++counts[slot];
   c.pc = pc + 2;
   return handlers[slot](records[slot]);
@@ -89,7 +89,6 @@ void instruction_loop() {
   OpHandler* handlers = _tta.handler;
   const OpRecord* records = _tta.record;
   uint32_t* counts = opcode_counts;
-  uintptr_t base = c.fetch_base;
   // Opaque to the compiler from here on, so the table bases stay in registers across the
   // handler calls instead of being recomputed for every instruction.
   asm("" : "+r"(handlers), "+r"(records), "+r"(counts));
@@ -100,7 +99,7 @@ void instruction_loop() {
     fast_start : {
       uint32_t pc = c.pc;
       begin_instruction(c, pc);
-      cost = dispatch(c, pc, base, handlers, records, counts);
+      cost = dispatch(c, pc, handlers, records, counts);
     }
     account:
       if (cost != kAccounted) {
@@ -116,8 +115,7 @@ void instruction_loop() {
     slow_start:
       stop_countdown(q);  // the slow start runs one instruction and comes back here
       if (begin_attention(c)) {
-        base = c.fetch_base;  // only the slow start derives it again
-        cost = dispatch(c, c.pc, base, handlers, records, counts);
+        cost = dispatch(c, c.pc, handlers, records, counts);
       } else {
         // A pass that waits after STOP executes nothing and opens no history slot.
         add_cycles(q, kStopPassCycles);

@@ -3,13 +3,12 @@
 // nothing needs the loop, so that every handler ends in its own indirect jump (which the
 // host predicts far better than one shared call site) and no call and return are spent
 // per instruction. Control goes back to the loop when the cycle countdown runs out: an
-// event is due, or the attention word, run_flags or the budget changed. The compiler turns the jump to the next handler
-// into a tail call. An unoptimised or sanitised build cannot rely on that (a run without
-// events would grow the stack by a frame per instruction), so there every handler returns
-// to the loop as before.
+// event is due, or the attention word, run_flags or the budget changed. The compiler
+// turns the jump to the next handler into a tail call. An unoptimised or sanitised build
+// cannot rely on that (a run without events would grow the stack by a frame per
+// instruction), so there every handler returns to the loop.
 
 #include <cstdint>
-#include <cstring>
 
 #include "app/machine_state.h"
 #include "cpu/mc68_ini.h"

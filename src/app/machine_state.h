@@ -89,7 +89,9 @@ inline void raise_attention(uint32_t bits) {
 }
 
 // run_flags is replaced by every slice on the emulation thread and or-ed by the timer
-// thread, so every access is atomic.
+// thread, so every access is atomic. run_flags_store and run_flags_set also end the
+// CPU's countdown, which only the emulation thread may touch: other threads use
+// run_flags_set_async.
 inline std::atomic_ref<uint32_t> run_flags_ref() { return std::atomic_ref<uint32_t>(machine.run_flags); }
 inline uint32_t run_flags_load() { return run_flags_ref().load(std::memory_order_relaxed); }
 inline void run_flags_store(uint32_t v) {
@@ -100,9 +102,9 @@ inline void run_flags_set(uint32_t bits) {
   run_flags_ref().fetch_or(bits, std::memory_order_relaxed);
   leave_fast_path();
 }
-// From the timer thread: the CPU sees the flag at its next look at the loop, which the
-// next device event brings at the latest.
-inline void run_flags_set_from_timer(uint32_t bits) { run_flags_ref().fetch_or(bits, std::memory_order_relaxed); }
+// From another thread (the timer's): the CPU sees the flag at its next look at the loop,
+// which the next device event brings at the latest.
+inline void run_flags_set_async(uint32_t bits) { run_flags_ref().fetch_or(bits, std::memory_order_relaxed); }
 inline void run_flags_clear(uint32_t bits) { run_flags_ref().fetch_and(~bits, std::memory_order_relaxed); }
 
 // Posts a service request: the CPU leaves its instruction loop at once.

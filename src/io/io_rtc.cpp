@@ -148,7 +148,7 @@ void rtc_poll_tick() {
   uint32_t ticks = c.load(std::memory_order_relaxed);
   while (ticks != 0 && !c.compare_exchange_weak(ticks, ticks - 1, std::memory_order_relaxed)) {
   }
-  if (ticks != 0) run_flags_set_from_timer(kRunRtcPoll);
+  if (ticks != 0) run_flags_set_async(kRunRtcPoll);
 }
 
 }  // namespace koru

@@ -23,8 +23,6 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kIplRomAddress = 0xFE0000;
-constexpr uint32_t kIplRomSize = 0x20000;
 constexpr uint32_t kDefaultRamSize = 0x400000;
 constexpr const char* kAccessMapName = "access.dat";
 
@@ -80,7 +78,7 @@ int machine_startup() {
   machine.ram = image;
   std::memcpy(machine.ram + kSramBase, sram_copy, kSramSize);
 
-  if (!load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomAddress, kIplRomSize)) {
+  if (!load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomBase, kIplRomSize)) {
     failure("iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n", "KORU initialize 1");
     return -1;
   }

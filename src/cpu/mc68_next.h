@@ -29,10 +29,6 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // tail call, so the handlers need no stack frame of their own).
 [[gnu::noinline]] uint32_t leave_and_return();
 
-inline constexpr uint32_t kIplRomBase = 0xFE0000;
-inline constexpr uint32_t kIplRomSize = 0x20000;
-inline bool in_ipl_rom(uint32_t pc) { return pc - kIplRomBase < kIplRomSize; }
-
 // The opcode word at pc in host order (see DispatchTable): the index of its handler.
 [[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF);

@@ -15,6 +15,10 @@ using Write32 = void (*)(uint32_t address, uint32_t value);
 inline constexpr uint32_t kPageCount = 128;
 inline constexpr uint32_t kPageShift = 17;
 inline constexpr uint32_t kPageSize = 1u << kPageShift;
+// The IPL ROM, the last page of the address space.
+inline constexpr uint32_t kIplRomBase = 0xFE0000;
+inline constexpr uint32_t kIplRomSize = 0x20000;
+inline bool in_ipl_rom(uint32_t address) { return address - kIplRomBase < kIplRomSize; }
 // The host image of the address space: 16 MB plus room for an instruction's extension
 // words read past its end.
 inline constexpr uint32_t kAddressSpaceSize = 0x1000000;

@@ -13,7 +13,6 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kRomStart = 0xFE0000;
 constexpr uint32_t kAddressMask = 0xFFFFFF;
 
 // Where the parts of a line begin.
@@ -654,8 +653,8 @@ namespace {
 // The ROM access map's label of a subroutine entry (S), jump target (J) or other branch
 // target (L), and the "+" of code that has run.
 void mark_rom(std::string& field, uint32_t address, bool label) {
-  if (address < kRomStart) return;
-  uint8_t flags = machine.rom_access_map[address - kRomStart];
+  if (address < kIplRomBase) return;
+  uint8_t flags = machine.rom_access_map[address - kIplRomBase];
   char kind = (flags & 4) ? 'S' : (flags & 2) ? 'J' : (flags & 8) ? 'L' : 0;
   if (label && kind) {
     char text[16];

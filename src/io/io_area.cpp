@@ -137,7 +137,7 @@ void page117_write8(uint32_t a, uint32_t v) {
 template <int Size>
 inline void mark_rom_read(uint32_t a) {
   if (machine.cpu.cpu_idle) return;
-  machine.rom_access_map[a - 0xFE0000] |= Size == 1 ? 0x10 : Size == 2 ? 0x20 : 0x40;
+  machine.rom_access_map[a - kIplRomBase] |= Size == 1 ? 0x10 : Size == 2 ? 0x20 : 0x40;
 }
 uint32_t ipl_read8(uint32_t a) {
   mark_rom_read<1>(a);
@@ -175,7 +175,7 @@ void set_plain_page(uint32_t page) {
 }
 
 bool ipl_rom_mentions_scsi() {
-  const uint8_t* rom = host_ptr(0xFE0000);
+  const uint8_t* rom = host_ptr(kIplRomBase);
   for (uint32_t i = 0; i + 4 <= 0x1FFF0; ++i) {
     if (std::memcmp(rom + i, "SCSI", 4) == 0) return true;
   }

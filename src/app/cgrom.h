@@ -27,8 +27,8 @@ struct GlyphSet {
   int width;
   int height;
   int glyphs;
-  bool full_width;        // Shift JIS two-byte characters; else the codes 0-255
-  int em_width;           // the size the font is drawn at (0: the same as em_height)
+  bool full_width;  // Shift JIS two-byte characters; else the codes 0-255
+  int em_width;     // the size the font is drawn at (0: the same as em_height)
   int em_height;
 
   int bytes_per_row() const { return (width + 7) / 8; }

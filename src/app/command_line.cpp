@@ -63,9 +63,7 @@ class Parser {
           stopped_ = true;
           return;
         }
-        case 'n':
-          out_.no_save = true;
-          break;
+        case 'n': out_.no_save = true; break;
         case 'o': {
           while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
           if (rest.empty()) {
@@ -78,8 +76,7 @@ class Parser {
           rest.remove_prefix(end);
           break;
         }
-        default:
-          break;  // unknown switches are ignored
+        default: break;  // unknown switches are ignored
       }
       // Parsing continues right after the switch letter.
       while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);

@@ -81,8 +81,7 @@ void pick_next() {
 
 void reset_slots() {
   // The frame and raster timing (6, 14, 15, 24, 25, 28, 29) keeps running through a reset.
-  static constexpr int kCleared[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13,
-                                     16, 17, 18, 19, 20, 21, 22, 23, 26, 27};
+  static constexpr int kCleared[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27};
   for (int i : kCleared) machine.queue.slot[i] = 0;
   // Re-pick as well: the CPU reset leaves no budget, and the frame timing must go on.
   schedule(-1, 0);
@@ -95,9 +94,13 @@ void expire() {
     return;
   }
   switch (n) {
-    case 17: case 18: case 19: case 20: case 21: case 22: case 23:
-      raise_level(n - 16);
-      return;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23: raise_level(n - 16); return;
     case kSlotVSync: post_service(5); return;
     case kSlotVSyncEnd: post_service(14); return;
     case kSlotVDispStart: post_service(23); return;

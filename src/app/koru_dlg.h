@@ -8,7 +8,7 @@ namespace koru {
 class HostServices;
 
 struct MainDialog {
-  uint32_t stop_request;  // 3 after "AC plug"; cleared when the loop starts
+  uint32_t stop_request;      // 3 after "AC plug"; cleared when the loop starts
   uint32_t debugger_console;  // 1 while the machine was started by the debugger console
 };
 

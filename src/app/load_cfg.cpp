@@ -169,20 +169,13 @@ bool apply_line(std::string_view line, const ReadContext& ctx) {
         if (key.drive == 0 && !ctx.command_line_image.empty()) key.text().set(ctx.command_line_image);
         break;
       }
-      case Kind::kRestOfLine:
-        key.text().set(value);
-        break;
-      case Kind::kWord:
-        key.text().set(first_word(value));
-        break;
-      case Kind::kNumber:
-        parse_int(value, opt().*key.number);
-        break;
+      case Kind::kRestOfLine: key.text().set(value); break;
+      case Kind::kWord: key.text().set(first_word(value)); break;
+      case Kind::kNumber: parse_int(value, opt().*key.number); break;
       case Kind::kReverb:
         if (parse_int(value, opt().*key.number)) opt().fm_reverb = reverb_factor(opt().*key.number);
         break;
-      case Kind::kEnd:
-        return false;
+      case Kind::kEnd: return false;
     }
     return true;
   }

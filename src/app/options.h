@@ -28,22 +28,22 @@ struct Options {
   int32_t joy0;
   int32_t joy1;
   int32_t joyout;
-  int32_t fpu;           // serve FLOAT2.X's FE calls with the host FPU
+  int32_t fpu;  // serve FLOAT2.X's FE calls with the host FPU
   int32_t pal;
   int32_t priority;
   int32_t vsync;
   int32_t warnvirus;
-  int32_t perform;       // performance meters in the title
+  int32_t perform;  // performance meters in the title
   int32_t vram_size;
   int32_t gpriority;
-  int32_t backg;         // keep running while the window is inactive
+  int32_t backg;  // keep running while the window is inactive
   int32_t eject;
-  int32_t mouse;         // 0 mouse through IOCS, 1 through SCC interrupts
-  int32_t key;           // hardware keyboard emulation
+  int32_t mouse;  // 0 mouse through IOCS, 1 through SCC interrupts
+  int32_t key;    // hardware keyboard emulation
   int32_t ime;
   int32_t wav;
   int32_t midi;
-  int32_t fm;            // FM back-end
+  int32_t fm;  // FM back-end
   int32_t fmwait1;
   int32_t fmwait2;
   int32_t fmsample;
@@ -52,19 +52,19 @@ struct Options {
   int32_t fmbetw;
   int32_t fmpcmbuf;
   int32_t fmlate;
-  int32_t fmrev;         // stored form of the reverb factor
+  int32_t fmrev;  // stored form of the reverb factor
   int32_t fmpcm8;
   int32_t fmvol;
   int32_t winfd;
   FixedString<512> font;     // user font file replacing the CG ROM
   FixedString<256> winfont;  // host font face used to build a CG ROM
   int32_t longname;
-  int32_t nmidebug;          // NMI stops the loop instead of interrupting the machine
+  int32_t nmidebug;  // NMI stops the loop instead of interrupting the machine
 
-  double fm_reverb;          // reverb factor handed to the sound library
+  double fm_reverb;  // reverb factor handed to the sound library
 
   // Not stored in the file; reset at every read.
-  int32_t display_off[8];    // "text off", "graph 0 off" ... "spr bg1 off"
+  int32_t display_off[8];  // "text off", "graph 0 off" ... "spr bg1 off"
   int32_t suppress_guard_warnings;
 };
 

@@ -11,8 +11,8 @@ struct ProgramPaths {
   std::string exe_folder;    // without a trailing '/'
   std::string start_folder;  // without a trailing '/'
   std::string config_name = "X68.CFG";
-  std::string image_name;    // the disk image named on the command line
-  std::string type_ahead;    // text typed into the machine once the operating system is up
+  std::string image_name;  // the disk image named on the command line
+  std::string type_ahead;  // text typed into the machine once the operating system is up
 };
 
 ProgramPaths& program_paths();

@@ -27,8 +27,8 @@ class Dump {
   std::string text_;
 };
 
-constexpr const char* kColourModes[8] = {"0: 16c. x4p.", "1: 256c. x2p.", "2: ---", "3: 64kc. x1p.",
-                                         "4: 1024x1024", "5: ----", "6: ----", "7: ----"};
+constexpr const char* kColourModes[8] = {"0: 16c. x4p.", "1: 256c. x2p.", "2: ---",  "3: 64kc. x1p.",
+                                         "4: 1024x1024", "5: ----",       "6: ----", "7: ----"};
 
 std::string screen_mode(uint32_t bits) {
   switch (bits) {
@@ -50,7 +50,7 @@ std::string screen_mode(uint32_t bits) {
 std::string crtc_description(int n, uint32_t v) {
   static constexpr const char* kPlain[12] = {"H total    %d", "Hsync stop %d", "Hdisp start %d", "Hdisp stop %d",
                                              "V total    %d", "Vsync stop %d", "Vdisp start %d", "Vdisp stop %d",
-                                             "H adjust   %d", "raster int %d", "t X scroll %d", "t Y scroll %d"};
+                                             "H adjust   %d", "raster int %d", "t X scroll %d",  "t Y scroll %d"};
   char buf[96];
   if (n < 12) {
     std::snprintf(buf, sizeof buf, kPlain[n], v);
@@ -124,8 +124,10 @@ void dump_sprite(Dump& d) {
     uint32_t v = image_word(0xEB0000 + offset);
     char desc[96] = "";
     switch (offset) {
-      case 0x800: case 0x804: std::snprintf(desc, sizeof desc, "BG%d: X=%d", (offset - 0x800) / 4, v); break;
-      case 0x802: case 0x806: std::snprintf(desc, sizeof desc, "BG%d: Y=%d", (offset - 0x802) / 4, v); break;
+      case 0x800:
+      case 0x804: std::snprintf(desc, sizeof desc, "BG%d: X=%d", (offset - 0x800) / 4, v); break;
+      case 0x802:
+      case 0x806: std::snprintf(desc, sizeof desc, "BG%d: Y=%d", (offset - 0x802) / 4, v); break;
       case 0x808:
         std::snprintf(desc, sizeof desc, "BG0:(%d)%s  BG1:(%d)%s", (v >> 1) & 1, (v & 0x01) ? "on" : "off",
                       (v >> 4) & 1, (v & 0x08) ? "on" : "off");

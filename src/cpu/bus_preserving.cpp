@@ -7,6 +7,7 @@
 
 #if defined(__x86_64__)
 
+// clang-format off
 // rax is kept too when the entry point returns nothing.
 #define KORU_ENTRY(name, setup, target, save_rax, restore_rax) \
   ".p2align 4\n"                                              \
@@ -59,5 +60,6 @@ asm(".pushsection .text\n"
     KORU_READ_ENTRY("koru_preserving_odd_write", "movl $1, %esi\n", "koru_address_error")
     KORU_READ_ENTRY("koru_preserving_odd_program_read", "", "koru_address_error_program")
     ".popsection\n");
+// clang-format on
 
 #endif

@@ -58,12 +58,12 @@ inline constexpr uintptr_t kTraceRingBytes = kTraceRingSize * sizeof(TraceEntry)
 
 // Reasons for the instruction loop to leave its fast path before the next instruction.
 enum Attention : uint32_t {
-  kAttnRefetch = 1u << 0,   // derive fetch_base again before the next opcode fetch
-  kAttnPending = 1u << 1,   // IntRequest.pending is set
-  kAttnWatch = 1u << 2,     // an access-watch countdown runs, or the read watch is on
-  kAttnStopped = 1u << 3,   // waiting after STOP
-  kAttnTrace = 1u << 4,     // T is set in sr: the trace rule applies after each instruction
-  kAttnRom = 1u << 5,       // code runs from the IPL ROM: each instruction marks the access map
+  kAttnRefetch = 1u << 0,  // derive fetch_base again before the next opcode fetch
+  kAttnPending = 1u << 1,  // IntRequest.pending is set
+  kAttnWatch = 1u << 2,    // an access-watch countdown runs, or the read watch is on
+  kAttnStopped = 1u << 3,  // waiting after STOP
+  kAttnTrace = 1u << 4,    // T is set in sr: the trace rule applies after each instruction
+  kAttnRom = 1u << 5,      // code runs from the IPL ROM: each instruction marks the access map
 };
 
 // A byte of the status register. It is an enumeration, not a plain byte, for the same
@@ -79,9 +79,9 @@ struct CpuState {
   // The status register is kept in three parts, each in its SR bit positions, so that an
   // instruction setting N Z V C needs one byte store and one setting X as well one
   // halfword store over ccr and x together.
-  SrByte ccr;    // N Z V C; bits 4-7 always 0
-  SrByte x;      // kSrX when X is set, else 0
-  uint16_t sys;  // T, S and the interrupt mask (bits of 0xA700)
+  SrByte ccr;            // N Z V C; bits 4-7 always 0
+  SrByte x;              // kSrX when X is set, else 0
+  uint16_t sys;          // T, S and the interrupt mask (bits of 0xA700)
   uintptr_t fetch_base;  // opcode word at pc is at fetch_base + (pc & 0xFFFFFF)
   uint32_t attention;    // Attention bits; kAttnRefetch is the refetch flag
   uint32_t fault_address;

@@ -132,58 +132,112 @@ uint32_t arithmetic_flags(int status) {
 // ---- operations, each for float and double ----
 
 struct Negate {
-  template <class T> T operator()(T x) const { return -x; }
+  template <class T>
+  T operator()(T x) const {
+    return -x;
+  }
 };
 struct Absolute {
-  template <class T> T operator()(T x) const { return std::fabs(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::fabs(x);
+  }
 };
 struct Ceiling {
-  template <class T> T operator()(T x) const { return std::ceil(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::ceil(x);
+  }
 };
 struct Sign {
-  template <class T> T operator()(T x) const { return x < 0 ? T(-1) : x > 0 ? T(1) : x; }
+  template <class T>
+  T operator()(T x) const {
+    return x < 0 ? T(-1) : x > 0 ? T(1) : x;
+  }
 };
 struct Sine {
-  template <class T> T operator()(T x) const { return std::sin(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::sin(x);
+  }
 };
 struct Cosine {
-  template <class T> T operator()(T x) const { return std::cos(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::cos(x);
+  }
 };
 struct Tangent {
-  template <class T> T operator()(T x) const { return std::tan(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::tan(x);
+  }
 };
 struct ArcTangent {
-  template <class T> T operator()(T x) const { return std::atan(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::atan(x);
+  }
 };
 struct Exponential {
-  template <class T> T operator()(T x) const { return std::exp(x); }
+  template <class T>
+  T operator()(T x) const {
+    return std::exp(x);
+  }
 };
 struct PlusOne {
-  template <class T> T operator()(T x) const { return x + T(1); }
+  template <class T>
+  T operator()(T x) const {
+    return x + T(1);
+  }
 };
 struct MinusOne {
-  template <class T> T operator()(T x) const { return x - T(1); }
+  template <class T>
+  T operator()(T x) const {
+    return x - T(1);
+  }
 };
 struct Half {
-  template <class T> T operator()(T x) const { return x * T(0.5); }
+  template <class T>
+  T operator()(T x) const {
+    return x * T(0.5);
+  }
 };
 struct Add {
-  template <class T> T operator()(T a, T b) const { return a + b; }
+  template <class T>
+  T operator()(T a, T b) const {
+    return a + b;
+  }
 };
 struct Subtract {
-  template <class T> T operator()(T a, T b) const { return a - b; }
+  template <class T>
+  T operator()(T a, T b) const {
+    return a - b;
+  }
 };
 struct Multiply {
-  template <class T> T operator()(T a, T b) const { return a * b; }
+  template <class T>
+  T operator()(T a, T b) const {
+    return a * b;
+  }
 };
 struct Divide {
-  template <class T> T operator()(T a, T b) const { return a / b; }
+  template <class T>
+  T operator()(T a, T b) const {
+    return a / b;
+  }
 };
 struct Remainder {
-  template <class T> T operator()(T a, T b) const { return std::fmod(a, b); }
+  template <class T>
+  T operator()(T a, T b) const {
+    return std::fmod(a, b);
+  }
 };
 struct Power {
-  template <class T> T operator()(T a, T b) const { return std::pow(a, b); }
+  template <class T>
+  T operator()(T a, T b) const {
+    return std::pow(a, b);
+  }
 };
 
 // ---- floating-point routines by flag rule ----

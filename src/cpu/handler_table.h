@@ -26,7 +26,7 @@ constexpr std::array<OpHandler, kEaModeCount> by_mode(Pick pick) {
 // Two mode indices (source and destination): table[src][dst].
 template <typename Pick, std::size_t... Src>
 constexpr std::array<std::array<OpHandler, kEaModeCount>, sizeof...(Src)> mode_pair_table(std::index_sequence<Src...>,
-                                                                                           Pick pick) {
+                                                                                          Pick pick) {
   return {by_mode([pick](auto dst) { return pick(std::integral_constant<int, static_cast<int>(Src)>{}, dst); })...};
 }
 

@@ -21,34 +21,38 @@ namespace koru {
 
 // EA mode index, from the mode and register fields.
 enum EaMode : int {
-  kEaDn = 0,       // Dn
-  kEaAn = 1,       // An
-  kEaInd = 2,      // (An)
-  kEaPostInc = 3,  // (An)+
-  kEaPreDec = 4,   // -(An)
-  kEaDisp = 5,     // d16(An)
-  kEaIndex = 6,    // d8(An,Xn)
-  kEaAbsW = 7,     // abs.W
-  kEaAbsL = 8,     // abs.L
-  kEaPcDisp = 9,   // d16(PC)
-  kEaPcIndex = 10, // d8(PC,Xn)
-  kEaImm = 11,     // #imm
+  kEaDn = 0,        // Dn
+  kEaAn = 1,        // An
+  kEaInd = 2,       // (An)
+  kEaPostInc = 3,   // (An)+
+  kEaPreDec = 4,    // -(An)
+  kEaDisp = 5,      // d16(An)
+  kEaIndex = 6,     // d8(An,Xn)
+  kEaAbsW = 7,      // abs.W
+  kEaAbsL = 8,      // abs.L
+  kEaPcDisp = 9,    // d16(PC)
+  kEaPcIndex = 10,  // d8(PC,Xn)
+  kEaImm = 11,      // #imm
   kEaModeCount = 12,
 };
 
 // Mode index of an EA field; 12-14 (mode 7 with register 5-7) are never valid.
-constexpr int ea_index(uint32_t mode, uint32_t reg) { return mode < 7 ? static_cast<int>(mode) : 7 + static_cast<int>(reg); }
+constexpr int ea_index(uint32_t mode, uint32_t reg) {
+  return mode < 7 ? static_cast<int>(mode) : 7 + static_cast<int>(reg);
+}
 constexpr int ea_index(uint32_t field) { return ea_index((field >> 3) & 7, field & 7); }
 // Index into regs of the register an EA field names: Dn for mode 0, An otherwise.
-constexpr uint8_t ea_register(uint32_t field) { return static_cast<uint8_t>(((field >> 3) & 7) == 0 ? field & 7 : 8 + (field & 7)); }
+constexpr uint8_t ea_register(uint32_t field) {
+  return static_cast<uint8_t>(((field >> 3) & 7) == 0 ? field & 7 : 8 + (field & 7));
+}
 
 // Validity classes: bit m set when mode index m is allowed.
-inline constexpr uint16_t kClassData = 0x0FFD;          // 0, 2-11
-inline constexpr uint16_t kClassAll = 0x0FFF;           // 0-11
-inline constexpr uint16_t kClassAlterable = 0x01FF;     // 0-8
-inline constexpr uint16_t kClassControl = 0x07E4;       // 2, 5-10
-inline constexpr uint16_t kClassMemAlterable = 0x01FC;  // 2-8
-inline constexpr uint16_t kClassDataAlterable = 0x01FD; // 0, 2-8
+inline constexpr uint16_t kClassData = 0x0FFD;           // 0, 2-11
+inline constexpr uint16_t kClassAll = 0x0FFF;            // 0-11
+inline constexpr uint16_t kClassAlterable = 0x01FF;      // 0-8
+inline constexpr uint16_t kClassControl = 0x07E4;        // 2, 5-10
+inline constexpr uint16_t kClassMemAlterable = 0x01FC;   // 2-8
+inline constexpr uint16_t kClassDataAlterable = 0x01FD;  // 0, 2-8
 constexpr bool ea_valid(uint16_t cls, int mode) { return mode >= 0 && mode < kEaModeCount && ((cls >> mode) & 1); }
 
 // Cycle times added for an operand's mode: byte/word, and long.

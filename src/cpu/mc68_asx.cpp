@@ -342,13 +342,14 @@ template <int S>
 void build_compare_size() {
   static constexpr auto kCompare =
       modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &threaded<&op_compare<S, m()>>; });
-  static constexpr auto kCompareAddress = modes_of<kClassAll>([](auto m) { return &threaded<&op_compare_address<S, m()>>; });
+  static constexpr auto kCompareAddress =
+      modes_of<kClassAll>([](auto m) { return &threaded<&op_compare_address<S, m()>>; });
   for (uint32_t r = 0; r < 8; ++r) {
     uint32_t base = 0xB000 | r << 9;
     // CMPM shares the opmodes of EOR: EOR takes every mode but An, CMPM is the An one.
     for (uint32_t ay = 0; ay < 8; ++ay) {
-      add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, &threaded<&op_compare_memory<S>>, static_cast<uint8_t>(8 + r),
-                 S == 4 ? 20 : 12);
+      add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, &threaded<&op_compare_memory<S>>,
+                 static_cast<uint8_t>(8 + r), S == 4 ? 20 : 12);
     }
     for (uint32_t field = 0; field < 64; ++field) {
       int mode = ea_index(field);
@@ -374,9 +375,12 @@ void build_compare() {
 // ADDI, SUBI, CMPI: 0000 0110 / 0100 / 1100 ss, data alterable destinations.
 template <int S>
 void build_immediate_size() {
-  static constexpr auto kAdd = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<false, S, m()>>; });
-  static constexpr auto kSub = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<true, S, m()>>; });
-  static constexpr auto kCmp = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_compare_immediate<S, m()>>; });
+  static constexpr auto kAdd =
+      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<false, S, m()>>; });
+  static constexpr auto kSub =
+      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<true, S, m()>>; });
+  static constexpr auto kCmp =
+      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_compare_immediate<S, m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kAdd[mode]) continue;
@@ -392,7 +396,8 @@ void build_immediate_size() {
 // ADDQ, SUBQ: 0101 qqq0 ss / 0101 qqq1 ss.
 template <bool Sub, int S>
 void build_quick_size() {
-  static constexpr auto kQuick = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_quick<Sub, S, m()>>; });
+  static constexpr auto kQuick =
+      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_quick<Sub, S, m()>>; });
   for (uint32_t q = 0; q < 8; ++q) {
     for (uint32_t field = 0; field < 64; ++field) {
       uint32_t op = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S> | field;

@@ -67,8 +67,8 @@ void apply_trace(CpuState& c) {
 
 // Fetches the opcode at pc, counts it and runs its handler; returns the cost, or
 // kAccounted when the handler went on by itself and accounted for what it ran.
-[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers,
-                                                const OpRecord* records, uint32_t* counts) {
+[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers, const OpRecord* records,
+                                                uint32_t* counts) {
   uint64_t slot = fetch_opcode(c.fetch_base, pc);
   ++counts[slot];
   c.pc = pc + 2;

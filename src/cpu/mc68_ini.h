@@ -80,14 +80,14 @@ bool has_instruction(uint32_t opcode);
 const std::string& build_diagnostics();
 
 // Family builders, one per instruction group.
-void build_movement();     // MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK, UNLK, SR/CCR/USP moves
-void build_arithmetic();   // ADD, SUB, CMP, NEG, NEGX, CLR, TST, TAS, CHK, ADDX, SUBX, CMPM and the immediate forms
-void build_logic();        // AND, OR, EOR, NOT, ANDI/ORI/EORI (to CCR and SR too), ABCD, SBCD, NBCD
-void build_bit();          // BTST, BCHG, BCLR, BSET
-void build_shift();        // ASx, LSx
-void build_rotate();       // ROx, ROXx
-void build_multiply();     // MULU, MULS, DIVU, DIVS
-void build_control();      // Bcc, BRA, BSR, DBcc, Scc, JMP, JSR, RTS, RTR, RTE, TRAP, TRAPV, NOP, RESET, STOP
-void build_line_f();       // FE calls and DOS-call opcodes
+void build_movement();    // MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG, SWAP, EXT, LINK, UNLK, SR/CCR/USP moves
+void build_arithmetic();  // ADD, SUB, CMP, NEG, NEGX, CLR, TST, TAS, CHK, ADDX, SUBX, CMPM and the immediate forms
+void build_logic();       // AND, OR, EOR, NOT, ANDI/ORI/EORI (to CCR and SR too), ABCD, SBCD, NBCD
+void build_bit();         // BTST, BCHG, BCLR, BSET
+void build_shift();       // ASx, LSx
+void build_rotate();      // ROx, ROXx
+void build_multiply();    // MULU, MULS, DIVU, DIVS
+void build_control();     // Bcc, BRA, BSR, DBcc, Scc, JMP, JSR, RTS, RTR, RTE, TRAP, TRAPV, NOP, RESET, STOP
+void build_line_f();      // FE calls and DOS-call opcodes
 
 }  // namespace koru

@@ -211,9 +211,8 @@ constexpr OpHandler scc_handler() {
 }
 
 void build_scc() {
-  static constexpr auto kScc = by_condition<std::array<OpHandler, kEaModeCount>>([](auto cc) {
-    return by_mode([](auto m) { return scc_handler<decltype(cc)::value, m()>(); });
-  });
+  static constexpr auto kScc = by_condition<std::array<OpHandler, kEaModeCount>>(
+      [](auto cc) { return by_mode([](auto m) { return scc_handler<decltype(cc)::value, m()>(); }); });
   for (uint32_t cc = 0; cc < 16; ++cc) {
     for (uint32_t field = 0; field < 64; ++field) {
       int mode = ea_index(field);

@@ -213,7 +213,8 @@ constexpr auto kToEa = by_size([](auto s) {
 });
 template <typename Op>
 constexpr auto kImmediate = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_logic_immediate<Op, decltype(s)::value, m()>>; });
+  return modes_of<kClassDataAlterable>(
+      [](auto m) { return &threaded<&op_logic_immediate<Op, decltype(s)::value, m()>>; });
 });
 constexpr auto kNot = by_size([](auto s) {
   return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_not<decltype(s)::value, m()>>; });

@@ -311,7 +311,8 @@ constexpr std::array<OpHandler, kEaModeCount> by_valid_mode(Pick pick) {
 
 template <int S>
 void build_move_size(uint32_t size_bits) {
-  static constexpr auto kMove = by_mode_pair([](auto src, auto dst) -> OpHandler { return &threaded<&op_move<S, src(), dst()>>; });
+  static constexpr auto kMove =
+      by_mode_pair([](auto src, auto dst) -> OpHandler { return &threaded<&op_move<S, src(), dst()>>; });
   static constexpr auto kMovea = by_mode([](auto src) -> OpHandler { return &threaded<&op_movea<S, src()>>; });
   for (uint32_t op = size_bits << 12; op < ((size_bits + 1) << 12); ++op) {
     int src = ea_index(op & 0x3F);
@@ -349,8 +350,10 @@ void build_moveq() {
 void build_status_moves() {
   static constexpr auto kFromSr =
       by_valid_mode<kClassDataAlterable>([](auto m) -> OpHandler { return &threaded<&op_move_from_sr<m()>>; });
-  static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_ccr<m()>>; });
-  static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_sr<m()>>; });
+  static constexpr auto kToCcr =
+      by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_ccr<m()>>; });
+  static constexpr auto kToSr =
+      by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_sr<m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     uint8_t reg = ea_register(field);
@@ -413,8 +416,10 @@ void build_movep() {
 inline constexpr uint8_t kLeaCost[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
 
 void build_lea_pea() {
-  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_lea<m()>>; });
-  static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_pea<m()>>; });
+  static constexpr auto kLea =
+      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_lea<m()>>; });
+  static constexpr auto kPea =
+      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_pea<m()>>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     if (!ea_valid(kClassControl, m)) continue;

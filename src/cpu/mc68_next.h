@@ -50,7 +50,8 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   CpuState& c = machine.cpu;
   EventQueue& q = machine.queue;
   q.cpu_left -= static_cast<int32_t>(cost);
-  if (q.cpu_left < 0) [[unlikely]] return leave_and_return();
+  if (q.cpu_left < 0) [[unlikely]]
+    return leave_and_return();
   uint32_t pc = c.pc;
   begin_instruction(c, pc);
   uint64_t slot = fetch_opcode(c.fetch_base, pc);

@@ -125,17 +125,35 @@ ProbeResult probed(F access) {
 }
 }  // namespace
 
-ProbeResult probe_read8(uint32_t a) { return probed([a] { return bus_read8(a); }); }
-ProbeResult probe_read16(uint32_t a) { return probed([a] { return bus_read16(a); }); }
-ProbeResult probe_read32(uint32_t a) { return probed([a] { return bus_read32(a); }); }
+ProbeResult probe_read8(uint32_t a) {
+  return probed([a] { return bus_read8(a); });
+}
+ProbeResult probe_read16(uint32_t a) {
+  return probed([a] { return bus_read16(a); });
+}
+ProbeResult probe_read32(uint32_t a) {
+  return probed([a] { return bus_read32(a); });
+}
 uint32_t probe_write8(uint32_t a, uint32_t v) {
-  return probed([a, v] { bus_write8(a, v); return 0u; }).error;
+  return probed([a, v] {
+           bus_write8(a, v);
+           return 0u;
+         })
+      .error;
 }
 uint32_t probe_write16(uint32_t a, uint32_t v) {
-  return probed([a, v] { bus_write16(a, v); return 0u; }).error;
+  return probed([a, v] {
+           bus_write16(a, v);
+           return 0u;
+         })
+      .error;
 }
 uint32_t probe_write32(uint32_t a, uint32_t v) {
-  return probed([a, v] { bus_write32(a, v); return 0u; }).error;
+  return probed([a, v] {
+           bus_write32(a, v);
+           return 0u;
+         })
+      .error;
 }
 
 // ---- handler families ----
@@ -201,8 +219,8 @@ namespace {
 // and no watch is on.
 void refresh_plain(uint32_t page) {
   MemoryBus& bus = machine.bus;
-  bus.plain_read[page] = !bus.read_watch.enable && bus.read8[page] == ram_read8 &&
-                         bus.read16[page] == ram_read16 && bus.read32[page] == ram_read32;
+  bus.plain_read[page] = !bus.read_watch.enable && bus.read8[page] == ram_read8 && bus.read16[page] == ram_read16 &&
+                         bus.read32[page] == ram_read32;
   bus.plain_write[page] = !bus.write_watch.enable && bus.write8[page] == ram_write8 &&
                           bus.write16[page] == ram_write16 && bus.write32[page] == ram_write32;
 }

@@ -15,7 +15,8 @@ namespace koru {
 inline uint8_t* host_ptr(uint32_t address) { return machine.ram + address; }
 inline uint32_t load_be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
 inline uint32_t load_be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 // The image is written as bytes of a type of their own: the compiler then knows that a
@@ -80,35 +81,42 @@ struct PlainSlowPath {
 template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read8(uint32_t address) {
   address &= 0xFFFFFF;
-  if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return machine.ram[address];
+  if (machine.bus.plain_read[address >> kPageShift]) [[likely]]
+    return machine.ram[address];
   return Slow::read8(address);
 }
 
 template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read16(uint32_t address) {
-  if (address & 1) [[unlikely]] return Slow::odd_read(address);
+  if (address & 1) [[unlikely]]
+    return Slow::odd_read(address);
   address &= 0xFFFFFF;
-  if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return load_be16(machine.ram + address);
+  if (machine.bus.plain_read[address >> kPageShift]) [[likely]]
+    return load_be16(machine.ram + address);
   return Slow::read16(address);
 }
 
 template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read32(uint32_t address) {
-  if (address & 1) [[unlikely]] return Slow::odd_read(address);
+  if (address & 1) [[unlikely]]
+    return Slow::odd_read(address);
   address &= 0xFFFFFF;
-  if (machine.bus.plain_read[address >> kPageShift]) [[likely]] return load_be32(machine.ram + address);
+  if (machine.bus.plain_read[address >> kPageShift]) [[likely]]
+    return load_be32(machine.ram + address);
   return Slow::read32(address);
 }
 
 // PC-relative operands are read in program space: only their fault status differs.
 template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read_program16(uint32_t address) {
-  if (address & 1) [[unlikely]] return Slow::odd_program_read(address);
+  if (address & 1) [[unlikely]]
+    return Slow::odd_program_read(address);
   return bus_read16<Slow>(address);
 }
 template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read_program32(uint32_t address) {
-  if (address & 1) [[unlikely]] return Slow::odd_program_read(address);
+  if (address & 1) [[unlikely]]
+    return Slow::odd_program_read(address);
   return bus_read32<Slow>(address);
 }
 

@@ -163,7 +163,8 @@ void show_frequency_table() {
 
   // Where each word first occurs in the IPL ROM (0: nowhere).
   std::vector<uint32_t> first_in_rom(0x10000, 0);
-  for (uint32_t a = kIplRomBase + kIplRomSize - 2; a >= kIplRomBase; a -= 2) first_in_rom[probe_read16(a).value & 0xFFFF] = a;
+  for (uint32_t a = kIplRomBase + kIplRomSize - 2; a >= kIplRomBase; a -= 2)
+    first_in_rom[probe_read16(a).value & 0xFFFF] = a;
 
   for (uint32_t rank = 0; rank < std::min<size_t>(kShownGroups, groups.size()); ++rank) {
     const Group& g = groups[rank];

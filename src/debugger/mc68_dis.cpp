@@ -457,8 +457,7 @@ uint32_t dis_shift_register(DisasmText& out, uint32_t, uint32_t opcode) {
   if (opcode & 0x20) {
     append(out.text, "%s%c.%c   D%1d,D%1d", name, shift_direction(opcode), size, count, low_reg(opcode));
   } else {
-    append(out.text, "%s%c.%c   #$%1X,D%1d", name, shift_direction(opcode), size, count ? count : 8,
-           low_reg(opcode));
+    append(out.text, "%s%c.%c   #$%1X,D%1d", name, shift_direction(opcode), size, count ? count : 8, low_reg(opcode));
   }
   return out.pc;
 }
@@ -505,7 +504,7 @@ DisasmRoutine decode_group0(uint32_t opcode) {
       // The immediate bit number leaves BTST no immediate operand.
       bool btst = size == 0;
       return mode_in(btst ? kClassData & ~(1u << kEaImm) : kClassDataAlterable, opcode) ? dis_bit_immediate
-                                                                                         : disasm_illegal;
+                                                                                        : disasm_illegal;
     }
     default: return disasm_illegal;
   }

@@ -148,10 +148,12 @@ bool FreeTypeGlyphs::open(std::string_view face, int pixel_width, int pixel_heig
   Impl& m = *impl_;
   if (!m.library || m.from_cp932 == reinterpret_cast<iconv_t>(-1) || pixel_height <= 0) return false;
   if (!m.load(std::string(face))) return false;
-  if (FT_Set_Pixel_Sizes(m.face, static_cast<FT_UInt>(std::max(pixel_width, 0)), static_cast<FT_UInt>(pixel_height)) != 0)
+  if (FT_Set_Pixel_Sizes(m.face, static_cast<FT_UInt>(std::max(pixel_width, 0)), static_cast<FT_UInt>(pixel_height)) !=
+      0)
     return false;
   // The em box fills the cell height, so descenders end at the cell's last row.
-  m.descent = static_cast<int>(std::lround(-m.face->descender * static_cast<double>(pixel_height) / m.face->units_per_EM));
+  m.descent =
+      static_cast<int>(std::lround(-m.face->descender * static_cast<double>(pixel_height) / m.face->units_per_EM));
   m.descent = std::clamp(m.descent, 0, pixel_height / 2);
   // Below ten pixels the font's own hints close the bowls of a, e and s; the autohinter
   // keeps them open.

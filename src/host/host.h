@@ -38,10 +38,10 @@ class DebugConsole {
 };
 
 struct LocalTime {
-  int year;    // e.g. 2026
-  int month;   // 1-12
-  int day;     // 1-31
-  int weekday; // 0 = Sunday
+  int year;     // e.g. 2026
+  int month;    // 1-12
+  int day;      // 1-31
+  int weekday;  // 0 = Sunday
   int hour;
   int minute;
   int second;

@@ -51,8 +51,8 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     {vc_read8, split_read16<vc_read8>, split_read32<split_read16<vc_read8>>, vc_write8, split_write16<vc_write8>,
      split_write32<split_write16<vc_write8>>},
     /* 2 DMA controller */
-    {dma_read8, split_read16<dma_read8>, split_read32<split_read16<dma_read8>>, dma_write8,
-     split_write16<dma_write8>, split_write32<split_write16<dma_write8>>},
+    {dma_read8, split_read16<dma_read8>, split_read32<split_read16<dma_read8>>, dma_write8, split_write16<dma_write8>,
+     split_write32<split_write16<dma_write8>>},
     /* 3 area set */
     {area_read, area_read, area_read, area_write8, split_write16<area_write8>,
      split_write32<split_write16<area_write8>>},
@@ -63,21 +63,21 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     {sysport_read8, odd_read16<sysport_read8>, split_read32<odd_read16<sysport_read8>>, sysport_write8,
      odd_write16<sysport_write8>, split_write32<odd_write16<sysport_write8>>},
     /* 8 OPM */
-    {opm_read8, opm_read16, split_read32<opm_read16>, opm_write8,
-     split_write16<opm_write8>, split_write32<split_write16<opm_write8>>},
+    {opm_read8, opm_read16, split_read32<opm_read16>, opm_write8, split_write16<opm_write8>,
+     split_write32<split_write16<opm_write8>>},
     /* 9 ADPCM */
-    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,
-     unemulated_write8, split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
+     split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
     /* 10 floppy controller */
-    {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8,
-     split_write16<fdc_write8>, split_write32<split_write16<fdc_write8>>},
+    {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8, split_write16<fdc_write8>,
+     split_write32<split_write16<fdc_write8>>},
     /* 11 hard disk controller port */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
     /* 12 SCC */
-    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,
-     unemulated_write8, split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
+     split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
     /* 13 PPI */
-    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>,
-     unemulated_write8, split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
+     split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
     /* 14 I/O controller */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
     /* 15 host drive port */
     {unemulated_read8, wide_bus_error_read, wide_bus_error_read, unemulated_write8, wide_bus_error_write,
@@ -203,8 +203,8 @@ void install_io_map() {
   for (uint32_t p = 96; p < 112; ++p) set_plain_page(p);
   for (uint32_t p = 112; p < 116; ++p) set_plain_page(p);
   set_page(kIoPage, io_read8, io_read16, io_read32, io_write8, io_write16, io_write32, false);
-  set_page(117, page117_read8, split_read16<page117_read8>, split_read32<split_read16<page117_read8>>,
-           page117_write8, split_write16<page117_write8>, split_write32<split_write16<page117_write8>>, true);
+  set_page(117, page117_read8, split_read16<page117_read8>, split_read32<split_read16<page117_read8>>, page117_write8,
+           split_write16<page117_write8>, split_write32<split_write16<page117_write8>>, true);
   set_page(118, sram_read8, sram_read16, sram_read32, ignore_write, ignore_write, ignore_write, true);
   set_sram_write_enable(0x31);
   for (uint32_t p = 120; p < 126; ++p) {

@@ -28,8 +28,8 @@ extern const IoSlot kIoSlotTable[kIoSlotCount];
 inline uint32_t io_slot_index(uint32_t address) { return (address & 0x1E000) >> 13; }
 
 struct AreaSet {
-  uint8_t value;       // the register byte (0 until the program writes it)
-  uint8_t scsi_stub;   // 1 when the SCSI ROM window answers the stub instead of the IPL ROM
+  uint8_t value;      // the register byte (0 until the program writes it)
+  uint8_t scsi_stub;  // 1 when the SCSI ROM window answers the stub instead of the IPL ROM
 };
 
 // Machine start-up: every page of the bus gets its handlers for the current machine.

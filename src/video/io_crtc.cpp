@@ -22,9 +22,9 @@ constexpr uint8_t kOpFastClear = 0x02;
 constexpr uint8_t kOpRasterCopy = 0x08;
 
 // Register byte offsets with an action after the store.
-constexpr uint32_t kR09Low = 0x13;  // raster interrupt line
-constexpr uint32_t kR10Low = 0x15;  // text X scroll
-constexpr uint32_t kR20High = 0x28; // memory mode
+constexpr uint32_t kR09Low = 0x13;   // raster interrupt line
+constexpr uint32_t kR10Low = 0x15;   // text X scroll
+constexpr uint32_t kR20High = 0x28;  // memory mode
 
 // The operation port answers at odd addresses with a low byte of 0x80 or more, above the
 // register area of each 2 KB block.
@@ -71,24 +71,22 @@ void after_register_write(uint32_t r) {
   Crtc& c = crtc();
   RasterLog& log = machine.raster_log;
   switch (r) {
-    case kR09Low:
-      post_service(kServiceRasterRearm);
-      break;
+    case kR09Low: post_service(kServiceRasterRearm); break;
     case kR10Low:
       log.text_x[c.raster_line] = static_cast<uint16_t>(c.reg[10] | kLogged16);
       log.text_changed = 511;
       break;
-    case 0x19: case 0x1D: case 0x21: case 0x25: {
+    case 0x19:
+    case 0x1D:
+    case 0x21:
+    case 0x25: {
       uint32_t page = (r - 0x19) / 4;
       log.graphic_x[page][c.raster_line] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
       log.graphic_changed = 511;
       break;
     }
-    case kR20High:
-      post_service(kServiceMemoryMode);
-      break;
-    default:
-      break;
+    case kR20High: post_service(kServiceMemoryMode); break;
+    default: break;
   }
 }
 
@@ -194,8 +192,8 @@ void crtc_raster_rearm() {
   c.reg[9] &= 0x3FF;
   uint32_t h = vertical_total();
   const EventQueue& q = machine.queue;
-  int64_t d = static_cast<int64_t>(c.reg[9]) * q.cycle_base / h -
-              (static_cast<int64_t>(executed_cycles(q)) + q.cycles_total);
+  int64_t d =
+      static_cast<int64_t>(c.reg[9]) * q.cycle_base / h - (static_cast<int64_t>(executed_cycles(q)) + q.cycles_total);
   if (d > 0) {
     schedule(kSlotRasterIrq, d);
   } else if (c.reg[9] > c.raster_abs) {

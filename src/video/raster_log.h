@@ -17,7 +17,7 @@ struct RasterLog {
   uint16_t bg_x[2][kRasterLines];       // BG0, BG1 X scroll
   uint16_t bg_y[2][kRasterLines];       // BG0, BG1 Y scroll
   uint16_t bg_control[kRasterLines];
-  uint8_t vc_r2_low[kRasterLines];      // video controller R2 low byte: layers on
+  uint8_t vc_r2_low[kRasterLines];  // video controller R2 low byte: layers on
   // Set to 511 by a logged write, cleared by the frame start: the renderers then fill the
   // whole table.
   uint32_t text_changed;

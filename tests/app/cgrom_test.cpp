@@ -40,6 +40,7 @@ TEST(CgRomLayout, FullWidthShiftJisCodes) {
     uint32_t code;
   };
   const Case cases[] = {
+      // clang-format off
       {0, 0x8140},     // the first symbol, the ideographic space
       {62, 0x817E},    // the last trail byte below 0x7F
       {63, 0x8180},    // ... and 0x7F is skipped
@@ -50,6 +51,7 @@ TEST(CgRomLayout, FullWidthShiftJisCodes) {
       {5169, 0x9FFC},  // the last code of lead byte 0x9F ...
       {5170, 0xE040},  // ... and lead bytes continue at 0xE0
       {7237, 0xEAFC},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(full_width_code(c.glyph), c.code) << "glyph " << c.glyph;
 }
@@ -70,7 +72,7 @@ TEST(CgRomLayout, SetsTileTheImageExceptTheTwoGaps) {
 // Fills each cell and writes the character code into its first two bytes.
 class StubGlyphs : public GlyphRasteriser {
  public:
-  int fail_at_open = -1;  // the open() that fails, counted from 0
+  int fail_at_open = -1;           // the open() that fails, counted from 0
   std::vector<std::string> cells;  // "WxH" of the first render after each open
   int opens = 0;
   int renders = 0;
@@ -310,10 +312,12 @@ TEST_F(CgRomFallbackTest, CacheIsTakenFromTheStartThenTheExecutableFolderWhenWho
     uint8_t loaded;  // seed of the image loaded; 0: the image is built
   };
   const Case cases[] = {
+      // clang-format off
       {"both folders", 0, true, 1},
       {"only the executable folder", 99, true, 2},
       {"one byte short in the start folder", -1, true, 2},
       {"one byte long, none elsewhere", 1, false, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -33,6 +33,7 @@ TEST_P(CommandLineTest, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     ::testing::Values(
+        // clang-format off
         Case{{}, "X68.CFG", "", false, ""},
         // An image brings its own configuration file; extensions match in any case.
         Case{{"X.DIM"}, "X.cfg", "X.DIM", false, ""},
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Double quotes are removed from the names, but not once -c was seen.
         Case{{"\"game.xdf\""}, "game.cfg", "game.xdf", false, ""},
         Case{{"\"game.xdf\"", "-cx"}, "\"game.cfg", "\"game.xdf\"", false, "x"}));
+// clang-format on
 
 }  // namespace
 }  // namespace koru

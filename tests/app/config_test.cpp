@@ -48,15 +48,15 @@ class ConfigTest : public MachineTest {
 
 // Every integer option of the file.
 const std::vector<int32_t Options::*> kNumbers = {
-    &Options::fdnum,     &Options::speed,     &Options::crt,      &Options::frame,    &Options::minclock,
-    &Options::maxclock,  &Options::autosize,  &Options::sel15bpp, &Options::bppreg,   &Options::ddraw,
-    &Options::joy0,      &Options::joy1,      &Options::joyout,   &Options::fpu,      &Options::pal,
-    &Options::priority,  &Options::vsync,     &Options::warnvirus, &Options::perform, &Options::vram_size,
-    &Options::gpriority, &Options::backg,     &Options::eject,    &Options::mouse,    &Options::key,
-    &Options::ime,       &Options::wav,       &Options::midi,     &Options::fm,       &Options::fmwait1,
-    &Options::fmwait2,   &Options::fmsample,  &Options::fmopm,    &Options::fmadpcm,  &Options::fmbetw,
-    &Options::fmpcmbuf,  &Options::fmlate,    &Options::fmrev,    &Options::fmpcm8,   &Options::fmvol,
-    &Options::winfd,     &Options::longname,  &Options::nmidebug,
+    &Options::fdnum,     &Options::speed,    &Options::crt,       &Options::frame,   &Options::minclock,
+    &Options::maxclock,  &Options::autosize, &Options::sel15bpp,  &Options::bppreg,  &Options::ddraw,
+    &Options::joy0,      &Options::joy1,     &Options::joyout,    &Options::fpu,     &Options::pal,
+    &Options::priority,  &Options::vsync,    &Options::warnvirus, &Options::perform, &Options::vram_size,
+    &Options::gpriority, &Options::backg,    &Options::eject,     &Options::mouse,   &Options::key,
+    &Options::ime,       &Options::wav,      &Options::midi,      &Options::fm,      &Options::fmwait1,
+    &Options::fmwait2,   &Options::fmsample, &Options::fmopm,     &Options::fmadpcm, &Options::fmbetw,
+    &Options::fmpcmbuf,  &Options::fmlate,   &Options::fmrev,     &Options::fmpcm8,  &Options::fmvol,
+    &Options::winfd,     &Options::longname, &Options::nmidebug,
 };
 
 void expect_same_options(const Options& want) {
@@ -237,10 +237,12 @@ TEST_F(ConfigTest, FallsBackToTheDefaultFileInTheStartThenTheExecutableFolder) {
     clear_startup_log();
     fresh_read();
     EXPECT_EQ(machine.options.speed, c.speed);
-    if (c.loaded) EXPECT_TRUE(logged("loading..:" + tmp.path() + "/" + c.loaded));
-    else EXPECT_EQ(std::count_if(startup_log().begin(), startup_log().end(),
-                                 [](const std::string& l) { return l.starts_with("loading..:"); }),
-                   0);
+    if (c.loaded)
+      EXPECT_TRUE(logged("loading..:" + tmp.path() + "/" + c.loaded));
+    else
+      EXPECT_EQ(std::count_if(startup_log().begin(), startup_log().end(),
+                              [](const std::string& l) { return l.starts_with("loading..:"); }),
+                0);
   }
   // The fallback is only ever read: the settings go to the configuration file.
   ASSERT_TRUE(write_config(paths));

@@ -50,10 +50,12 @@ TEST_F(LoopTest, DrawingIntervalSetsFramesPerPass) {
     int32_t speed;
     std::vector<uint64_t> frames_per_draw;
   } cases[] = {
+      // clang-format off
       {0, {1, 1, 1, 1}},
       {2, {3, 3, 3, 3}},
       {4, {8, 8, 8, 8}},
       {5, {1, 2, 1, 2}},  // x1.5: two drawn frames in three
+      // clang-format on
   };
   for (const Case& c : cases) {
     SetUp();
@@ -115,7 +117,8 @@ TEST_F(LoopTest, TitleShowsSpeedAndRatesAfter800ms) {
   // The texts parse back in their own formats.
   int whole, tenth, vsync, draw, base;
   char tail;
-  EXPECT_EQ(std::sscanf(host.titles[0].c_str(), "X68000 %d.%1dMHz %df/s:%df/s%c", &whole, &tenth, &vsync, &draw, &tail), 4)
+  EXPECT_EQ(std::sscanf(host.titles[0].c_str(), "X68000 %d.%1dMHz %df/s:%df/s%c", &whole, &tenth, &vsync, &draw, &tail),
+            4)
       << host.titles[0];
   EXPECT_EQ(std::sscanf(host.info[0].c_str(), "draw= %d  vsync=%d cycle.base=%d%c", &draw, &vsync, &base, &tail), 3)
       << host.info[0];

@@ -45,7 +45,8 @@ TEST_F(StartupTest, MissingIplRomIsReported) {
   folder.write("cgrom.dat", std::vector<uint8_t>(0xC0000));
   EXPECT_EQ(machine_startup(), -1);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], "KORU initialize 1|iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n");
+  EXPECT_EQ(host.messages[0],
+            "KORU initialize 1|iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n");
 }
 
 TEST_F(StartupTest, MissingCgRomWithoutAFontIsReported) {

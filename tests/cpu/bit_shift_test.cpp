@@ -22,6 +22,7 @@ TEST_F(BitShiftTest, CostsFollowTheCountOnlyForImmediateCounts) {
     uint32_t d1;
     uint32_t cycles;
   } cases[] = {
+      // clang-format off
       {"LSL.B #1,D0", {0xE308}, 0, 8},
       {"ASR.W #5,D0", {0xEA40}, 0, 16},
       {"ROL.L #8,D0", {0xE198}, 0, 24},  // count field 0 means 8
@@ -31,6 +32,7 @@ TEST_F(BitShiftTest, CostsFollowTheCountOnlyForImmediateCounts) {
       {"ROXR.W d16(A0)", {0xE4E8, 0x0010}, 0, 16},
       {"BCLR D1,D0", {0x0380}, 5, 10},
       {"BTST #3,d16(A0)", {0x0828, 0x0003, 0x0010}, 0, 16},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -55,6 +57,7 @@ TEST_F(BitShiftTest, RegisterCountsAtAndBeyondTheSize) {
     uint32_t d0_out;
     uint32_t ccr_out;
   } cases[] = {
+      // clang-format off
       {"ASL.B #1: sign change sets V", 0xE300, 0xAAAAAA40, 0, 0x00, 0xAAAAAA80, kSrN | kSrV},
       {"ASL.B by 9 of 1: all out, V", 0xE320, 0x12345601, 9, 0x11, 0x12345600, kSrZ | kSrV},
       {"ASL.L by 32: C = bit 0", 0xE3A0, 0x00000003, 32, 0x00, 0, kSrX | kSrZ | kSrV | kSrC},
@@ -70,6 +73,7 @@ TEST_F(BitShiftTest, RegisterCountsAtAndBeyondTheSize) {
       {"ROXL.L by 34 is by 1", 0xE3B0, 0x80000000, 34, 0x00, 0, kSrX | kSrZ | kSrC},
       {"LSL.W by 0: X kept, C clear", 0xE368, 0x00008000, 0, kSrX | kSrC, 0x8000, kSrX | kSrN},
       {"ROXL.W by 0: C = X", 0xE370, 0x00000000, 0, kSrX, 0, kSrX | kSrZ | kSrC},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -90,6 +94,7 @@ TEST_F(BitShiftTest, OpcodesOutsideTheValidModesStayIllegal) {
     uint16_t opcode;
     bool valid;
   } cases[] = {
+      // clang-format off
       {"BTST D0,#imm", 0x013C, true},
       {"BTST D0,d16(PC)", 0x013A, true},
       {"BCHG D0,d16(PC)", 0x017A, false},
@@ -99,6 +104,7 @@ TEST_F(BitShiftTest, OpcodesOutsideTheValidModesStayIllegal) {
       {"ASL.W d16(PC)", 0xE1FA, false},
       {"ASL.W A0 as memory form", 0xE1C8, false},
       {"68020 bit field opcode", 0xE8C0, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -8,7 +8,6 @@
 namespace koru::test {
 namespace {
 
-
 using BusTest = CpuTest;
 
 TEST_F(BusTest, RamIsBigEndian) {
@@ -45,10 +44,12 @@ TEST_F(BusTest, ProbeModeRecordsInsteadOfFaulting) {
     ProbeResult r;
     uint32_t error;
   } cases[] = {
+      // clang-format off
       {probe_read16(0x1001), kProbeOddRead},
       {probe_read32(0x1003), kProbeOddRead},
       {probe_read8(0xEE0000), kProbeUnmappedRead},
       {probe_read16(0x1000), kProbeOk},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(c.r.error, c.error);
   EXPECT_EQ(probe_write16(0x1001, 1), static_cast<uint32_t>(kProbeOddWrite));
@@ -84,8 +85,10 @@ TEST_F(BusTest, AreaSetProtectsLowRamFromUserWrites) {
     uint32_t address;
     bool violation;
   } cases[] = {
+      // clang-format off
       {255, 0x1FFFFF, true}, {255, 0x200000, false}, {0x0F, 0x01FFFF, true},
       {0x0F, 0x020000, false}, {0x0E, 0x000400, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     install_default_pages();
@@ -110,8 +113,10 @@ TEST_F(BusTest, ReadWatchRanges) {
     int size;
     bool hit;
   } cases[] = {
+      // clang-format off
       {0x1FFE, 4, true}, {0x2001, 1, true}, {0x2002, 1, false}, {0x1FFC, 2, false}, {0x1FFE, 2, false},
       {0x2000, 2, true},
+      // clang-format on
   };
   for (const Case& c : cases) {
     machine.bus.watch_countdown = 0;

@@ -111,7 +111,7 @@ TEST_F(ExceptionTest, JumpTargetsKeepTheirFetchRules) {
   constexpr uint32_t kNoCode = 0x600000;
   set_page_fetch(kNoCode >> kPageShift, false);
   a(0) = kNoCode;
-  load(kCode, {0x4ED0});  // JMP (A0)
+  load(kCode, {0x4ED0});               // JMP (A0)
   load(kNoCode, {kMoveq30, kTrap15});  // in memory, but never to be run
   load(handler(2), {kMoveq30, kTrap15});
   run_until_trap_30();
@@ -159,11 +159,11 @@ TEST_F(ExceptionTest, DeviceOperandsGoThroughTheSlowPaths) {
   set_page_writes(kDevice >> kPageShift, device_write8, device_write16, device_write32);
   set_page_reads(0x600000 >> kPageShift, default_read8, default_read16, default_read32);
   for (int r = 2; r < 8; ++r) d(r) = 0x01010101u * r;
-  load(kCode, {0x2218,      // MOVE.L (A0)+,D1
-               0x32D8,      // MOVE.W (A0)+,(A1)+
-               0x12C1,      // MOVE.B D1,(A1)+
-               0xD290,      // ADD.L (A0),D1
-               0x3012,      // MOVE.W (A2),D0
+  load(kCode, {0x2218,  // MOVE.L (A0)+,D1
+               0x32D8,  // MOVE.W (A0)+,(A1)+
+               0x12C1,  // MOVE.B D1,(A1)+
+               0xD290,  // ADD.L (A0),D1
+               0x3012,  // MOVE.W (A2),D0
                kMoveq30, kTrap15});
   load(handler(2), {kMoveq30, kTrap15});
   run_until_trap_30();

@@ -110,6 +110,7 @@ TEST_F(FeCallTest, DoubleBinaryOperations) {
     double a, b, result;
     uint32_t ccr;
   } cases[] = {
+      // clang-format off
       {0x2C, 1.0, 2.5, -1.5, 0},
       {0x2D, 1e308, 10.0, kInf, kC | kV},           // overflow
       {0x2D, 1e-300, 1e-300, 0.0, kC},              // underflow
@@ -121,6 +122,7 @@ TEST_F(FeCallTest, DoubleBinaryOperations) {
       {0x2F, 7.5, 0.0, kNaN, kC | kZ},
       {0x3F, 2.0, 10.0, 1024.0, 0},
       {0x3F, 10.0, 400.0, kInf, kC | kV},
+      // clang-format on
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n << " " << t.a << " " << t.b);
@@ -139,6 +141,7 @@ TEST_F(FeCallTest, CompareAndTestSetOnlyTheirFlags) {
     double a, b;
     uint32_t ccr;
   } cases[] = {
+      // clang-format off
       {0x29, 1.0, 2.0, kN | kC},
       {0x29, 2.0, 1.0, 0},
       {0x29, -0.0, 0.0, kZ},
@@ -147,6 +150,7 @@ TEST_F(FeCallTest, CompareAndTestSetOnlyTheirFlags) {
       {0x28, -0.0, 0, kZ},
       {0x28, -3.0, 0, kN},
       {0x28, 3.0, 0, 0},
+      // clang-format on
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n << " " << t.a << " " << t.b);
@@ -168,6 +172,7 @@ TEST_F(FeCallTest, DoubleUnaryOperations) {
     double x, result;
     uint32_t ccr;
   } cases[] = {
+      // clang-format off
       {0x2A, 2.0, -2.0, 0},
       {0x30, -2.0, 2.0, 0},
       {0x31, -1.5, -1.0, 0},
@@ -192,6 +197,7 @@ TEST_F(FeCallTest, DoubleUnaryOperations) {
       {0x4C, 1.5, 0.5, 0},
       {0x4D, 3.0, 1.5, 0},
       {0x4D, denorm, 0.0, kC},
+      // clang-format on
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n << " " << t.x);
@@ -217,6 +223,7 @@ TEST_F(FeCallTest, SinglePrecisionComputesInFloat) {
     float a, b, result;
     uint32_t ccr;
   } cases[] = {
+      // clang-format off
       {0x5B, 1.5f, 2.25f, 3.75f, 0},
       {0x5D, 3e38f, 10.0f, std::numeric_limits<float>::infinity(), kC | kV},  // fits a double
       {0x5D, 1e-30f, 1e-30f, 0.0f, kC},
@@ -228,6 +235,7 @@ TEST_F(FeCallTest, SinglePrecisionComputesInFloat) {
       {0x6B, 100.0f, 0, std::numeric_limits<float>::infinity(), kC},  // e^100 fits a double
       {0x65, -2.0f, 0, -1.0f, 0},
       {0x7D, 3.0f, 0, 1.5f, 0},
+      // clang-format on
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n << " " << t.a << " " << t.b);
@@ -256,6 +264,7 @@ TEST_F(FeCallTest, Conversions) {
     uint32_t result;
     uint32_t ccr;
   } to_long[] = {
+      // clang-format off
       {0x1B, -2.7, 0xFFFFFFFE, 0},
       {0x1B, 2147483647.9, 0x7FFFFFFF, 0},
       {0x1B, -2147483648.9, 0x80000000, 0},
@@ -265,6 +274,7 @@ TEST_F(FeCallTest, Conversions) {
       {0x1B, denorm, 0, kC},
       {0x1D, 3.9, 3, 0},
       {0x1D, -1e20, 0x80000000, kC},
+      // clang-format on
   };
   for (const ToLong& t : to_long) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n << " " << t.x);
@@ -293,9 +303,11 @@ TEST_F(FeCallTest, Conversions) {
     float result;
     uint32_t ccr;
   } to_single[] = {
+      // clang-format off
       {1.5, 1.5f, 0},
       {1e300, std::numeric_limits<float>::infinity(), kC},
       {1e-300, 0.0f, kC},
+      // clang-format on
   };
   for (const ToSingle& t : to_single) {
     SCOPED_TRACE(t.x);
@@ -311,6 +323,7 @@ TEST_F(FeCallTest, IntegerCalls) {
     uint32_t n, d0, d1, result0, result1;
     bool carry;
   } cases[] = {
+      // clang-format off
       {0x00, 3, 0xFFFFFFFC, 0xFFFFFFF4, 0xFFFFFFFC, false},   // 3 x -4
       {0x00, 0x10000, 0x10000, 0, 0x10000, true},
       {0x00, 0x80000000, 0xFFFFFFFF, 0x80000000, 0xFFFFFFFF, true},
@@ -328,6 +341,7 @@ TEST_F(FeCallTest, IntegerCalls) {
       {0x09, 100, 7, 14, 2, false},
       {0x09, 0xFFFFFFFF, 0x10, 0x0FFFFFFF, 0xF, false},
       {0x09, 100, 0, 100, 0, true},
+      // clang-format on
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n << " " << t.d0 << " " << t.d1);
@@ -361,6 +375,7 @@ TEST_F(FeCallTest, StackCalls) {
     uint32_t out[4];
     uint32_t ccr;
   } cases[] = {
+      // clang-format off
       // long -> double grows the result to 8 bytes over the second long
       {0xE6, {0xFFFFFFFE, 0x11111111}, {0xC0000000, 0, 0, 0}, 0},
       {0xE7, {0xC0040000, 0}, {0xFFFFFFFE, 0}, 0},                    // -2.5 -> -2
@@ -377,6 +392,7 @@ TEST_F(FeCallTest, StackCalls) {
       {0xF9, {0xBF800000, 0}, {0xBF800000, 0}, kN},
       {0xFA, {0x3FF00000, 0, 7}, {0x40000000, 0, 7}, 0},
       {0xFD, {0x3F800000, 9}, {0x00000000, 9}, 0},
+      // clang-format on
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << t.n);

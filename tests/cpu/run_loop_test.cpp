@@ -79,7 +79,7 @@ TEST_F(RunLoopTest, DeviceWriteEndsTheCountdown) {
     SetUp();
     set_page_writes(kDevice >> kPageShift, device_write8, device_write16, device_write32);
     g_device_action = k.action;
-    load(kCode, {0x223C, kLoops >> 16, kLoops & 0xFFFF,  // MOVE.L #kLoops,D1
+    load(kCode, {0x223C, kLoops >> 16, kLoops & 0xFFFF,    // MOVE.L #kLoops,D1
                  0x41F9, kDevice >> 16, kDevice & 0xFFFF,  // LEA kDevice,A0
                  0x1080,                                   // MOVE.B D0,(A0)
                  0x5381,                                   // loop: SUBQ.L #1,D1

@@ -194,8 +194,8 @@ TEST_F(DisasmTest, OpcodesWithoutAnInstruction) {
   // Line A, line F outside the calls, ILLEGAL, RTD, MOVEC, MOVES, BFTST, CHK.L, LEA D0,
   // MOVEA.B, ORI.L to CCR, TST.B #imm, CMPI d16(PC), BTST #n,#imm, ADDA with mode 7/5,
   // EXG with opmode 10000, PACK.
-  for (uint16_t op : {0xA000, 0xF000, 0xFDFF, 0x4AFC, 0x4E74, 0x4E7B, 0x0E10, 0xE8C0, 0x4100, 0x41C0, 0x1048,
-                      0x00BC, 0x4A3C, 0x0C3A, 0x083C, 0xD0FD, 0xC180, 0x8140}) {
+  for (uint16_t op : {0xA000, 0xF000, 0xFDFF, 0x4AFC, 0x4E74, 0x4E7B, 0x0E10, 0xE8C0, 0x4100, 0x41C0, 0x1048, 0x00BC,
+                      0x4A3C, 0x0C3A, 0x083C, 0xD0FD, 0xC180, 0x8140}) {
     EXPECT_EQ(disasm_routine_for(op), disasm_illegal) << std::hex << op;
   }
   load(0x1000, {0xA000});
@@ -355,14 +355,14 @@ TEST_F(DisasmCommentListTest, SectionsAndRanges) {
 TEST_F(DisasmCommentListTest, OddLinesAreSkipped) {
   set_comment_list(
       "\n"
-      "[10] ;\n"                 // no word
-      "[zz] ;bad\n"              // no number
-      "[20 ;bad\n"               // no bracket
-      "30] ;bad\n"               // no opening bracket
-      "[40]bad\n"                // no semicolon
-      "[123456789] ;bad\n"       // more than 32 bits
-      "[60 50] ;bad\n"           // reversed range
-      "[70 80 90] ;bad\n"        // three numbers
+      "[10] ;\n"                    // no word
+      "[zz] ;bad\n"                 // no number
+      "[20 ;bad\n"                  // no bracket
+      "30] ;bad\n"                  // no opening bracket
+      "[40]bad\n"                   // no semicolon
+      "[123456789] ;bad\n"          // more than 32 bits
+      "[60 50] ;bad\n"              // reversed range
+      "[70 80 90] ;bad\n"           // three numbers
       "  [100]\t;\tfirst second\n"  // blanks around the fields; only the first word
       "[200] ;\x83\x65\x83\x58\n"   // Shift-JIS text
       "#\n"

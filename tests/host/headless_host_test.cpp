@@ -11,7 +11,7 @@ namespace koru::test {
 namespace {
 
 TEST(HeadlessHostTest, InterruptStopsTheRunButNotTheNextOne) {
-  struct sigaction saved{};
+  struct sigaction saved {};
   sigaction(SIGINT, nullptr, &saved);
   HeadlessHost host;
   host.catch_interrupts();

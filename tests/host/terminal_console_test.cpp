@@ -33,7 +33,9 @@ class TerminalConsoleTest : public ::testing::Test {
     dup2(saved_stdin_, STDIN_FILENO);
     close(saved_stdin_);
   }
-  void send(const std::string& text) { ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void send(const std::string& text) {
+    ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
   void close_input() {
     close(fds_[1]);
     fds_[1] = -1;
@@ -62,7 +64,8 @@ TEST_F(TerminalConsoleTest, LinesFromAPipeWithTheHostServedWhileWaiting) {
 }
 
 TEST_F(TerminalConsoleTest, SignalWhileWaitingIsNoEndOfInput) {
-  struct sigaction action{}, saved{};
+  struct sigaction action {
+  }, saved{};
   action.sa_handler = ignore_signal;  // no SA_RESTART: the wait is interrupted
   sigemptyset(&action.sa_mask);
   sigaction(SIGUSR1, &action, &saved);

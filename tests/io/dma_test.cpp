@@ -40,14 +40,15 @@ class DmaTest : public IoTest {
     set32(kDmaDar, kDest);
   }
   static void start(uint32_t ccr = 0x80) { set8(kDmaCcr, ccr); }
-
 };
 
 TEST_F(DmaTest, CsrWriteClearsWrittenOnesAndSetsCoc) {
   struct Case {
     uint8_t before, written, after;
   } cases[] = {
+      // clang-format off
       {0x00, 0xFF, 0x80}, {0xE0, 0x70, 0x80}, {0xE0, 0x40, 0xA0}, {0x10, 0x00, 0x90}, {0x18, 0x10, 0x88},
+      // clang-format on
   };
   for (uint32_t channel_base : {0x00u, 0x40u, 0x80u, 0xC0u}) {
     for (const Case& c : cases) {
@@ -86,6 +87,7 @@ TEST_F(DmaTest, OperandSizesAndAddressSteps) {
     uint32_t mar;
     Bytes expected;  // (offset from kDest, value)
   } cases[] = {
+      // clang-format off
       {"8-bit port: every other device byte", 0x00, 0x00, 0x05, 4, kSource, {{0, 1}, {2, 2}, {4, 3}, {6, 4}}},
       {"words, 16-bit port", 0x08, 0x10, 0x05, 2, kSource, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
       {"words, 8-bit port: two bytes each", 0x00, 0x10, 0x05, 2, kSource, {{0, 1}, {2, 2}, {4, 3}, {6, 4}}},
@@ -96,6 +98,7 @@ TEST_F(DmaTest, OperandSizesAndAddressSteps) {
       {"memory address held by SCR", 0x08, 0x00, 0x01, 3, kSource, {{0, 1}, {1, 1}, {2, 1}}},
       {"device type 2 holds the device address", 0x28, 0x00, 0x05, 3, kSource, {{0, 3}}},
       {"device type 1 counts", 0x18, 0x00, 0x05, 2, kSource, {{0, 1}, {1, 2}}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     for (uint32_t i = 0; i < 16; ++i) machine.ram[kDest + i] = 0;
@@ -148,12 +151,14 @@ TEST_F(DmaTest, ErrorCodes) {
     uint32_t mar, dar;
     uint8_t cer;
   } cases[] = {
+      // clang-format off
       {"chain mode 1", 0x04, 4, kSource, kDest, 0x01},
       {"zero count", 0x00, 0, kSource, kDest, 0x0D},
       {"odd word read", 0x10, 2, kSource + 1, kDest, 0x05},
       {"odd word write", 0x10, 2, kSource, kDest + 1, 0x05},
       {"unmapped read", 0x00, 4, 0xEE0000, kDest, 0x09},
       {"unmapped write", 0x00, 4, kSource, 0xEE0000, 0x09},
+      // clang-format on
   };
   for (const Case& c : cases) {
     setup_block(0x08, c.ocr, 0x05, c.mtc);

@@ -36,7 +36,6 @@ class MfpTest : public IoTest {
     q().cycles_total = 0;
     q().cycles_executed = executed;
   }
-
 };
 
 // cycles_executed at which H-SYNC is low with the default frame and R04 = 0 (355-cycle lines).

@@ -14,7 +14,6 @@ constexpr uint32_t kData = 0xE90003;
 
 class OpmTest : public IoTest {
  protected:
-
   static void opm(uint32_t r, uint32_t v) {
     bus_write8(kAddress, r);
     bus_write8(kData, v);

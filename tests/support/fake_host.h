@@ -16,9 +16,9 @@ class FakeHost : public HostServices {
   // Script.
   bool focus = true;
   uint32_t now_ms = 0;
-  uint32_t ms_per_pump = 0;       // the clock advances this much at every event pump
-  uint64_t stop_after_frames = 0; // frame_completed() returns false at this count
-  uint64_t max_pumps = 100000;    // pump_events() reports quit after this many passes
+  uint32_t ms_per_pump = 0;        // the clock advances this much at every event pump
+  uint64_t stop_after_frames = 0;  // frame_completed() returns false at this count
+  uint64_t max_pumps = 100000;     // pump_events() reports quit after this many passes
   LocalTime time{2026, 12, 22, 2, 14, 15, 0};
   KeyboardType keyboard;
   GlyphRasteriser* rasteriser = nullptr;

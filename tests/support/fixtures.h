@@ -23,11 +23,11 @@ inline bool fixtures_required() {
 }
 
 // The path of a fixture file, or empty after skipping (or failing) the test.
-#define KORU_FIXTURE(var, relative)                                                           \
-  std::string var = ::koru::test::fixtures_folder() + "/" + (relative);                     \
-  if (!std::filesystem::exists(var)) {                                                      \
-    if (::koru::test::fixtures_required()) FAIL() << "missing fixture " << var;             \
-    GTEST_SKIP() << "fixture " << var << " not found (set KORU_FIXTURES)";                  \
+#define KORU_FIXTURE(var, relative)                                             \
+  std::string var = ::koru::test::fixtures_folder() + "/" + (relative);         \
+  if (!std::filesystem::exists(var)) {                                          \
+    if (::koru::test::fixtures_required()) FAIL() << "missing fixture " << var; \
+    GTEST_SKIP() << "fixture " << var << " not found (set KORU_FIXTURES)";      \
   }
 
 }  // namespace koru::test

@@ -50,7 +50,9 @@ TEST_F(IplRomTest, RunsFromAFolderHoldingOnlyTheRom) {
   // The ROM initialised the SRAM: its signature "\x82\x77" "68000W".
   ASSERT_EQ(std::filesystem::file_size(folder.file("sram.ram")), 16384u);
   std::string sram = read_text(folder.file("sram.ram"));
-  EXPECT_EQ(sram.substr(0, 8), "\x82\x77" "68000W");
+  EXPECT_EQ(sram.substr(0, 8),
+            "\x82\x77"
+            "68000W");
 
   // The ROM set up the CRTC for its 768 x 512 screen and the MFP's vectors.
   std::string dump = read_text(folder.file("register.log"));
@@ -58,8 +60,9 @@ TEST_F(IplRomTest, RunsFromAFolderHoldingOnlyTheRom) {
   EXPECT_NE(dump.find("16h H: 768x512"), std::string::npos);
   EXPECT_NE(dump.find(" R17=40"), std::string::npos);  // MFP vector register
   // The IPL ROM's code was executed from its reset entry on, and marked.
-  uint32_t entry = (machine.ram[0xFF0004] << 24 | machine.ram[0xFF0005] << 16 | machine.ram[0xFF0006] << 8 |
-                    machine.ram[0xFF0007]) - 0xFE0000;
+  uint32_t entry =
+      (machine.ram[0xFF0004] << 24 | machine.ram[0xFF0005] << 16 | machine.ram[0xFF0006] << 8 | machine.ram[0xFF0007]) -
+      0xFE0000;
   EXPECT_EQ(machine.rom_access_map[entry] & 0x01, 0x01);
 }
 

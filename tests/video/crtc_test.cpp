@@ -83,9 +83,11 @@ TEST_F(CrtcTest, WritingR09RearmsOnlyForALineStillAhead) {
     uint16_t r09;
     int64_t armed;  // 0: left idle
   } cases[] = {
+      // clang-format off
       {0, 0, 200, 200 * 181818 / 567},  // ahead: armed for its line
       {300, 300 * line, 200, 0},         // passed in this frame: nothing
       {100, 200 * 181818 / 567 + 5, 200, line / 2},  // ahead but its time reached: half a line later
+      // clang-format on
   };
   for (const Case& c : cases) {
     schedule(kSlotRasterIrq, 0);
@@ -135,12 +137,14 @@ TEST_F(CrtcTest, Geometry) {
     uint32_t width, raster_lines;
     int32_t output_lines;
   } cases[] = {
+      // clang-format off
       {0, 0, 0, 0, 0x0000, 768, 512, 512},       // R02 = R03, R06 = R07
       {5, 69, 40, 552, 0x0416, 512, 512, 512},   // 31 kHz 512 lines
       {5, 69, 40, 552, 0x0010, 512, 512, 256},   // 31 kHz 256 lines: half the raster lines
       {5, 37, 16, 256, 0x0005, 256, 240, 480},   // 15 kHz interlaced: twice
       {70, 5, 552, 40, 0x0000, 768, 512, 512},   // stop before start
       {0, 200, 0, 1000, 0x0005, 1024, 1000, 848}, // limited by the frame buffer
+      // clang-format on
   };
   for (const Case& c : cases) {
     write_reg(2, c.r02);

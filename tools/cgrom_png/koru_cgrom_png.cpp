@@ -27,7 +27,7 @@ struct Settings {
   std::string face = koru::kDefaultWinFont;
   std::string set;  // empty: every set
   int first = 0;
-  int count = -1;   // -1: to the end of the set
+  int count = -1;  // -1: to the end of the set
   int scale = 1;
   int columns = 0;  // 0: 16 for half-width sets, 94 (one JIS row) for full-width ones
 };
@@ -85,7 +85,8 @@ bool load_rom(const Settings& s, std::vector<uint8_t>& rom) {
 // A picture of grey-lined cells, glyph pixels black on white.
 class Picture {
  public:
-  Picture(int width, int height) : width_(width), height_(height), rgb_(static_cast<std::size_t>(width) * height * 3, 255) {}
+  Picture(int width, int height)
+      : width_(width), height_(height), rgb_(static_cast<std::size_t>(width) * height * 3, 255) {}
   void set(int x, int y, uint8_t grey) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &rgb_[(static_cast<std::size_t>(y) * width_ + x) * 3];
@@ -99,8 +100,8 @@ class Picture {
     bool ok = png && info && !setjmp(png_jmpbuf(png));
     if (ok) {
       png_init_io(png, f);
-      png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, PNG_COLOR_TYPE_RGB,
-                   PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
+                   PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
       png_write_info(png, info);
       for (int y = 0; y < height_; ++y)
         png_write_row(png, const_cast<png_bytep>(&rgb_[static_cast<std::size_t>(y) * width_ * 3]));

@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "app/machine_state.h"
+#include "cpu/em_trap.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
-#include "cpu/em_trap.h"
 
 namespace koru::sst {
 namespace {
@@ -25,7 +25,10 @@ class Reader {
   Reader(const std::vector<uint8_t>& data) : data_(data) {}
   bool ok() const { return ok_; }
   size_t pos() const { return pos_; }
-  void seek(size_t p) { pos_ = p; ok_ = ok_ && p <= data_.size(); }
+  void seek(size_t p) {
+    pos_ = p;
+    ok_ = ok_ && p <= data_.size();
+  }
   uint32_t u32() {
     if (pos_ + 4 > data_.size()) {
       ok_ = false;
@@ -228,15 +231,12 @@ std::string run_test(const Test& t, Family family) {
       took = want.pc - 4 == vector5;
       sr_free = took ? (kSrN | kSrZ | kSrV) : (want.sr & kSrV) ? (kSrN | kSrZ) : 0;
       break;
-    case Family::kDecimal:
-      sr_free = kSrN | kSrV;
-      break;
+    case Family::kDecimal: sr_free = kSrN | kSrV; break;
     case Family::kChk:
       took = want.pc - 4 == vector6;
       sr_free = took ? (kSrZ | kSrV | kSrC) : (kSrN | kSrZ | kSrV | kSrC);
       break;
-    case Family::kPlain:
-      break;
+    case Family::kPlain: break;
   }
 
   std::string out;

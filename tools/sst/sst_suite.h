@@ -14,7 +14,7 @@ struct CpuSnapshot {
   uint32_t usp;
   uint32_t ssp;
   uint32_t sr;
-  uint32_t pc;  // prefetch address: the instruction starts at pc - 4
+  uint32_t pc;                                     // prefetch address: the instruction starts at pc - 4
   std::vector<std::pair<uint32_t, uint16_t>> ram;  // words at even addresses
 };
 

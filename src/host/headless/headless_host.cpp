@@ -24,7 +24,7 @@ void on_interrupt(int signal) {
 }  // namespace
 
 void HeadlessHost::catch_interrupts() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -58,8 +58,8 @@ bool HeadlessHost::frame_completed() {
 }
 
 void HeadlessHost::message_box(std::string_view text, std::string_view caption, MessageIcon) {
-  std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(),
-               static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
+               text.data());
 }
 
 LocalTime HeadlessHost::local_time() {

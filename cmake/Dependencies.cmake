@@ -1,18 +1,10 @@
 # Every library KORU links comes from Debian's packages (scripts/setup installs them).
+# Only what the whole build needs is looked for here; each library is looked for by the
+# folder whose target uses it (FreeType, fontconfig and libedit in src/host, libpng in
+# tools; Qt in src/host/qt, SDL2 in src/host/sdl, AdPlug and RtMidi by the targets that
+# will play through them), and only there.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-
-pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
-pkg_check_modules(LIBEDIT REQUIRED IMPORTED_TARGET libedit)
-
-if(KORU_BUILD_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  pkg_check_modules(ADPLUG REQUIRED IMPORTED_TARGET adplug)
-  pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
-endif()
 
 if(KORU_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/machine_state.h"
-#include "app/safe_file.h"
-#include "app/startup_log.h"
+#include "base/safe_file.h"
+#include "base/startup_log.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "host/host.h"
 
 namespace koru {

@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "app/cgrom.h"
-#include "app/io_emu.h"
 #include "app/load_cfg.h"
-#include "app/machine_state.h"
-#include "app/paths.h"
-#include "app/safe_file.h"
-#include "app/startup_log.h"
+#include "base/paths.h"
+#include "base/safe_file.h"
+#include "base/startup_log.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
 #include "debugger/acc_break.h"
@@ -17,6 +15,8 @@
 #include "io/io_dma.h"
 #include "io/io_rtc.h"
 #include "io/io_sram.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 #include "sound/io_fm.h"
 #include "storage/io_fd.h"
 

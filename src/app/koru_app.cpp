@@ -5,11 +5,12 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/machine_state.h"
-#include "app/paths.h"
-#include "app/startup_log.h"
+#include "base/paths.h"
+#include "base/startup_log.h"
 #include "cpu/mc68_ini.h"
+#include "debugger/debugger.h"
 #include "host/host.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {
@@ -35,6 +36,7 @@ void log_performance_counter(HostServices& host) {
 
 void program_load(HostServices& host) {
   build_dispatch();
+  attach_debugger();
   construct_machine();
   log_performance_counter(host);
 }

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "app/init.h"
-#include "app/io_emu.h"
-#include "app/machine_state.h"
 #include "app/pacing.h"
 #include "app/perf_meter.h"
 #include "cpu/mc68_exe.h"
 #include "host/host.h"
 #include "io/io_mfp.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 #include "sound/io_adpcm.h"
 
 namespace koru {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/machine_state.h"
-#include "app/safe_file.h"
-#include "app/startup_log.h"
+#include "base/safe_file.h"
+#include "base/startup_log.h"
 #include "host/host.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/machine_state.h"
-#include "app/startup_log.h"
+#include "base/startup_log.h"
 #include "host/host.h"
 #include "io/io_joy.h"
 #include "io/io_rtc.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/machine_state.h"
 #include "host/host.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/io_clock.h"
-#include "app/machine_state.h"
-#include "app/startup_log.h"
+#include "base/startup_log.h"
+#include "machine/io_clock.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

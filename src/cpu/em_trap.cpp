@@ -1,8 +1,8 @@
 #include "cpu/em_trap.h"
 
-#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
 #include "io/io_key.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

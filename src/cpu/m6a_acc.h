@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/machine_state.h"
 #include "cpu/bus_preserving.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

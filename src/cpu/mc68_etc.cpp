@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "app/init.h"
-#include "app/machine_state.h"
 #include "cpu/memory.h"
 #include "host/host.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -1,12 +1,12 @@
 #include "cpu/mc68_exe.h"
 
-#include "app/io_emu.h"
-#include "app/machine_state.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/mc68_next.h"
 #include "cpu/memory.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/mc68_etc.h"
-#include "debugger/mc68_dis.h"
 
 namespace koru {
 
@@ -67,7 +66,6 @@ void build_dispatch() {
   build_control();
   build_line_f();
   build_flag_table();
-  attach_disassemblers();
 }
 
 }  // namespace koru

@@ -50,7 +50,8 @@ static_assert(sizeof(OpRecord) == 8);
 // disassembles it. The instruction loop finds an opcode's handler, record and count by
 // the opcode word as the host reads it from the big-endian image, with its bytes swapped:
 // that saves swapping every opcode fetched. Everything else indexes these three tables
-// through host_order(opcode); disasm is indexed by the opcode itself.
+// through host_order(opcode); disasm is indexed by the opcode itself. build_dispatch
+// leaves disasm empty: the debugger fills it when it is attached (attach_debugger).
 struct DispatchTable {
   OpHandler handler[65536];
   OpRecord record[65536];

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "app/machine_state.h"
 #include "cpu/mc68_ini.h"
+#include "machine/machine_state.h"
 
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KORU_THREADED_DISPATCH 1

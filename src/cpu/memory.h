@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/machine_state.h"
 #include "cpu/memory_map.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/machine_state.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 #include "debugger/comment_list.h"
 #include "debugger/debugger.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -6,16 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace koru {
+#include "io/io_area.h"
 
-enum IoAccessKind : uint32_t {
-  kIoRead8 = 1,
-  kIoRead16 = 2,
-  kIoRead32 = 3,
-  kIoWrite8 = 4,
-  kIoWrite16 = 5,
-  kIoWrite32 = 6,
-};
+namespace koru {
 
 struct IoLogEntry {
   uint32_t kind;  // IoAccessKind, 0 for a slot never written
@@ -38,7 +31,8 @@ struct IoLog {
 
 const IoLog& io_log();
 
-// Called after every access through the I/O page.
+// The I/O page's access observer (see attach_debugger): records the access when its
+// address lies in the recorded range.
 void io_trace(uint32_t kind, uint32_t address, uint32_t value);
 
 // Machine reset: the I/O log records the whole I/O page again.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/startup_log.h"
+#include "base/startup_log.h"
 
 namespace koru {
 namespace {

@@ -8,14 +8,14 @@
 #include "app/init.h"
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
-#include "app/machine_state.h"
-#include "app/paths.h"
 #include "app/register_dump.h"
-#include "app/startup_log.h"
+#include "base/paths.h"
+#include "base/startup_log.h"
 #include "cpu/memory.h"
 #include "debugger/acc_break.h"
 #include "debugger/comment_list.h"
 #include "host/host.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {
@@ -436,6 +436,11 @@ std::optional<uint32_t> CommandScanner::unsigned_decimal_here() {
 }
 
 bool debugger_running() { return g.running; }
+
+void attach_debugger() {
+  attach_disassemblers();
+  set_io_access_observer(io_trace);
+}
 
 void debug_out(std::string_view text) {
   if (g.console) g.console->write(text);

@@ -23,6 +23,11 @@ bool run_debugger(HostServices& host);
 
 bool debugger_running();
 
+// Hooks the debugger into the machine, which knows nothing of it: its disassemblers into
+// the dispatch table and its I/O log as the I/O page's access observer. Called after
+// every build_dispatch(), before the machine runs.
+void attach_debugger();
+
 // Every output of the debugger: to the console and, while the log is on, to "debug.log".
 void debug_out(std::string_view text);
 void debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/machine_state.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/memory.h"
 #include "debugger/comment_list.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

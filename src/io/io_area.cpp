@@ -2,16 +2,15 @@
 
 #include <cstring>
 
-#include "app/machine_state.h"
-#include "app/startup_log.h"
+#include "base/startup_log.h"
 #include "cpu/memory.h"
-#include "debugger/acc_break.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
 #include "io/io_rtc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
 #include "io/unemulated.h"
+#include "machine/machine_state.h"
 #include "sound/io_fm.h"
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
@@ -86,7 +85,13 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
 
 namespace {
 
-// ---- the I/O page: one slot per 8 KB, then the debugger's I/O log ----
+// ---- the I/O page: one slot per 8 KB, then the access observer ----
+
+IoAccessObserver g_io_observer = nullptr;
+
+inline void io_trace(uint32_t kind, uint32_t address, uint32_t value) {
+  if (g_io_observer) g_io_observer(kind, address, value);
+}
 
 uint32_t io_read8(uint32_t a) {
   uint32_t v = kIoSlotTable[io_slot_index(a)].read8(a);
@@ -183,6 +188,8 @@ bool ipl_rom_mentions_scsi() {
 }
 
 }  // namespace
+
+void set_io_access_observer(IoAccessObserver observer) { g_io_observer = observer; }
 
 void apply_area_set(uint32_t value) { install_ram_pages(value); }
 

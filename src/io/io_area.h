@@ -71,6 +71,20 @@ void odd_write16(uint32_t a, uint32_t v) {
   W(a + 1, v & 0xFF);
 }
 
+// What the I/O page reports after every access that goes through it.
+enum IoAccessKind : uint32_t {
+  kIoRead8 = 1,
+  kIoRead16 = 2,
+  kIoRead32 = 3,
+  kIoWrite8 = 4,
+  kIoWrite16 = 5,
+  kIoWrite32 = 6,
+};
+// The observer the I/O page calls after each access (the debugger's I/O log hooks in
+// here); none until one is set, and nullptr removes it.
+using IoAccessObserver = void (*)(uint32_t kind, uint32_t address, uint32_t value);
+void set_io_access_observer(IoAccessObserver observer);
+
 // Handlers of slots that always read 0 and ignore writes.
 uint32_t zero_read(uint32_t address);
 void ignore_write(uint32_t address, uint32_t value);

@@ -1,7 +1,7 @@
 #include "io/io_dma.h"
 
-#include "app/machine_state.h"
 #include "cpu/memory.h"
+#include "machine/machine_state.h"
 #include "sound/io_adpcm.h"
 
 namespace koru {

@@ -1,9 +1,9 @@
 #include "io/io_mfp.h"
 
-#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "io/io_key.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include "app/io_clock.h"
-#include "app/io_emu.h"
-#include "app/machine_state.h"
 #include "cpu/memory.h"
 #include "host/host.h"
 #include "io/io_mfp.h"
+#include "machine/io_clock.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -1,6 +1,6 @@
 #include "io/io_sram.h"
 
-#include "app/safe_file.h"
+#include "base/safe_file.h"
 
 #include <unistd.h>
 
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/machine_state.h"
-#include "app/paths.h"
-#include "app/startup_log.h"
+#include "base/paths.h"
+#include "base/startup_log.h"
 #include "cpu/memory.h"
 #include "guard/virus_warn.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -1,7 +1,7 @@
 #include "io/io_sys.h"
 
-#include "app/machine_state.h"
 #include "io/io_area.h"
+#include "machine/machine_state.h"
 #include "video/io_pal.h"
 
 namespace koru {

@@ -1,6 +1,6 @@
 #include "io/unemulated.h"
 
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

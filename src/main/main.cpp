@@ -13,10 +13,10 @@
 #include "app/koru_app.h"
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
-#include "app/machine_state.h"
 #include "app/register_dump.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
+#include "machine/machine_state.h"
 
 namespace {
 

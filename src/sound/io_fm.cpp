@@ -1,6 +1,6 @@
 #include "sound/io_fm.h"
 
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 namespace {

@@ -1,6 +1,6 @@
 #include "storage/io_disk.h"
 
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 
 namespace koru {
 

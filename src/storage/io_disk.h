@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/fixed_string.h"
+#include "base/fixed_string.h"
 
 namespace koru {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/io_emu.h"
-#include "app/machine_state.h"
 #include "io/io_mfp.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 #include "video/io_vram.h"
 #include "video/raster_log.h"
 

@@ -1,6 +1,6 @@
 #include "video/io_pal.h"
 
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 #include "video/raster_log.h"
 
 namespace koru {

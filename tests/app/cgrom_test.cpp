@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/machine_state.h"
-#include "app/options.h"
-#include "app/startup_log.h"
+#include "base/startup_log.h"
 #include "cpu/memory.h"
 #include "host/freetype_glyphs.h"
+#include "machine/machine_state.h"
+#include "machine/options.h"
 #include "support/machine_fixture.h"
 #include "support/temp_folder.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/machine_state.h"
-#include "app/startup_log.h"
+#include "base/startup_log.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 #include "support/temp_folder.h"
 

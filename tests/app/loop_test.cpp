@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "app/init.h"
-#include "app/io_emu.h"
 #include "app/load_cfg.h"
-#include "app/machine_state.h"
 #include "cpu/memory.h"
 #include "io/io_mfp.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 

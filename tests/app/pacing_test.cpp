@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 
 namespace koru::test {

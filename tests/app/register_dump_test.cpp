@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/io_clock.h"
+#include "machine/io_clock.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {

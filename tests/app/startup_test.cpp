@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/io_emu.h"
-#include "app/machine_state.h"
 #include "cpu/mc68_exe.h"
 #include "io/io_rtc.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 

@@ -12,10 +12,10 @@
 
 #include "app/init.h"
 #include "app/koru_dlg.h"
-#include "app/machine_state.h"
 #include "cpu/mc68_ini.h"
 #include "debugger/acc_break.h"
 #include "debugger/comment_list.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 

@@ -7,6 +7,7 @@
 
 #include "cpu/mc68_ini.h"
 #include "debugger/comment_list.h"
+#include "debugger/debugger.h"
 #include "debugger/mc68_dis.h"
 #include "support/cpu_fixture.h"
 
@@ -212,6 +213,7 @@ TEST(DisasmDecodeTest, KnowsExactlyTheOpcodesOfTheCpu) {
 
 TEST(DisasmDispatchTest, RecordsCarryTheRoutineOfTheirFamily) {
   build_dispatch();
+  attach_debugger();
   for (uint32_t op = 0; op < 0x10000; ++op) {
     if (has_instruction(op)) {
       ASSERT_NE(_tta.disasm[op], disasm_illegal) << "no disassembler for registered opcode " << std::hex << op;

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
+#include "machine/machine_state.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {

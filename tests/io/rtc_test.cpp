@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "app/io_emu.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "io/io_area.h"
 #include "io/io_mfp.h"
+#include "machine/io_emu.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.h"
-#include "app/startup_log.h"
+#include "base/paths.h"
+#include "base/startup_log.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "guard/virus_warn.h"

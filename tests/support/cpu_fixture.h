@@ -6,10 +6,10 @@
 
 #include <initializer_list>
 
-#include "app/machine_state.h"
 #include "cpu/em_trap.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 
 namespace koru::test {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "io/io_area.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 
 namespace koru::test {

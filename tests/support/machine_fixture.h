@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/load_cfg.h"
-#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
+#include "machine/machine_state.h"
 #include "support/fake_host.h"
 
 namespace koru::test {

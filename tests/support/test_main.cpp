@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "cpu/mc68_ini.h"
+#include "debugger/debugger.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   koru::build_dispatch();  // once, as when the program is loaded
+  koru::attach_debugger();
   return RUN_ALL_TESTS();
 }

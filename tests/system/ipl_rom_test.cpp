@@ -9,9 +9,9 @@
 
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
-#include "app/machine_state.h"
 #include "app/register_dump.h"
 #include "host/freetype_glyphs.h"
+#include "machine/machine_state.h"
 #include "support/fixtures.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"

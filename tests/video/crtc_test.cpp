@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/io_emu.h"
+#include "machine/io_emu.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {

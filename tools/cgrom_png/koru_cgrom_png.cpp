@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/cgrom.h"
-#include "app/options.h"
 #include "host/freetype_glyphs.h"
+#include "machine/options.h"
 
 namespace {
 

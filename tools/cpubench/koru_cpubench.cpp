@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/io_emu.h"
 #include "app/koru_dlg.h"
-#include "app/machine_state.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 #include "host/headless/headless_host.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/machine_state.h"
 #include "cpu/em_trap.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
+#include "machine/machine_state.h"
 
 namespace koru::sst {
 namespace {

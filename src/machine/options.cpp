@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "machine/options.h"
 
 namespace koru {
 

@@ -1,9 +1,9 @@
-#include "app/io_clock.h"
+#include "machine/io_clock.h"
 
 #include <atomic>
 
-#include "app/machine_state.h"
 #include "cpu/mc68_etc.h"
+#include "machine/machine_state.h"
 #include "sound/io_fm.h"
 
 namespace koru {

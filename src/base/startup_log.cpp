@@ -1,4 +1,4 @@
-#include "app/startup_log.h"
+#include "base/startup_log.h"
 
 namespace koru {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/io_clock.h"
+#include "machine/io_clock.h"
 
 #include <gtest/gtest.h>
 
-#include "app/io_emu.h"
-#include "app/machine_state.h"
 #include "io/io_mfp.h"
+#include "machine/io_emu.h"
+#include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 
 namespace koru::test {

@@ -1,4 +1,4 @@
-#include "app/machine_state.h"
+#include "machine/machine_state.h"
 
 #include <cstring>
 #include <type_traits>

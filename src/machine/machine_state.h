@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/io_clock.h"
-#include "app/options.h"
 #include "cpu/cpu_state.h"
 #include "cpu/memory_map.h"
 #include "io/io_area.h"
@@ -16,6 +14,8 @@
 #include "io/io_rtc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
+#include "machine/io_clock.h"
+#include "machine/options.h"
 #include "sound/io_fm.h"
 #include "storage/io_disk.h"
 #include "storage/io_fd.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/paths.h"
+#include "base/paths.h"
 
 namespace koru {
 

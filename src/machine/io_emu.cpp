@@ -1,9 +1,9 @@
-#include "app/io_emu.h"
+#include "machine/io_emu.h"
 
-#include "app/machine_state.h"
 #include "io/io_joy.h"
 #include "io/io_key.h"
 #include "io/io_rtc.h"
+#include "machine/machine_state.h"
 #include "video/io_crtc.h"
 
 namespace koru {

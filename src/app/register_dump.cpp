@@ -150,7 +150,8 @@ void dump_counters(Dump& d) {
   uint32_t base = q.cycle_base ? q.cycle_base : 1;
   for (int i = 0; i < kSlotCount; ++i) {
     int64_t c = q.slot[i];
-    d.line(" R%-2x=%08xH %4dms %s\n", i, static_cast<uint32_t>(c), static_cast<int>(c * 18 / base), kSlotLabels[i]);
+    d.line(" R%-2x=%08xH %4dms %s\n", i, static_cast<uint32_t>(c), static_cast<int>(c * 18 / base),
+           kSlotTable[i].label);
   }
   d.line(" SYNC_BASE=%08xH\n", q.cycle_base);
 }

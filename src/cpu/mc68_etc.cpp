@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
+#include "machine/io_emu.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -166,22 +167,22 @@ void set_pending(uint32_t vector, uint32_t level) {
 
 void raise_level(uint32_t level) {
   cpu().irq.request_mask |= 1u << (16 + level);
-  machine.queue.slot[16 + level] = 0;
-  post_service(2);
+  machine.queue.slot[kSlotLevel0 + level] = 0;
+  post_service(kServiceRepick);
   schedule(-1, 0);
   if (level == 7 || interrupt_mask() < level) evaluate_interrupts();
 }
 
 void raise_mfp_channel(uint32_t channel) {
   cpu().irq.request_mask |= (1u << channel) | (1u << 22);
-  machine.queue.slot[channel] = 0;
-  post_service(2);
+  machine.queue.slot[channel] = 0;  // slot n requests channel n
+  post_service(kServiceRepick);
   schedule(-1, 0);
   switch (channel) {
-    case kSlotTimerD: rearm_timer_d(RearmCause::kExpiry); break;
-    case kSlotTimerC: rearm_timer_c(RearmCause::kExpiry); break;
-    case kSlotKeyReceive: machine.service_request = 17; break;
-    case kSlotRasterIrq: machine.service_request = 25; break;
+    case kMfpChannelTimerD: rearm_timer_d(RearmCause::kExpiry); break;
+    case kMfpChannelTimerC: rearm_timer_c(RearmCause::kExpiry); break;
+    case kMfpChannelKeyReceiveFull: machine.service_request = kServiceKeyboard; break;
+    case kMfpChannelRaster: machine.service_request = kServiceRaster; break;
     default: break;
   }
   evaluate_interrupts();

@@ -198,12 +198,12 @@ bool accept_interrupt() {
     }
     ipr |= bit;
     if (!(imr & bit)) {  // masked: stays pending until unmasked
-      if (n == kSlotFmInt) clear_gpip_bit(kGpipFmInt);
-      if (n == kSlotRasterIrq) clear_gpip_bit(kGpipRaster);
+      if (n == kMfpChannelFmInt) clear_gpip_bit(kGpipFmInt);
+      if (n == kMfpChannelRaster) clear_gpip_bit(kGpipRaster);
       continue;
     }
-    if (n == kSlotFmInt) set_gpip_bit(kGpipFmInt);
-    if (n == kSlotRasterIrq) set_gpip_bit(kGpipRaster);
+    if (n == kMfpChannelFmInt) set_gpip_bit(kGpipFmInt);
+    if (n == kMfpChannelRaster) set_gpip_bit(kGpipRaster);
     requests &= ~(1u << n);
     set_pending((reg(kMfpVr) & 0xF0u) + static_cast<uint32_t>(n), 6);
     ipr &= static_cast<uint8_t>(~bit);

@@ -34,6 +34,29 @@ enum MfpReg : uint32_t {
   kMfpUdr = 0x2F,
 };
 
+// The sixteen interrupt channels, by the number the MFP gives them (the low four bits of
+// its vector; 15 has the highest priority). Channel n is requested when event slot n
+// expires (see kSlotTable).
+enum MfpChannel : uint32_t {
+  kMfpChannelRtcAlarm = 0,
+  kMfpChannelExpowerOn = 1,
+  kMfpChannelPowerSwitch = 2,
+  kMfpChannelFmInt = 3,
+  kMfpChannelTimerD = 4,
+  kMfpChannelTimerC = 5,
+  kMfpChannelVDisp = 6,
+  kMfpChannelUnused = 7,
+  kMfpChannelUsartTimerB = 8,
+  kMfpChannelKeyTransmitError = 9,
+  kMfpChannelKeyTransmitEmpty = 10,
+  kMfpChannelKeyReceiveError = 11,
+  kMfpChannelKeyReceiveFull = 12,
+  kMfpChannelTimerA = 13,
+  kMfpChannelRaster = 14,
+  kMfpChannelHSync = 15,
+  kMfpChannelCount = 16,
+};
+
 // GPIP input lines driven by the machine.
 enum GpipBit : int {
   kGpipRtcAlarm = 0,

@@ -3,43 +3,73 @@
 #include <atomic>
 
 #include "cpu/mc68_etc.h"
+#include "io/io_mfp.h"
+#include "machine/io_emu.h"
 #include "machine/machine_state.h"
 #include "sound/io_fm.h"
 
 namespace koru {
 
-const char* const kSlotLabels[kSlotCount] = {
-    "mfp 0: RTC alarm",
-    "mfp 1: expower on",
-    "mfp 2: power sw",
-    "mfp 3: FM int",
-    "mfp 4: timer D",
-    "mfp 5: timer C",
-    "mfp 6: V-DISP",
-    "mfp 7: no use",
-    "mfp 8: USART timerB",
-    "mfp 9: key transmit err",
-    "mfp10: key transmit empty",
-    "mfp11: key recieve err",
-    "mfp12: key recieve full",
-    "mfp13: V-DISP timerA",
-    "mfp14: RAST irq",
-    "mfp15: H-SYNC",
-    "int 0:",
-    "int 1: FDC,FDD,HDD,PRT",
-    "int 2: exp slot",
-    "int 3: DMAC",
-    "int 4: exp slot",
-    "int 5: scc",
-    "int 6: MFP",
-    "int 7: NMI",
-    "vsync:",
-    "/vsync:",
-    "FM_TA",
-    "FM_TB",
-    "VDISP",
-    "VBLANK",
+namespace {
+constexpr bool kClear = false;  // the countdown is cleared by a machine reset
+constexpr bool kKeep = true;    // frame and raster timing runs on through a reset
+constexpr SlotAction kNone = SlotAction::kNone;
+constexpr SlotAction kMfp = SlotAction::kMfpChannel;
+constexpr SlotAction kLevel = SlotAction::kLevel;
+constexpr SlotAction kService = SlotAction::kService;
+constexpr SlotAction kFmTimer = SlotAction::kFmTimer;
+}  // namespace
+
+// clang-format off
+constexpr SlotEntry kSlotTable[kSlotCount] = {
+    // slot                label                        action    argument                      reset
+    {kSlotRtcAlarm,         "mfp 0: RTC alarm",          kMfp,     kMfpChannelRtcAlarm,          kClear},  // the RTC's alarm
+    {kSlotExpowerOn,        "mfp 1: expower on",         kMfp,     kMfpChannelExpowerOn,         kClear},  // never armed
+    {kSlotPowerSwitch,      "mfp 2: power sw",           kMfp,     kMfpChannelPowerSwitch,       kClear},  // the power command
+    {kSlotFmInt,            "mfp 3: FM int",             kMfp,     kMfpChannelFmInt,             kClear},  // an FM timer's interrupt
+    {kSlotTimerD,           "mfp 4: timer D",            kMfp,     kMfpChannelTimerD,            kClear},  // then timer D reloads
+    {kSlotTimerC,           "mfp 5: timer C",            kMfp,     kMfpChannelTimerC,            kClear},  // then timer C reloads
+    {kSlotVDisp,            "mfp 6: V-DISP",             kMfp,     kMfpChannelVDisp,             kKeep},   // a V-DISP edge
+    {kSlotMfpUnused,        "mfp 7: no use",             kNone,    0,                            kClear},
+    {kSlotUsartTimerB,      "mfp 8: USART timerB",       kMfp,     kMfpChannelUsartTimerB,       kClear},  // never armed
+    {kSlotKeyTransmitError, "mfp 9: key transmit err",   kMfp,     kMfpChannelKeyTransmitError,  kClear},  // never armed
+    {kSlotKeyTransmitEmpty, "mfp10: key transmit empty", kMfp,     kMfpChannelKeyTransmitEmpty,  kClear},  // never armed
+    {kSlotKeyReceiveError,  "mfp11: key recieve err",    kMfp,     kMfpChannelKeyReceiveError,   kClear},  // never armed
+    {kSlotKeyReceive,       "mfp12: key recieve full",   kMfp,     kMfpChannelKeyReceiveFull,    kClear},  // then the keyboard service
+    {kSlotTimerA,           "mfp13: V-DISP timerA",      kMfp,     kMfpChannelTimerA,            kClear},  // timer A
+    {kSlotRasterIrq,        "mfp14: RAST irq",           kMfp,     kMfpChannelRaster,            kKeep},   // then the raster service
+    {kSlotHSync,            "mfp15: H-SYNC",             kMfp,     kMfpChannelHSync,             kKeep},   // never armed
+    {kSlotLevel0,           "int 0:",                    kNone,    0,                            kClear},
+    {kSlotIoController,     "int 1: FDC,FDD,HDD,PRT",    kLevel,   1,                            kClear},  // never armed
+    {kSlotExpansion2,       "int 2: exp slot",           kLevel,   2,                            kClear},  // never armed
+    {kSlotDmac,             "int 3: DMAC",               kLevel,   3,                            kClear},  // a DMA transfer ends
+    {kSlotMidi,             "int 4: exp slot",           kLevel,   4,                            kClear},  // the MIDI board's timer
+    {kSlotScc,              "int 5: scc",                kLevel,   5,                            kClear},  // the mouse, through its service
+    {kSlotMfpLevel,         "int 6: MFP",                kLevel,   6,                            kClear},  // never armed
+    {kSlotNmi,              "int 7: NMI",                kLevel,   7,                            kClear},  // the NMI command, through its service
+    {kSlotVSync,            "vsync:",                    kService, kServiceFrameStart,           kKeep},   // the next frame starts
+    {kSlotVSyncEnd,         "/vsync:",                   kService, kServiceVSyncEnd,             kKeep},   // vertical sync ends
+    {kSlotFmTimerA,         "FM_TA",                     kFmTimer, 0,                            kClear},  // FM timer A overflows
+    {kSlotFmTimerB,         "FM_TB",                     kFmTimer, 1,                            kClear},  // FM timer B overflows
+    {kSlotVDispStart,       "VDISP",                     kService, kServiceVDispStart,           kKeep},   // vertical display starts
+    {kSlotVDispEnd,         "VBLANK",                    kService, kServiceVDispEnd,             kKeep},   // vertical display ends: the frame is done
 };
+// clang-format on
+
+namespace {
+// The rows are in slot order, and slot n (0-15) requests MFP channel n.
+constexpr bool table_in_order() {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (kSlotTable[i].slot != i) return false;
+    if (kSlotTable[i].action == SlotAction::kMfpChannel && kSlotTable[i].arg != static_cast<uint32_t>(i)) return false;
+    if (kSlotTable[i].action == SlotAction::kLevel && kSlotTable[i].arg != static_cast<uint32_t>(i - kSlotLevel0)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(table_in_order());
+}  // namespace
 
 void schedule(int slot, int64_t delay) {
   advance();
@@ -80,34 +110,21 @@ void pick_next() {
 }
 
 void reset_slots() {
-  // The frame and raster timing (6, 14, 15, 24, 25, 28, 29) keeps running through a reset.
-  static constexpr int kCleared[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27};
-  for (int i : kCleared) machine.queue.slot[i] = 0;
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (!kSlotTable[i].kept_on_reset) machine.queue.slot[i] = 0;
+  }
   // Re-pick as well: the CPU reset leaves no budget, and the frame timing must go on.
   schedule(-1, 0);
 }
 
 void expire() {
-  uint32_t n = machine.queue.next_slot;
-  if (n < 16) {
-    if (n != 7) raise_mfp_channel(n);
-    return;
-  }
-  switch (n) {
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23: raise_level(n - 16); return;
-    case kSlotVSync: post_service(5); return;
-    case kSlotVSyncEnd: post_service(14); return;
-    case kSlotVDispStart: post_service(23); return;
-    case kSlotVDispEnd: post_service(24); return;
-    case kSlotFmTimerA: fm_timer_overflow(0); return;
-    case kSlotFmTimerB: fm_timer_overflow(1); return;
-    default: return;  // slot 16
+  const SlotEntry& e = kSlotTable[machine.queue.next_slot];
+  switch (e.action) {
+    case SlotAction::kMfpChannel: raise_mfp_channel(e.arg); return;
+    case SlotAction::kLevel: raise_level(e.arg); return;
+    case SlotAction::kService: post_service(e.arg); return;
+    case SlotAction::kFmTimer: fm_timer_overflow(static_cast<int>(e.arg)); return;
+    case SlotAction::kNone: return;
   }
 }
 

@@ -8,22 +8,33 @@ namespace koru {
 
 inline constexpr int kSlotCount = 30;
 
-// Event slots. 0-15 raise MFP channels, 16-23 interrupt levels, the rest post services.
+// Event slots, by what arms them. 0-15 request the MFP channel of the same number,
+// 16-23 the interrupt level slot - 16, the rest post a service request or overflow an FM
+// timer; kSlotTable says which, slot by slot.
 enum Slot : int {
   kSlotRtcAlarm = 0,
+  kSlotExpowerOn = 1,
   kSlotPowerSwitch = 2,
   kSlotFmInt = 3,
   kSlotTimerD = 4,
   kSlotTimerC = 5,
   kSlotVDisp = 6,
+  kSlotMfpUnused = 7,
+  kSlotUsartTimerB = 8,
+  kSlotKeyTransmitError = 9,
+  kSlotKeyTransmitEmpty = 10,
+  kSlotKeyReceiveError = 11,
   kSlotKeyReceive = 12,
   kSlotTimerA = 13,
   kSlotRasterIrq = 14,
   kSlotHSync = 15,
   kSlotLevel0 = 16,
+  kSlotIoController = 17,
+  kSlotExpansion2 = 18,
   kSlotDmac = 19,
   kSlotMidi = 20,
   kSlotScc = 21,
+  kSlotMfpLevel = 22,
   kSlotNmi = 23,
   kSlotVSync = 24,
   kSlotVSyncEnd = 25,
@@ -33,8 +44,27 @@ enum Slot : int {
   kSlotVDispEnd = 29,
 };
 
-// Labels of the register dump.
-extern const char* const kSlotLabels[kSlotCount];
+// What a slot does when its countdown expires.
+enum class SlotAction : uint8_t {
+  kNone,        // nothing (slots never armed)
+  kMfpChannel,  // raise_mfp_channel(arg), which also does the channel's follow-up
+  kLevel,       // raise_level(arg): an interrupt request at level arg
+  kService,     // post_service(arg)
+  kFmTimer,     // fm_timer_overflow(arg): FM timer A (0) or B (1)
+};
+
+// One row of the slot table: the register dump's label, the action on expiry, and
+// whether the countdown runs on through a machine reset (the frame and raster timing).
+struct SlotEntry {
+  Slot slot;
+  const char* label;
+  SlotAction action;
+  uint32_t arg;
+  bool kept_on_reset;
+};
+
+// Every slot's row, indexed by the slot.
+extern const SlotEntry kSlotTable[kSlotCount];
 
 struct EventQueue {
   int64_t slot[kSlotCount];  // pending while > 0

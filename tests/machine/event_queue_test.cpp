@@ -76,6 +76,39 @@ TEST_F(EventQueueTest, ResetKeepsTheFrameAndRasterTiming) {
   }
 }
 
+// Each slot's expiry, slot by slot, as the machine wires it: MFP channel n for slots 0-15
+// (7 idle; 12 and 14 with their follow-up services), level L for slots 16 + L (16 idle),
+// the frame services for 24, 25, 28 and 29. The FM timers (26, 27) are the FM's tests.
+TEST_F(EventQueueTest, EverySlotExpiresIntoItsAction) {
+  constexpr uint32_t kRepick = 2, kNothing = ~0u;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (slot == kSlotFmTimerA || slot == kSlotFmTimerB) continue;
+    construct_machine();
+    set_default_options(machine.options, false);
+    machine.cpu.store_sr(0x2700);  // masked: requests stay in the mask (level 7 excepted)
+    schedule(slot, 1);
+    q().cycles_executed = 1;
+    expire();
+    uint32_t mask = machine.cpu.irq.request_mask;
+    uint32_t want_mask = 0, want_service = kNothing;
+    if (slot < 16 && slot != 7) {
+      want_mask = 1u << slot | 1u << 22;
+      want_service = slot == 12 ? 17 : slot == 14 ? 25 : kRepick;
+    } else if (slot > 16 && slot <= 23) {
+      want_mask = 1u << slot;
+      want_service = kRepick;
+    } else if (slot >= 24) {
+      want_service = slot == 24 ? 5 : slot == 25 ? 14 : slot == 28 ? 23 : 24;
+    }
+    if (slot == 23) {
+      EXPECT_EQ(machine.cpu.irq.level, 7u);  // the NMI is posted at once
+    } else {
+      EXPECT_EQ(mask, want_mask) << "slot " << slot;
+    }
+    EXPECT_EQ(machine.service_request, want_service == kNothing ? 0u : want_service) << "slot " << slot;
+  }
+}
+
 TEST_F(EventQueueTest, MfpSlotRaisesItsChannelAndPostsARepick) {
   machine.cpu.store_sr(0x2700);  // masked: the request stays in the mask
   schedule(kSlotTimerA, 40);

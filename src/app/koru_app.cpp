@@ -10,6 +10,7 @@
 #include "cpu/mc68_ini.h"
 #include "debugger/debugger.h"
 #include "host/host.h"
+#include "io/io_joy.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -38,6 +39,7 @@ void program_load(HostServices& host) {
   build_dispatch();
   attach_debugger();
   construct_machine();
+  detect_joysticks(host);
   log_performance_counter(host);
 }
 

@@ -9,6 +9,7 @@
 #include "base/safe_file.h"
 #include "base/startup_log.h"
 #include "host/host.h"
+#include "io/io_joy.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -266,8 +267,9 @@ void apply_settings() {
   // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.
   apply_key_setting();
   apply_adpcm_hooks(machine.opm.fm_mode);
-  // MIDI output, the joystick set-up and the full-screen display follow their options
-  // here once those modules exist.
+  // JOY0, JOY1 and JOYOUT take effect; the PC-98 stick check runs.
+  joystick_apply_settings();
+  // The full-screen display follows its option here once that module exists.
 }
 
 }  // namespace koru

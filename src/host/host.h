@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/device_host.h"
+
 namespace koru {
 
 // The two periodic ticks that measure and pace the emulated clock.
@@ -124,6 +126,12 @@ class HostServices {
   // A notice without buttons shown while a slow preparation runs, and its removal.
   virtual void show_notice(std::string_view) {}
   virtual void hide_notice() {}
+
+  // The host's joysticks and game controllers, or nullptr when it has no joystick
+  // service (the joystick ports then offer only the keyboard).
+  virtual JoystickHost* joysticks() { return nullptr; }
+  // The host's MIDI output, or nullptr when it has none (the MIDI board is then absent).
+  virtual MidiPort* midi_port() { return nullptr; }
 };
 
 // The host the core talks to; installed by the front end (or a test) before use.

@@ -6,6 +6,7 @@
 #include "cpu/memory.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
+#include "io/io_ppi.h"
 #include "io/io_rtc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
@@ -74,9 +75,7 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     /* 12 SCC */
     {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
      split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
-    /* 13 PPI */
-    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
-     split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    /* 13 PPI */ {ppi_read8, ppi_read16, ppi_read32, ppi_write8, ppi_write16, ppi_write32},
     /* 14 I/O controller */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
     /* 15 host drive port */
     {unemulated_read8, wide_bus_error_read, wide_bus_error_read, unemulated_write8, wide_bus_error_write,

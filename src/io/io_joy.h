@@ -1,11 +1,83 @@
 #pragma once
-// Joystick ports behind the 8255 PPI.
+// The two joystick ports. Each port carries a 16-bit pad output: the low byte is what the
+// PPI shows while the port's select line (port C bit 4 or 5) is 0, the high byte while it
+// is 1. Which host input drives which output line is the pad map of the key-map file's pad
+// section; JOYOUT picks the row for both ports. The inputs come from the host keyboard, a
+// host joystick (polled from the fast timer tick) or a PC-98 sound card's stick connector.
+
+#include <cstdint>
+#include <string_view>
 
 namespace koru {
 
+class HostServices;
+
+inline constexpr uint32_t kPadTypes = 6;     // JOYOUT 0-5
+inline constexpr uint32_t kPadSources = 32;  // 0-15 while held, 16-31 while held on odd frames
+inline constexpr uint32_t kPollWindow = 30;  // polls after the program last read the port
+
+// JOY0 / JOY1.
+enum JoystickSource : uint32_t {
+  kJoyNone = 0,      // the port's bytes are never recomputed
+  kJoyKeyboard = 1,  // cursor keys and Z X C A S D V B
+  kJoyPad = 2,       // host joystick: two axes, buttons 1-4
+  kJoyPadEx = 3,     // host joystick: two axes, buttons 1-12
+  kJoyPc98 = 4,      // the stick connector of a PC-98 sound card
+};
+
+struct JoystickPort {
+  uint32_t up, down, left, right;  // axis thresholds at a quarter and three quarters of the range
+  uint32_t host_source;            // JOY0 or JOY1
+  // The fields below are shared with the timer thread; each is read and written whole.
+  uint32_t poll_request;    // set by every frame start, taken by the poll
+  uint32_t read_countdown;  // kPollWindow at every read of the port, lowered by each poll
+  uint32_t source_word;     // active low: bit 0 up, 1 down, 2 left, 3 right, 4-15 buttons 1-12
+};
+
+struct JoystickPorts {
+  // pad_map[type][s] is ANDed into the output while source s is active, so output bit n
+  // follows source s when bit n of the entry is 0. Zero until the key-map file defines a
+  // row.
+  uint32_t pad_map[kPadTypes][kPadSources];
+  JoystickPort port[2];
+  uint32_t pad_type;        // JOYOUT
+  uint32_t device_count;    // host joystick slots found at program load (0: no joystick service)
+  uint32_t pc98_card_port;  // 0: no PC-98 card
+};
+
+// Program load: the PPI registers read 0xFF, nothing is pressed, and the host's joysticks
+// are counted and their axis thresholds read once.
+void joystick_construct();
+void detect_joysticks(HostServices& host);
+// The settings were applied: JOY0, JOY1 and JOYOUT take effect, and the PC-98 stick check
+// runs.
+void joystick_apply_settings();
+void check_pc98_stick();
+// Settings sheet rule for a host without joysticks: JOY0 2 and 3 become the keyboard,
+// JOY1 2 and 3 become none.
+void coerce_joystick_options();
+
+// One line of the key-map file's pad section, "n = definition": from its fourth character
+// on, 16 groups of pad characters for output bits 15 down to 0 ('1' '2' '4' '8' the
+// directions, 'A'-'L' buttons 1-12, 'a'-'l' the same on odd frames, '*' an empty group).
+// Row n starts from all ones. Returns false for a line that names no pad 0-5; sets
+// `old_format` when the line uses the letters X, Y or Z of the previous format.
+bool define_pad_row(std::string_view line, bool& old_format);
+
+// Recomputes joystick j's pad output from its source word into the PPI.
+void update_pad_output(uint32_t j);
+
+// The host keyboard (Windows virtual-key codes), before the keyboard emulation sees the
+// same key.
+void joy_key_down(uint32_t vk);
+void joy_key_up(uint32_t vk);
+
+// The program read joystick j's port: the poll keeps the port fresh for kPollWindow polls.
+void joystick_port_read(uint32_t j);
+
 // The frame start asks for a fresh poll of both host joysticks.
 void request_joystick_polls();
-// Fast timer tick: polls the host joysticks that were asked for.
+// Fast timer tick (timer thread): polls at most one joystick that was asked for.
 void joystick_fast_tick();
 
 }  // namespace koru

@@ -20,6 +20,7 @@ void construct_machine() {
   cpu.trace_cur = &cpu.trace_ring[kTraceRingMask];  // the first instruction opens slot 0
   machine.queue.cycle_base = 181818;
   machine.queue.target_cycle_base = 181818;
+  joystick_construct();
 }
 
 }  // namespace koru

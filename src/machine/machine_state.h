@@ -10,7 +10,9 @@
 #include "cpu/memory_map.h"
 #include "io/io_area.h"
 #include "io/io_dma.h"
+#include "io/io_joy.h"
 #include "io/io_mfp.h"
+#include "io/io_ppi.h"
 #include "io/io_rtc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
@@ -69,6 +71,8 @@ struct MachineState {
   FdcStub fdc;
   FloppyDrive floppy[kFloppyDrives];
   int32_t hd_led;  // hard disk access lamp countdown
+  Ppi ppi;
+  JoystickPorts joy;
 };
 
 extern MachineState machine;

@@ -22,6 +22,8 @@ class FakeHost : public HostServices {
   LocalTime time{2026, 12, 22, 2, 14, 15, 0};
   KeyboardType keyboard;
   GlyphRasteriser* rasteriser = nullptr;
+  JoystickHost* joystick_host = nullptr;
+  MidiPort* midi = nullptr;
 
   // Record.
   uint64_t pumps = 0;
@@ -73,6 +75,8 @@ class FakeHost : public HostServices {
   GlyphRasteriser* glyph_rasteriser() override { return rasteriser; }
   void show_notice(std::string_view text) override { notices.emplace_back(text); }
   void hide_notice() override { ++notices_hidden; }
+  JoystickHost* joysticks() override { return joystick_host; }
+  MidiPort* midi_port() override { return midi; }
 };
 
 }  // namespace koru::test

@@ -13,7 +13,9 @@
 #include "host/host.h"
 #include "io/io_area.h"
 #include "io/io_dma.h"
+#include "io/io_mouse.h"
 #include "io/io_rtc.h"
+#include "io/io_scc.h"
 #include "io/io_sram.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -92,6 +94,7 @@ int machine_startup() {
   load_access_map();
 
   install_io_map();
+  mouse_set_work_area(kMouseWorkArea);
   machine_reset();
   machine.panel_refresh_countdown = 0;
   machine.service_request = kServiceFrameStart;  // the first slice begins with a frame start
@@ -113,6 +116,7 @@ void machine_reset() {
   run_flags_clear(kRunService);
   reset_slots();
   rtc_reset();
+  scc_reset();
   dma_reset();
   fm_reset();
   fdc_reset();

@@ -8,6 +8,7 @@
 #include "io/io_mfp.h"
 #include "io/io_ppi.h"
 #include "io/io_rtc.h"
+#include "io/io_scc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
 #include "io/unemulated.h"
@@ -72,9 +73,7 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8, split_write16<fdc_write8>,
      split_write32<split_write16<fdc_write8>>},
     /* 11 hard disk controller port */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
-    /* 12 SCC */
-    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
-     split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    /* 12 SCC */ {scc_read8, scc_read16, scc_read32, scc_write8, scc_write16, scc_write32},
     /* 13 PPI */ {ppi_read8, ppi_read16, ppi_read32, ppi_write8, ppi_write16, ppi_write32},
     /* 14 I/O controller */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
     /* 15 host drive port */

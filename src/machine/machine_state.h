@@ -12,8 +12,10 @@
 #include "io/io_dma.h"
 #include "io/io_joy.h"
 #include "io/io_mfp.h"
+#include "io/io_mouse.h"
 #include "io/io_ppi.h"
 #include "io/io_rtc.h"
+#include "io/io_scc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
 #include "machine/io_clock.h"
@@ -73,6 +75,8 @@ struct MachineState {
   int32_t hd_led;  // hard disk access lamp countdown
   Ppi ppi;
   JoystickPorts joy;
+  MouseState mouse;  // lives through machine resets
+  SccState scc;
 };
 
 extern MachineState machine;

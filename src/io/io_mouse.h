@@ -1,0 +1,61 @@
+#pragma once
+// The mouse. The X68000's mouse talks through channel B of the SCC; MOUSE picks how the
+// host pointer reaches the emulated system:
+//   0  every move and button change is written straight into the system software's mouse
+//      work area in main memory (0xAC6), and the SCC raises no interrupt;
+//   1  reports through the SCC with level-5 interrupts, the movement measured between the
+//      host pointer and the cursor position the system keeps in its work area;
+//   2  the same reports, measured against a cursor position tracked here.
+//
+// Entry for the front end (the desktop window; the headless runner has no pointer):
+//   mouse_move(x, y)      pointer moved over the picture, in window client pixels from
+//                         its top-left corner; the position is mapped to emulated pixels
+//                         with the display's scale factors, and a position outside the
+//                         picture keeps the last one inside.
+//   mouse_button(b, down) left (kMouseLeft) or right (kMouseRight) button changed.
+// Both run on the emulation thread between frame slices (from HostServices::pump_events).
+// A double click must arrive as two complete clicks with at least one frame slice between
+// each button change (pump_events delivers one of them per call), because the system
+// software samples the buttons once per report.
+
+#include <cstdint>
+
+namespace koru {
+
+enum MouseButton : uint32_t { kMouseLeft = 0, kMouseRight = 1 };
+
+inline constexpr uint32_t kMouseWorkArea = 0xAC6;  // in main memory
+
+// Lives from program load to the end of the program; a machine reset leaves it alone.
+struct MouseState {
+  int16_t x, y;                    // host pointer in emulated pixels (last in-range value)
+  int16_t reported_x, reported_y;  // mode 0: position passed on so far; mode 2: tracked cursor
+  int16_t left, right;             // modes 1 and 2: 0xFFFF while down
+  int16_t report_dx, report_dy;    // step levels of the current report
+  uint32_t work_area;              // main memory offset of the system's mouse work area
+};
+
+// What the pointer is mapped with: the displayed size of the emulated picture and the
+// window's scale factors (horizontal in 1/4096, vertical in 1/1024).
+struct MouseDisplay {
+  int32_t width, height;
+  int32_t h_scale, v_scale;
+};
+MouseDisplay mouse_display();
+
+// Machine start-up tells the mouse where the system keeps its work area.
+void mouse_set_work_area(uint32_t offset);
+
+void mouse_move(uint32_t client_x, uint32_t client_y);
+void mouse_button(uint32_t button, bool down);
+
+// Step table: report value n (1-72) moves by entry n; a distance becomes the level of the
+// first entry not below it.
+int32_t mouse_step_level(int32_t distance);
+int32_t mouse_step(int32_t level);
+
+// At the start of a report (modes 1 and 2; mode 2 also on every move): the report values
+// from the pointer.
+void mouse_compute_report();
+
+}  // namespace koru

@@ -21,6 +21,7 @@
 #include "machine/machine_state.h"
 #include "sound/io_fm.h"
 #include "storage/io_fd.h"
+#include "video/video.h"
 
 namespace koru {
 namespace {
@@ -93,6 +94,7 @@ int machine_startup() {
   machine.ram_size = load_sram(kDefaultRamSize);
   load_access_map();
 
+  forget_contrast();  // the colour table is rebuilt for the contrast the machine starts with
   install_io_map();
   mouse_set_work_area(kMouseWorkArea);
   machine_reset();

@@ -17,6 +17,8 @@
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
+#include "video/vid_grap.h"
+#include "video/vid_text.h"
 
 namespace koru {
 
@@ -173,10 +175,6 @@ void set_page(uint32_t page, Read8 r8, Read16 r16, Read32 r32, Write8 w8, Write1
   set_page_fetch(page, fetch);
 }
 
-void set_plain_page(uint32_t page) {
-  set_page(page, ram_read8, ram_read16, ram_read32, ram_write8, ram_write16, ram_write32, true);
-}
-
 bool ipl_rom_mentions_scsi() {
   const uint8_t* rom = host_ptr(kIplRomBase);
   for (uint32_t i = 0; i + 4 <= 0x1FFF0; ++i) {
@@ -203,10 +201,9 @@ void install_io_map() {
   install_default_pages();
   install_ram_pages(255);  // low RAM protected until the program writes the area set
   machine.area_set.value = 0;
-  // Graphic and text VRAM hold plain memory until their renderers' access rules exist.
   vc_set_memory_mode(4);
-  for (uint32_t p = 96; p < 112; ++p) set_plain_page(p);
-  for (uint32_t p = 112; p < 116; ++p) set_plain_page(p);
+  install_graphic_pages();
+  install_text_pages();
   set_page(kIoPage, io_read8, io_read16, io_read32, io_write8, io_write16, io_write32, false);
   set_page(117, page117_read8, split_read16<page117_read8>, split_read32<split_read16<page117_read8>>, page117_write8,
            split_write16<page117_write8>, split_write32<split_write16<page117_write8>>, true);

@@ -2,7 +2,7 @@
 
 #include "io/io_area.h"
 #include "machine/machine_state.h"
-#include "video/io_pal.h"
+#include "video/video.h"
 
 namespace koru {
 

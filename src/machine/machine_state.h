@@ -26,6 +26,7 @@
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
 #include "video/raster_log.h"
+#include "video/video.h"
 
 namespace koru {
 
@@ -69,6 +70,7 @@ struct MachineState {
   Crtc crtc;
   VideoController vc;
   RasterLog raster_log;
+  VideoState video;
   Opm opm;
   FdcStub fdc;
   FloppyDrive floppy[kFloppyDrives];

@@ -16,7 +16,9 @@
 #include "app/register_dump.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
+#include "host/screenshot.h"
 #include "machine/machine_state.h"
+#include "video/video_output.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ struct RunnerOptions {
   bool debugger = false;
   bool register_dump = false;
   uint64_t frames = 0;
+  std::string screenshot;  // PNG of the screen at the end of the run (or a "%d" pattern)
+  uint64_t screenshot_every = 0;
   std::vector<std::string> machine_args;  // left for the machine's own command line
 };
 
@@ -37,6 +41,8 @@ void usage() {
       "  --headless         run without a window\n"
       "  --debugger         open the debugger on standard input and output, also from a pipe\n"
       "  --frames N         stop the run after N frames\n"
+      "  --screenshot FILE  save the screen as a PNG picture when the run ends\n"
+      "  --screenshot-every K  save one every K frames instead (FILE holds %d for the frame)\n"
       "  --register-dump    write register.log at the end of the run\n"
       "  --help             show this text");
 }
@@ -61,6 +67,19 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
         std::fprintf(stderr, "koru: --frames needs a positive number, not '%s'\n", argv[i]);
         return false;
       }
+    } else if (arg == "--screenshot") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "koru: --screenshot needs a file name\n");
+        return false;
+      }
+      out.screenshot = argv[++i];
+    } else if (arg == "--screenshot-every") {
+      char* end = nullptr;
+      if (i + 1 < argc) out.screenshot_every = std::strtoull(argv[++i], &end, 10);
+      if (!end || *end != '\0' || out.screenshot_every == 0) {
+        std::fprintf(stderr, "koru: --screenshot-every needs a positive number of frames\n");
+        return false;
+      }
     } else if (arg == "--help") {
       usage();
       std::exit(0);
@@ -70,6 +89,15 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
     } else {
       out.machine_args.push_back(arg);
     }
+  }
+  if (out.screenshot_every && out.screenshot.empty()) {
+    std::fprintf(stderr, "koru: --screenshot-every needs --screenshot FILE with %%d in the name\n");
+    return false;
+  }
+  if (out.screenshot_every && !koru::has_frame_number(out.screenshot)) {
+    std::fprintf(stderr, "koru: the name '%s' for --screenshot-every holds no %%d for the frame number\n",
+                 out.screenshot.c_str());
+    return false;
   }
   return true;
 }
@@ -86,7 +114,9 @@ int main(int argc, char** argv) {
   program_load(host);
   program_startup(argv[0], opts.machine_args);
   read_config();
+  setup_frame_buffer(machine.options.sel15bpp == 0);
   host.set_frame_limit(opts.frames);
+  if (opts.screenshot_every) host.set_screenshot_every(opts.screenshot, opts.screenshot_every);
   host.catch_interrupts();
 
   // Command 1000 of the main window: the debugger on a console, or else the machine
@@ -110,5 +140,17 @@ int main(int argc, char** argv) {
     std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
                 static_cast<unsigned long long>(cycles), ms);
   }
-  return ran ? 0 : 1;
+  // Pictures are written after the normal shutdown, so that a bad name costs nothing else.
+  bool shots_ok = true;
+  if (!host.screenshot_error().empty()) {
+    std::fprintf(stderr, "koru: %s\n", host.screenshot_error().c_str());
+    shots_ok = false;
+  } else if (!opts.screenshot.empty() && opts.screenshot_every == 0) {
+    std::string why;
+    if (!write_screenshot(video_output(), opts.screenshot, why)) {
+      std::fprintf(stderr, "koru: cannot write screenshot '%s': %s\n", opts.screenshot.c_str(), why.c_str());
+      shots_ok = false;
+    }
+  }
+  return ran && shots_ok ? 0 : 1;
 }

@@ -5,16 +5,16 @@
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
-#include "video/io_vram.h"
 #include "video/raster_log.h"
+#include "video/vid_grap.h"
+#include "video/vid_text.h"
+#include "video/video.h"
 
 namespace koru {
 namespace {
 
 Crtc& crtc() { return machine.crtc; }
 
-constexpr uint32_t kTextVram = 0xE00000;
-constexpr uint32_t kTextPlaneSize = 0x20000;
 constexpr uint32_t kRasterBlockSize = 512;  // four text lines of 128 bytes
 
 // Operation port bits.
@@ -54,14 +54,14 @@ void raster_copy() {
   mark_text_lines_written(destination * 4, 4);
   for (uint32_t plane = 0; plane < 4; ++plane) {
     if (!(c.reg[21] & (1u << plane))) continue;
-    uint8_t* base = machine.ram + kTextVram + plane * kTextPlaneSize;
+    uint8_t* base = machine.ram + kTextVramBase + plane * kTextPlaneSize;
     std::memmove(base + destination * kRasterBlockSize, base + source * kRasterBlockSize, kRasterBlockSize);
   }
 }
 
 void operation_write(uint32_t v) {
   if ((v & kOpRasterCopy) && (crtc().reg[21] & 0x0F)) raster_copy();
-  if (v & kOpFastClear) graphic_fast_clear();
+  if (v & kOpFastClear) fast_clear();
 }
 
 // After a register byte is stored: the raster interrupt line takes effect at the next
@@ -173,6 +173,7 @@ void crtc_vdisp_start() {
   vdisp_edge(true);
   schedule(kSlotVDispStart, 0);
   set_raster_position(crtc().reg[6]);
+  latch_video_controller();
 }
 
 void crtc_vdisp_end() {
@@ -185,6 +186,7 @@ void crtc_raster_interrupt() {
   set_gpip_bit(kGpipRaster);
   set_raster_position(crtc().reg[9]);
   schedule(kSlotRasterIrq, 0);
+  if (crtc().raster_line < 128) latch_video_controller();
 }
 
 void crtc_raster_rearm() {
@@ -201,7 +203,7 @@ void crtc_raster_rearm() {
   }
 }
 
-void crtc_memory_mode_change() { remap_graphic_pages(); }
+void crtc_memory_mode_change() { install_graphic_pages(); }
 
 DisplayGeometry display_geometry(int32_t buffer_height) {
   const Crtc& c = crtc();
@@ -229,6 +231,8 @@ uint32_t raster_of_output_line(uint32_t line) {
 void start_raster_log() {
   RasterLog& log = machine.raster_log;
   const Crtc& c = crtc();
+  // Only this frame's writes count: entries of earlier frames go.
+  std::memset(&log, 0, sizeof log);
   log.text_x[0] = static_cast<uint16_t>(c.reg[10] | kLogged16);
   for (uint32_t page = 0; page < 4; ++page) {
     log.graphic_x[page][0] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);

@@ -2,6 +2,7 @@
 
 #include "machine/machine_state.h"
 #include "video/raster_log.h"
+#include "video/video.h"
 
 namespace koru {
 namespace {
@@ -41,14 +42,16 @@ void vc_write8(uint32_t a, uint32_t v) {
   }
   if (offset >= 0x700) return;
   int r = register_index(a);
-  if (r < 0) return;
-  vc.reg[r] = static_cast<uint8_t>(v);
-  if (r == 5) log_vc_r2_low(static_cast<uint8_t>(v));  // R2 low byte: the layers on
+  if (r >= 0) {
+    bool changed = vc.reg[r] != static_cast<uint8_t>(v);
+    vc.reg[r] = static_cast<uint8_t>(v);
+    if (r == 5) log_vc_r2_low(static_cast<uint8_t>(v));  // R2 low byte: the layers on
+    vc_register_written(changed);
+  } else {
+    vc_register_written(false);
+  }
 }
 
 void vc_set_memory_mode(uint32_t mode) { machine.vc.reg[1] = static_cast<uint8_t>(mode); }
-
-// The host colour table arrives with the renderers.
-void rebuild_colour_table() {}
 
 }  // namespace koru

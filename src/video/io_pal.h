@@ -16,7 +16,5 @@ uint32_t vc_read8(uint32_t address);
 void vc_write8(uint32_t address, uint32_t value);
 // R0's low byte: the memory mode the I/O map starts with.
 void vc_set_memory_mode(uint32_t mode);
-// The host colours follow the system port's contrast.
-void rebuild_colour_table();
 
 }  // namespace koru

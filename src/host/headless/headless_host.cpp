@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "app/koru_dlg.h"
+#include "host/screenshot.h"
+#include "video/video_output.h"
 
 namespace koru {
 namespace {
@@ -54,7 +56,25 @@ uint64_t HeadlessHost::performance_counter() {
 
 bool HeadlessHost::frame_completed() {
   ++frames_completed_;
+  take_periodic_screenshot();
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
+}
+
+void HeadlessHost::draw_frame() {
+  ++frames_drawn_;
+  draw_frame_composition();
+}
+
+// Every K-th frame is composed and saved as it completes, whatever the drawing interval.
+void HeadlessHost::take_periodic_screenshot() {
+  if (shot_every_ == 0 || frames_completed_ % shot_every_ != 0 || !shot_error_.empty()) return;
+  draw_frame_composition();
+  std::string name = screenshot_name(shot_pattern_, frames_completed_);
+  std::string why;
+  if (!write_screenshot(video_output(), name, why)) {
+    shot_error_ = "cannot write screenshot '" + name + "': " + why;
+    main_dialog().stop_request = 1;
+  }
 }
 
 void HeadlessHost::message_box(std::string_view text, std::string_view caption, MessageIcon) {

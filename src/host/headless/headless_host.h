@@ -19,6 +19,14 @@ class HeadlessHost : public HostServices {
   uint64_t frames_completed() const { return frames_completed_; }
   uint64_t frames_drawn() const { return frames_drawn_; }
   const std::string& title() const { return title_; }
+  // Saves the screen whenever another `every` frames have completed, under `pattern`
+  // with "%d" standing for the frame number. A picture that cannot be written stops the
+  // run; screenshot_error() then says which and why.
+  void set_screenshot_every(const std::string& pattern, uint64_t every) {
+    shot_pattern_ = pattern;
+    shot_every_ = every;
+  }
+  const std::string& screenshot_error() const { return shot_error_; }
 
   // Ctrl-C from here on stops the run as the main window's stop does: the debugger gets
   // its prompt back, a plain run shuts the machine down and saves as usual. A second
@@ -32,7 +40,7 @@ class HeadlessHost : public HostServices {
   uint64_t performance_counter() override;
   uint64_t performance_frequency() override { return 1000000000; }
   bool frame_completed() override;
-  void draw_frame() override { ++frames_drawn_; }
+  void draw_frame() override;
   void set_title(std::string_view title) override { title_ = title; }
   void set_info_text(int, std::string_view) override {}
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -46,12 +54,16 @@ class HeadlessHost : public HostServices {
   void show_notice(std::string_view text) override;
 
  private:
+  void take_periodic_screenshot();
   std::unique_ptr<TerminalConsole> console_;
   EmulatedTimers timers_;
   uint64_t frame_limit_ = 0;
   uint64_t frames_completed_ = 0;
   uint64_t frames_drawn_ = 0;
   std::string title_;
+  std::string shot_pattern_;
+  uint64_t shot_every_ = 0;
+  std::string shot_error_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made when first asked for
 };
 

@@ -13,10 +13,12 @@
 #include "host/host.h"
 #include "io/io_area.h"
 #include "io/io_dma.h"
+#include "io/io_key.h"
 #include "io/io_mouse.h"
 #include "io/io_rtc.h"
 #include "io/io_scc.h"
 #include "io/io_sram.h"
+#include "io/key_conf.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
 #include "sound/io_fm.h"
@@ -97,6 +99,7 @@ int machine_startup() {
   forget_contrast();  // the colour table is rebuilt for the contrast the machine starts with
   install_io_map();
   mouse_set_work_area(kMouseWorkArea);
+  reset_keyboard();
   machine_reset();
   machine.panel_refresh_countdown = 0;
   machine.service_request = kServiceFrameStart;  // the first slice begins with a frame start
@@ -122,6 +125,7 @@ void machine_reset() {
   dma_reset();
   fm_reset();
   fdc_reset();
+  load_key_map();
   io_log_reset();
 }
 

@@ -11,6 +11,7 @@
 #include "debugger/debugger.h"
 #include "host/host.h"
 #include "io/io_joy.h"
+#include "io/io_key.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -37,6 +38,7 @@ void log_performance_counter(HostServices& host) {
 
 void program_load(HostServices& host) {
   build_dispatch();
+  register_keyboard_services();
   attach_debugger();
   construct_machine();
   detect_joysticks(host);
@@ -55,6 +57,7 @@ void program_startup(const char* argv0, const std::vector<std::string>& args) {
   paths.config_name = cmd.config_name;
   paths.image_name = cmd.image_name;
   paths.type_ahead = cmd.type_ahead;
+  set_type_ahead(cmd.type_ahead);
   machine.no_save = cmd.no_save ? 1 : 0;
   append_log("current path:" + paths.start_folder);
 }

@@ -34,7 +34,7 @@ Row service_row(uint32_t f) {
 TrapHook g_services[256];
 TrapHook g_adpcm_prehook;
 TrapBridge g_trap2_bridge;
-TrapHook g_type_ahead = advance_type_ahead;
+TrapHook g_type_ahead = inject_next_character;
 
 // Calls that change the LEDs or the keyboard mode: the status panel shows them two
 // frames later.

@@ -21,6 +21,7 @@ void construct_machine() {
   machine.queue.cycle_base = 181818;
   machine.queue.target_cycle_base = 181818;
   joystick_construct();
+  set_builtin_key_tables(machine.key_map);
 }
 
 }  // namespace koru

@@ -11,6 +11,7 @@
 #include "io/io_area.h"
 #include "io/io_dma.h"
 #include "io/io_joy.h"
+#include "io/io_key.h"
 #include "io/io_mfp.h"
 #include "io/io_mouse.h"
 #include "io/io_ppi.h"
@@ -18,6 +19,7 @@
 #include "io/io_scc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
+#include "io/key_conf.h"
 #include "machine/io_clock.h"
 #include "machine/options.h"
 #include "sound/io_fm.h"
@@ -64,6 +66,8 @@ struct MachineState {
   AreaSet area_set;
   SystemPort system_port;
   Mfp mfp;
+  KeyFifo keyboard;
+  KeyMap key_map;  // the key tables and the joystick pad types
   Rtc rtc;
   Sram sram;
   Dma dma;

@@ -377,21 +377,50 @@ TEST_F(DisasmCommentListTest, OddLinesAreSkipped) {
   EXPECT_EQ(label(0x400), "last");
 }
 
-TEST_F(DisasmCommentListTest, ArbitraryBytesDoNotCrash) {
+// Whatever the file holds, a name found is one word of it that followed a semicolon:
+// never empty, no blank or line end inside. The files are a valid list with a few bytes
+// replaced, inserted or removed at random.
+TEST_F(DisasmCommentListTest, DamagedFilesGiveOnlyWordsOfTheFile) {
+  const std::string valid =
+      "[0 7f] ;low\r\n[80 ff] ;high\r\n[10] ;ten\r\n#\r\n[20] ;label\r\n[40] ;start\r\n#\r\n[50] ;after\r\n";
   const char alphabet[] = "[]; #\t\r\n0123456789abcdefXYZ\x83";
+  auto is_word = [](const std::string& name, const std::string& text) {
+    for (char c : name) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0') return false;
+    }
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      size_t before = at;
+      while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
+      if (before > 0 && text[before - 1] == ';') return true;
+    }
+    return false;
+  };
   uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  int found = 0;
   for (int round = 0; round < 500; ++round) {
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-      seed = seed * 1103515245 + 12345;
-      text += alphabet[(seed >> 16) % sizeof alphabet];  // includes the terminating NUL
+    std::string text = valid;
+    for (uint32_t k = 1 + next(8); k > 0; --k) {
+      size_t at = next(static_cast<uint32_t>(text.size()));
+      char c = alphabet[next(sizeof alphabet)];  // includes the terminating NUL
+      switch (next(3)) {
+        case 0: text[at] = c; break;
+        case 1: text.insert(at, 1, c); break;
+        default: text.erase(at, 1); break;
+      }
     }
     set_comment_list(text);
     for (uint32_t a = 0; a < 0x100; ++a) {
-      data(a);
-      label(a);
+      std::string d = data(a), l = label(a);
+      ASSERT_TRUE(d.empty() || is_word(d, text)) << "data name '" << d << "' at " << a << " in " << text;
+      ASSERT_TRUE(l.empty() || is_word(l, text)) << "label '" << l << "' at " << a << " in " << text;
+      found += !d.empty() + !l.empty();
     }
   }
+  EXPECT_GT(found, 500 * 128);  // most damaged files still name most addresses
 }
 
 TEST_F(DisasmCommentListTest, LoadsFromTheFirstFolderThatHasTheFile) {

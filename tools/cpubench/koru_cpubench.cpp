@@ -1,15 +1,20 @@
-// koru-cpubench FILE: runs the MC68000 benchmark workload (a flat image loaded and started
-// at 0x1000, supervisor stack at 0xF00000, result long at 0x800, STOP at the end) on the
-// flat 16 MB RAM bus, through the same frame slices and with the same bookkeeping as the
-// machine (execution history, opcode counts, watch test, event queue), and prints the
-// instructions, cycles and rates.
+// koru-cpubench FILE [--expect 0xRESULT]: runs the MC68000 benchmark workload (a flat image
+// loaded and started at 0x1000, supervisor stack at 0xF00000, result long at 0x800, STOP at
+// the end) on a flat 16 MB RAM bus with no X68000 devices, through the same frame slices and
+// with the same bookkeeping as the machine (execution history, opcode counts, watch test,
+// event queue), and prints the instructions, cycles and rates. The result is checked
+// against --expect, or else against the expected.txt beside the image: its result=
+// and instructions= lines (and their _itersN pairs) give the results of known builds, and
+// the run must match one of them in both.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +31,36 @@ constexpr uint32_t kLoadAddress = 0x001000;
 constexpr uint32_t kStack = 0x00F00000;
 constexpr uint32_t kResultAddress = 0x000800;
 constexpr uint32_t kStopAddress = 0x001024;
-// Results of the shipped image (1000 iterations) and of a 30-iteration build.
-constexpr uint32_t kKnownResults[] = {0x434595AA, 0xAE443F08};
+// A build of the workload as expected.txt describes it: its result and instruction count.
+struct KnownBuild {
+  std::string name;  // "result" or "result_iters30" ...
+  uint32_t result;
+  uint64_t instructions;
+};
+
+// The builds listed in `path`: every "result<suffix>=0x..." line, with the
+// "instructions<suffix>=N" line of the same suffix (0 when there is none). Empty when the
+// file cannot be read.
+std::vector<KnownBuild> read_expected(const std::string& path) {
+  std::ifstream in(path);
+  std::map<std::string, std::string> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  std::vector<KnownBuild> builds;
+  for (const auto& [key, value] : values) {
+    if (!key.starts_with("result")) continue;
+    std::string suffix = key.substr(6);
+    KnownBuild b{key, static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0)), 0};
+    auto count = values.find("instructions" + suffix);
+    if (count != values.end()) b.instructions = std::strtoull(count->second.c_str(), nullptr, 10);
+    builds.push_back(b);
+  }
+  return builds;
+}
 
 int usage() {
   std::fprintf(stderr, "usage: koru-cpubench FILE [--expect 0xRESULT]\n");
@@ -101,19 +134,38 @@ int main(int argc, char** argv) {
   for (uint32_t n : opcode_counts) instructions += n;
   uint32_t result = load_be32(machine.ram + kResultAddress);
   bool ok = false;
+  std::string verdict;
   if (have_expect) {
     ok = result == expect;
+    char text[64];
+    std::snprintf(text, sizeof text, "--expect 0x%08X", expect);
+    verdict = text;
   } else {
-    for (uint32_t known : kKnownResults) ok = ok || result == known;
+    std::string expected_file = (std::filesystem::path(file).parent_path() / "expected.txt").string();
+    std::vector<KnownBuild> builds = read_expected(expected_file);
+    if (builds.empty()) {
+      verdict = "no expected result: no " + expected_file + " and no --expect";
+    } else {
+      verdict = "no build in " + expected_file + " gives this result and instruction count";
+      for (const KnownBuild& b : builds) {
+        if (b.result == result && (b.instructions == 0 || b.instructions == instructions)) {
+          ok = true;
+          verdict = b.name + " of " + expected_file;
+        }
+      }
+    }
   }
   bool stopped_right = cpu.pc == kStopAddress + 4;
+  if (!stopped_right) verdict += "; the workload did not end at its STOP";
 
+  std::printf("bus:                   flat 16 MB RAM, no X68000 devices\n");
   std::printf("instructions executed: %llu\n", static_cast<unsigned long long>(instructions));
   std::printf("emulated cycles:       %llu\n", static_cast<unsigned long long>(cycles));
   std::printf("host seconds:          %.3f\n", seconds);
   std::printf("rate:                  %.1f million instructions/s, %.1f emulated MHz\n", instructions / seconds / 1e6,
               cycles / seconds / 1e6);
-  std::printf("result:                0x%08X (%s)\n", result, ok && stopped_right ? "correct" : "WRONG");
+  std::printf("result:                0x%08X (%s: %s)\n", result, ok && stopped_right ? "correct" : "WRONG",
+              verdict.c_str());
   std::printf("instructions=%llu cycles=%llu seconds=%.3f mips=%.1f emulated_mhz=%.1f result=0x%08X\n",
               static_cast<unsigned long long>(instructions), static_cast<unsigned long long>(cycles), seconds,
               instructions / seconds / 1e6, cycles / seconds / 1e6, result);

@@ -1,6 +1,10 @@
 // koru-sst FOLDER: runs the MC68000 single-step suite in FOLDER on a flat 16 MB RAM bus
-// and reports per file and in total. TAS and TRAPV are reported apart: the suite's
-// records of them are known to be unreliable.
+// and reports per file and in total. A test passes when the final state (registers, SR,
+// PC and the memory the suite lists) is the suite's. The cycle counts are not part of the
+// verdict: the machine's cost tables are its own, and how many tests' counts differ from
+// the suite's is printed as information, a measure of how far they are from the real
+// chip. TAS and TRAPV are reported apart: the suite's records of them are known to be
+// unreliable.
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
   koru::set_host(&host);
   koru::sst::prepare();
 
-  long passed = 0, failed = 0, apart_passed = 0, apart_failed = 0;
+  long passed = 0, failed = 0, apart_passed = 0, apart_failed = 0, cycles_differ = 0, cycles_checked = 0;
   for (const std::string& file : files) {
     std::vector<koru::sst::Test> tests;
     std::string error;
@@ -75,24 +79,28 @@ int main(int argc, char** argv) {
       continue;
     }
     koru::sst::Family family = koru::sst::family_of(file);
-    long ok = 0, shown = 0;
+    long ok = 0, shown = 0, other_cycles = 0;
     for (const koru::sst::Test& t : tests) {
-      std::string diff = koru::sst::run_test(t, family);
-      if (diff.empty()) {
+      koru::sst::Outcome outcome = koru::sst::run_test(t, family);
+      if (outcome.cycles != t.cycles) ++other_cycles;
+      if (outcome.diff.empty()) {
         ++ok;
       } else if (shown < show) {
-        std::printf("  FAIL %s:%s\n", t.name.c_str(), diff.c_str());
+        std::printf("  FAIL %s:%s\n", t.name.c_str(), outcome.diff.c_str());
         ++shown;
       }
     }
+    cycles_differ += other_cycles;
+    cycles_checked += static_cast<long>(tests.size());
     long bad = static_cast<long>(tests.size()) - ok;
     std::string base = file.substr(0, file.size() - 9);
     if (unreliable(file)) {
-      std::printf("%-16s %4ld passed, %4ld failed  (unreliable in this suite: not counted)\n", base.c_str(), ok, bad);
+      std::printf("%-16s %4ld passed, %4ld failed, %4ld other cycle counts  (unreliable in this suite: not counted)\n",
+                  base.c_str(), ok, bad, other_cycles);
       apart_passed += ok;
       apart_failed += bad;
     } else {
-      std::printf("%-16s %4ld passed, %4ld failed\n", base.c_str(), ok, bad);
+      std::printf("%-16s %4ld passed, %4ld failed, %4ld other cycle counts\n", base.c_str(), ok, bad, other_cycles);
       passed += ok;
       failed += bad;
     }
@@ -100,6 +108,8 @@ int main(int argc, char** argv) {
   if (apart_passed + apart_failed > 0) {
     std::printf("TAS and TRAPV: %ld passed, %ld failed (not counted)\n", apart_passed, apart_failed);
   }
-  std::printf("%ld passed, %ld failed\n", passed, failed);
+  std::printf("cycle counts (information, not compared): %ld of %ld tests differ from the suite's\n", cycles_differ,
+              cycles_checked);
+  std::printf("final state compared: %ld passed, %ld failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

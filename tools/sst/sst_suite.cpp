@@ -143,7 +143,7 @@ bool read_file(const std::string& path, std::vector<Test>& tests, std::string& e
     if (!read_state(r, t.initial) || !read_state(r, t.final)) break;
     r.u32();
     if (r.u32() != kTransactionsMagic) break;
-    r.u32();  // cycle count
+    t.cycles = r.u32();
     uint32_t transactions = r.u32();
     for (uint32_t k = 0; k < transactions && r.ok(); ++k) {
       uint8_t kind = r.u8();
@@ -187,7 +187,7 @@ void prepare() {
   g_touched.clear();
 }
 
-std::string run_test(const Test& t, Family family) {
+Outcome run_test(const Test& t, Family family) {
   uint8_t* ram = machine.ram;
   for (uint32_t a : g_touched) ram[a] = ram[a + 1] = 0;
   g_touched.clear();
@@ -215,7 +215,10 @@ std::string run_test(const Test& t, Family family) {
   machine.queue.cycles_executed = 0;
   machine.queue.run_budget = 0xFFFFFFFF;
   run_flags_store(kRunStop);
+  const EventQueue& q = machine.queue;
+  uint64_t before = q.cycles_lifetime + executed_cycles(q);
   run_entry(1);
+  uint32_t cycles = static_cast<uint32_t>(q.cycles_lifetime + executed_cycles(q) - before);
 
   const CpuSnapshot& want = t.final;
   bool super = c.sys & kSrS;
@@ -272,7 +275,7 @@ std::string run_test(const Test& t, Family family) {
       append(out, what, got, w);
     }
   }
-  return out;
+  return {out, cycles};
 }
 
 }  // namespace koru::sst

@@ -23,6 +23,7 @@ struct Test {
   CpuSnapshot initial;
   CpuSnapshot final;
   bool address_error = false;  // the reference took an address error (transaction kind 4 or 5)
+  uint32_t cycles = 0;         // the reference's clock cycles for the instruction
 };
 
 // Reads a whole file; false with a message when it is not a suite file.
@@ -32,8 +33,16 @@ bool read_file(const std::string& path, std::vector<Test>& tests, std::string& e
 enum class Family { kPlain, kDivide, kDecimal, kChk };
 Family family_of(const std::string& file_name);
 
-// Runs one test on the flat bus; returns an empty text when it passed, else what differed.
-std::string run_test(const Test& t, Family family);
+// What one test gave: the differences of the final state (empty when it passed) and the
+// clock cycles the machine's cost tables charged.
+struct Outcome {
+  std::string diff;
+  uint32_t cycles;
+};
+
+// Runs one test on the flat bus and compares the final state: registers, SR, PC and the
+// memory words the suite lists. Cycle counts are not compared.
+Outcome run_test(const Test& t, Family family);
 
 // Prepares the CPU core for the suite: flat 16 MB RAM, trap hooks and the FPU off.
 void prepare();

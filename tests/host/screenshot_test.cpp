@@ -52,7 +52,9 @@ TEST_F(ScreenshotTest, WritesAPngOfTheDisplayedSize) {
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(bytes[1], 'P');
   EXPECT_EQ(bytes[2], 'N');
-  auto be32 = [&](size_t at) { return uint32_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
+  auto be32 = [&](size_t at) {
+    return uint32_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+  };
   EXPECT_EQ(be32(16), 768u);
   EXPECT_EQ(be32(20), 512u);
   EXPECT_EQ(bytes[24], 8);  // 8 bits per channel

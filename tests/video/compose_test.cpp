@@ -19,14 +19,10 @@ TEST(ColourTest, NonZeroValuesNeverBecomeHostColourZero) {
   const Case cases[] = {
       {0x0000, 15, 0x0000, 0x0000},  // black stays "nothing"
       {0x0001, 15, 0x8000, 0x0020},  // the intensity bit alone
-      {kWhite, 15, 0x7FFF, 0xFFDF},
-      {0xFFFF, 15, 0xFFFF, 0xFFFF},
-      {kRed, 15, 0x7C00, 0xF800},
-      {kGreen, 15, 0x03E0, 0x07C0},
-      {kBlue, 15, 0x001F, 0x001F},
-      {kWhite, 0, 0x8000, 0x0020},  // contrast 0: every colour is the marker
-      {0x0000, 0, 0x0000, 0x0000},
-      {kWhite, 7, 14 << 10 | 14 << 5 | 14, 14 << 11 | 14 << 6 | 14},
+      {kWhite, 15, 0x7FFF, 0xFFDF}, {0xFFFF, 15, 0xFFFF, 0xFFFF},
+      {kRed, 15, 0x7C00, 0xF800},   {kGreen, 15, 0x03E0, 0x07C0},
+      {kBlue, 15, 0x001F, 0x001F},  {kWhite, 0, 0x8000, 0x0020},  // contrast 0: every colour is the marker
+      {0x0000, 0, 0x0000, 0x0000},  {kWhite, 7, 14 << 10 | 14 << 5 | 14, 14 << 11 | 14 << 6 | 14},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert_colour(c.value, c.contrast, false), c.rgb555) << std::hex << c.value << " c" << c.contrast;
@@ -104,7 +100,7 @@ TEST_F(ComposeTest, TextAlone) {
   set_palette(257, kRed);
   set_palette(256 + 15, kWhite);
   for (uint32_t p = 0; p < 4; ++p) bus_write8(0xE00000 + p * 0x20000 + 128 * 3 + 1, 0x01);  // (15, 3): colour 15
-  bus_write8(0xE00000, 0x40);                                                                 // (1, 0): colour 1
+  bus_write8(0xE00000, 0x40);                                                               // (1, 0): colour 1
   compose();
   EXPECT_EQ(pixel(0, 0), host(kBlue));
   EXPECT_EQ(pixel(1, 0), host(kRed));
@@ -124,7 +120,7 @@ TEST_F(ComposeTest, TextAlone) {
 
 TEST_F(ComposeTest, TextZeroPixelsOverGraphicsBlendWithAh) {
   set_memory_mode(0);
-  set_vc(5, 0x21);                   // text in front of graphic page 0
+  set_vc(5, 0x21);  // text in front of graphic page 0
   set_palette(256, kWhite);
   set_palette(2, kRed);
   bus_write16(0xC00000, 0x02);
@@ -203,7 +199,7 @@ TEST_F(ComposeTest, PaletteWritesAreBatched) {
 
 TEST_F(ComposeTest, TextWritesFollowTheAccessControls) {
   uint8_t* t = machine.ram + kTextVramBase;
-  t[0x40000] = 0x5A;  // plane 2 at 0xE40000
+  t[0x40000] = 0x5A;     // plane 2 at 0xE40000
   set_crtc(21, 0x0130);  // simultaneous access, planes 0 and 1
   bus_write8(0xE40000, 0xFF);
   EXPECT_EQ(t[0], 0xFF);

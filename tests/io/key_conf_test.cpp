@@ -140,6 +140,22 @@ TEST_F(KeyMapTest, OldPadLettersMarkTheFile) {
   EXPECT_FALSE(parse_key_map("/pad.\n0 = 1 2 4 8 A\n/key.\n1e=41 ; x\n", map).old_pad_format);
 }
 
+// Any bytes at all: the parser reads within each line and writes within the tables
+// (the sanitizer build watches both).
+TEST_F(KeyMapTest, ArbitraryBytesAreReadSafely) {
+  const char alphabet[] = "/scaktdpnexyzXYZ0123456789abcdefABCDEFL*=;# \t\r\n\x80\xff-+";
+  uint32_t seed = 12345;
+  for (int file = 0; file < 200; ++file) {
+    std::string text = file % 2 ? "/pad.\n" : "/key.\n";
+    for (int i = 0; i < 400; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += (seed >> 16) % 5 == 0 ? static_cast<char>(seed >> 24) : alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+    }
+    parse_key_map(text, map);
+  }
+  SUCCEED();
+}
+
 TEST_F(KeyMapTest, BuiltinTables) {
   set_builtin_key_tables(map);
   struct Entry {

@@ -140,11 +140,12 @@ void acknowledge_interrupt() {
     stack = c.ssp;
   }
   c.regs[15] = stack;
+  // The frame is written in supervisor mode: protected low RAM takes it.
+  c.sys = static_cast<uint16_t>((c.sys & ~(kSrT | kSrMask)) | kSrS | (c.irq.level << 8));
   bus_write32(stack - 4, c.pc);
   bus_write16(stack - 6, old_sr);
   c.regs[15] = stack - 6;
   c.pc = bus_read32(c.irq.vector_offset);
-  c.sys = static_cast<uint16_t>((c.sys & ~(kSrT | kSrMask)) | kSrS | (c.irq.level << 8));
   c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped | kAttnTrace);
   c.irq.pending = 0;
   next_trace_slot(c);

@@ -197,6 +197,22 @@ TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
   EXPECT_EQ(cpu().trace_ring[1].pc, handler(66));
 }
 
+// Human68k protects its own low RAM with the area set and runs the shell in user mode: an
+// interrupt taken there writes its frame on the supervisor stack inside that RAM.
+TEST_F(ExceptionTest, InterruptFromUserModeStacksIntoProtectedRam) {
+  install_ram_pages(0x1F);  // the first two pages, below 0x40000, protected
+  cpu().usp = 0x50000;      // the user stack lies above them
+  set_sr(0x0000);
+  machine.cpu.irq.request_mask |= 1u << (16 + 2);
+  evaluate_interrupts();
+  step();
+  EXPECT_EQ(cpu().usp, 0x50000u);
+  EXPECT_EQ(cpu().regs[15], kStack - 6);
+  EXPECT_EQ(peek32(kStack - 4), kCode);
+  EXPECT_EQ(peek16(kStack - 6), 0x0000u);
+  EXPECT_EQ(cpu().pc, handler(66) + 2) << "the frame write was taken for a user-mode write";
+}
+
 TEST_F(ExceptionTest, LevelSevenIgnoresTheMask) {
   cpu().store_sr(0x2700 | kSrT);
   cpu().irq.request_mask |= 1u << 23;

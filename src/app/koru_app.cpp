@@ -13,6 +13,7 @@
 #include "io/io_joy.h"
 #include "io/io_key.h"
 #include "machine/machine_state.h"
+#include "storage/disk_service.h"
 
 namespace koru {
 namespace {
@@ -39,6 +40,7 @@ void log_performance_counter(HostServices& host) {
 void program_load(HostServices& host) {
   build_dispatch();
   register_keyboard_services();
+  register_disk_services();
   attach_debugger();
   construct_machine();
   detect_joysticks(host);

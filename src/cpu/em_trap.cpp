@@ -35,6 +35,7 @@ TrapHook g_services[256];
 TrapHook g_adpcm_prehook;
 TrapBridge g_trap2_bridge;
 TrapHook g_type_ahead = inject_next_character;
+IocsObserver g_observer;
 
 // Calls that change the LEDs or the keyboard mode: the status panel shows them two
 // frames later.
@@ -55,6 +56,7 @@ void record_host_call(uint32_t function) {
 
 uint32_t iocs_call() {
   uint32_t f = machine.cpu.regs[0] & 0xFF;
+  if (g_observer) g_observer(f);
   if (TrapHook prehook = iocs_prehooks[f]) prehook();
   TrapHook hook = iocs_hooks[f];
   // Key sense is polled in tight loops; typed text advances with every other call.
@@ -104,6 +106,8 @@ bool apply_adpcm_hooks(int32_t fm_mode) {
 }
 
 void set_trap2_bridge(TrapBridge bridge) { g_trap2_bridge = bridge; }
+
+void set_iocs_observer(IocsObserver observer) { g_observer = observer; }
 
 TrapHook replace_type_ahead(TrapHook routine) {
   TrapHook previous = g_type_ahead;

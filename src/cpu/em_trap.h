@@ -46,6 +46,11 @@ void set_trap2_bridge(TrapBridge bridge);
 // put a double in its place; returns the routine it replaces.
 TrapHook replace_type_ahead(TrapHook routine);
 
+// Sees every IOCS call (its function number, before anything else happens), for the
+// headless runner's boot watch; nullptr (the state at start) for none.
+using IocsObserver = void (*)(uint32_t function);
+void set_iocs_observer(IocsObserver observer);
+
 // Empties both tables (the conformance suite runs with no hook).
 void clear_trap_hooks();
 

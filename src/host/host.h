@@ -28,6 +28,11 @@ class TimerSource {
 
 enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
 
+// The answers to the boot-area write guard's question: allow ("許可する", the default
+// button, also when the question is closed otherwise), allow with the check box ticked
+// (no more questions until the program ends), or refuse ("許可しない").
+enum class GuardAnswer { kAllow, kAllowAndSilence, kRefuse };
+
 // The text console of the built-in debugger: the terminal the program runs in, or the
 // lines of a script piped into it.
 class DebugConsole {
@@ -105,6 +110,13 @@ class HostServices {
   virtual void refresh_panel() {}
 
   virtual void message_box(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+
+  // The write guard's modal question before a boot sector (kind 0-3 a floppy drive, 4 a
+  // hard disk) or the SRAM boot setting (5) is rewritten; `text` says which. The machine
+  // waits for the answer.
+  virtual GuardAnswer ask_write_guard(int, std::string_view) { return GuardAnswer::kAllow; }
+  // Every guarded write, asked about or let through silently, with its outcome.
+  virtual void guarded_write(int, std::string_view, bool, bool) {}
 
   virtual TimerSource& timers() = 0;
   // The debugger's console, or nullptr when the program has none (started without a

@@ -83,6 +83,7 @@ struct MachineState {
   JoystickPorts joy;
   MouseState mouse;  // lives through machine resets
   SccState scc;
+  int32_t hd_rename_notice_shown;  // the notice about the old ".xdf" unit names, once per run
 };
 
 extern MachineState machine;

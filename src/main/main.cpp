@@ -18,14 +18,22 @@
 #include "host/headless/headless_host.h"
 #include "host/screenshot.h"
 #include "machine/machine_state.h"
+#include "storage/boot_watch.h"
+#include "storage/disk_image.h"
 #include "video/video_output.h"
 
 namespace {
+
+// A boot that has not reached the prompt after this many frames (about a minute of the
+// machine's time) is not going to.
+constexpr uint64_t kBootBenchmarkFrames = 3000;
 
 struct RunnerOptions {
   bool headless = false;
   bool debugger = false;
   bool register_dump = false;
+  bool boot_benchmark = false;
+  koru::GuardAnswer guard = koru::GuardAnswer::kAllow;
   uint64_t frames = 0;
   std::string screenshot;  // PNG of the screen at the end of the run (or a "%d" pattern)
   uint64_t screenshot_every = 0;
@@ -44,6 +52,10 @@ void usage() {
       "  --screenshot FILE  save the screen as a PNG picture when the run ends\n"
       "  --screenshot-every K  save one every K frames instead (FILE holds %d for the frame)\n"
       "  --register-dump    write register.log at the end of the run\n"
+      "  --boot-benchmark   run headless until the operating system's prompt (at most\n"
+      "                     --frames N, default 3000) and print the frames and host time\n"
+      "  --guard ANSWER     answer the boot-area write guard's question: allow (the default),\n"
+      "                     allow-all (and ask no more) or refuse\n"
       "  --help             show this text");
 }
 
@@ -54,6 +66,9 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
       out.headless = true;
     } else if (arg == "--debugger") {
       out.debugger = true;
+    } else if (arg == "--boot-benchmark") {
+      out.boot_benchmark = true;
+      out.headless = true;
     } else if (arg == "--register-dump") {
       out.register_dump = true;
     } else if (arg == "--frames") {
@@ -78,6 +93,18 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
       if (i + 1 < argc) out.screenshot_every = std::strtoull(argv[++i], &end, 10);
       if (!end || *end != '\0' || out.screenshot_every == 0) {
         std::fprintf(stderr, "koru: --screenshot-every needs a positive number of frames\n");
+        return false;
+      }
+    } else if (arg == "--guard") {
+      std::string answer = i + 1 < argc ? argv[++i] : "";
+      if (answer == "allow") {
+        out.guard = koru::GuardAnswer::kAllow;
+      } else if (answer == "allow-all") {
+        out.guard = koru::GuardAnswer::kAllowAndSilence;
+      } else if (answer == "refuse") {
+        out.guard = koru::GuardAnswer::kRefuse;
+      } else {
+        std::fprintf(stderr, "koru: --guard takes allow, allow-all or refuse, not '%s'\n", answer.c_str());
         return false;
       }
     } else if (arg == "--help") {
@@ -110,11 +137,19 @@ int main(int argc, char** argv) {
   if (!parse_runner_options(argc, argv, opts)) return 2;
 
   HeadlessHost host;
+  host.set_guard_answer(opts.guard);
   set_host(&host);
   program_load(host);
   program_startup(argv[0], opts.machine_args);
   read_config();
   setup_frame_buffer(machine.options.sel15bpp == 0);
+  std::string unusable;
+  if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
+  if (opts.boot_benchmark) {
+    if (opts.frames == 0) opts.frames = kBootBenchmarkFrames;
+    start_boot_watch();
+    host.stop_when(boot_prompt_seen);
+  }
   host.set_frame_limit(opts.frames);
   if (opts.screenshot_every) host.set_screenshot_every(opts.screenshot, opts.screenshot_every);
   host.catch_interrupts();
@@ -133,7 +168,13 @@ int main(int argc, char** argv) {
   }
   auto elapsed = std::chrono::steady_clock::now() - started;
   if (opts.register_dump) write_register_dump();
+  remove_temporary_images();
 
+  if (opts.boot_benchmark) {
+    double ms = static_cast<double>(host.performance_counter() - host.loop_started()) / 1e6;
+    std::printf("boot: prompt=%s frames=%llu host_ms=%.1f\n", boot_prompt_seen() ? "yes" : "no",
+                static_cast<unsigned long long>(host.frames_completed()), ms);
+  }
   if (!use_debugger) {
     uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/koru_dlg.h"
+#include "guard/virus_warn.h"
 #include "host/screenshot.h"
 #include "video/video_output.h"
 
@@ -34,6 +35,7 @@ void HeadlessHost::catch_interrupts() {
 }
 
 bool HeadlessHost::pump_events() {
+  if (loop_started_ == 0) loop_started_ = performance_counter();
   if (g_interrupted) {
     g_interrupted = 0;
     main_dialog().stop_request = 1;
@@ -57,6 +59,7 @@ uint64_t HeadlessHost::performance_counter() {
 bool HeadlessHost::frame_completed() {
   ++frames_completed_;
   take_periodic_screenshot();
+  if (stop_when_ && stop_when_()) return false;
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
 }
 
@@ -80,6 +83,24 @@ void HeadlessHost::take_periodic_screenshot() {
 void HeadlessHost::message_box(std::string_view text, std::string_view caption, MessageIcon) {
   std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
                text.data());
+}
+
+GuardAnswer HeadlessHost::ask_write_guard(int, std::string_view text) {
+  std::string_view answer = guard_answer_ == GuardAnswer::kRefuse ? kGuardRefuseLabel : kGuardAllowLabel;
+  std::fprintf(stderr, "[%.*s] %.*s\n%.*s\n-> %.*s%s\n", static_cast<int>(kGuardCaption.size()), kGuardCaption.data(),
+               static_cast<int>(text.size()), text.data(), static_cast<int>(kGuardQuestion.size()),
+               kGuardQuestion.data(), static_cast<int>(answer.size()), answer.data(),
+               guard_answer_ == GuardAnswer::kAllowAndSilence ? " (警告の必要は無い)" : "");
+  return guard_answer_;
+}
+
+void HeadlessHost::guarded_write(int kind, std::string_view, bool allowed, bool asked) {
+  static const char* const kWhat[] = {"floppy drive 0 boot sector", "floppy drive 1 boot sector",
+                                      "floppy drive 2 boot sector", "floppy drive 3 boot sector",
+                                      "hard disk boot records",     "SRAM boot setting"};
+  const char* what = kind >= 0 && kind <= 5 ? kWhat[kind] : "boot area";
+  std::fprintf(stderr, "koru: guarded write to the %s: %s%s\n", what, allowed ? "allowed" : "refused",
+               asked ? "" : " without asking");
 }
 
 LocalTime HeadlessHost::local_time() {

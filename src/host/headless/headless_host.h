@@ -17,6 +17,11 @@ class HeadlessHost : public HostServices {
   // Stops the loop after this many completed frames (0 = never).
   void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
   uint64_t frames_completed() const { return frames_completed_; }
+  // The run also ends after the first completed frame at which `done` returns true.
+  void stop_when(bool (*done)()) { stop_when_ = done; }
+  // Host nanoseconds (performance_counter) at the first event pump: the loop's start,
+  // after the machine's start-up.
+  uint64_t loop_started() const { return loop_started_; }
   uint64_t frames_drawn() const { return frames_drawn_; }
   const std::string& title() const { return title_; }
   // Saves the screen whenever another `every` frames have completed, under `pattern`
@@ -44,6 +49,11 @@ class HeadlessHost : public HostServices {
   void set_title(std::string_view title) override { title_ = title; }
   void set_info_text(int, std::string_view) override {}
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  // The write guard's question goes to stderr and is answered by the setting (--guard):
+  // allow, the dialog's default button, unless told otherwise.
+  void set_guard_answer(GuardAnswer answer) { guard_answer_ = answer; }
+  GuardAnswer ask_write_guard(int kind, std::string_view text) override;
+  void guarded_write(int kind, std::string_view text, bool allowed, bool asked) override;
   TimerSource& timers() override { return timers_; }
   LocalTime local_time() override;
   DebugConsole* debug_console() override { return console_.get(); }
@@ -58,6 +68,9 @@ class HeadlessHost : public HostServices {
   std::unique_ptr<TerminalConsole> console_;
   EmulatedTimers timers_;
   uint64_t frame_limit_ = 0;
+  bool (*stop_when_)() = nullptr;
+  uint64_t loop_started_ = 0;
+  GuardAnswer guard_answer_ = GuardAnswer::kAllow;
   uint64_t frames_completed_ = 0;
   uint64_t frames_drawn_ = 0;
   std::string title_;

@@ -1,0 +1,300 @@
+#include "storage/disk_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/paths.h"
+#include "host/host.h"
+#include "machine/machine_state.h"
+
+namespace koru {
+
+const DiskGeometry kDiskGeometry[4] = {
+    {8, 1024, 8192, 153},
+    {9, 1024, 9216, 159},
+    {15, 512, 7680, 159},
+    {9, 1024, 9216, 159},
+};
+
+namespace {
+
+constexpr std::size_t kDimHeaderSize = 256;
+constexpr int kDimTrackFlags = 170;
+constexpr uint8_t kUnformattedByte = 0xE5;
+constexpr const char* kTemporaryPrefix = "KORU$";
+
+constexpr const char* kRenameCaption = "拡張子変更のお知らせ";
+constexpr const char* kRenameText =
+    "ハードディスクイメージファイルの拡張子はデフォルトを .XDFから .HDFに変更しました。\n"
+    "HD0.XDF以降をHD0.HDFの様にrenameしてお使いください";
+
+FloppyDrive& drive_of(int d) { return machine.floppy[d & 3]; }
+
+// Only regular files are images: a folder opens for reading on this host but reads
+// nothing.
+FilePtr open_image_file(const char* path, const char* mode) {
+  if (path[0] == '\0') return nullptr;
+  FilePtr f(std::fopen(path, mode));
+  if (!f) return nullptr;
+  struct stat st {};
+  if (fstat(fileno(f.get()), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  return f;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool is_folder(const char* path) {
+  struct stat st {};
+  return path && path[0] != '\0' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where the raw copy of a DIM image goes: TMP when it names a folder, else TMPDIR, else
+// the program's folders. The first that takes a new file wins.
+std::vector<std::string> temporary_folders() {
+  std::vector<std::string> out;
+  for (const char* var : {"TMP", "TMPDIR"}) {
+    const char* v = std::getenv(var);
+    if (is_folder(v)) out.emplace_back(v);
+  }
+  const ProgramPaths& p = program_paths();
+  out.push_back(p.start_folder.empty() ? "." : p.start_folder);
+  if (!p.exe_folder.empty()) out.push_back(p.exe_folder);
+  return out;
+}
+
+// Creates a new file with a unique "KORU$" name; mkstemp never opens an existing file.
+FilePtr create_temporary(std::string& path) {
+  for (const std::string& folder : temporary_folders()) {
+    std::string pattern = join_path(folder, std::string(kTemporaryPrefix) + "XXXXXX");
+    if (pattern.size() > kImagePathSize - 1) continue;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) continue;
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+      close(fd);
+      unlink(name.data());
+      continue;
+    }
+    path = name.data();
+    return FilePtr(f);
+  }
+  return nullptr;
+}
+
+// Expands the open DIM file into a raw image of its own geometry: every track from 0 to
+// the last one present (at least the geometry's last track), absent tracks unformatted.
+bool convert_dim(std::FILE* dim, int d, std::string* why) {
+  FloppyDrive& fd = drive_of(d);
+  uint8_t header[kDimHeaderSize];
+  if (std::fread(header, 1, kDimHeaderSize, dim) != kDimHeaderSize) {
+    if (why) *why = "the DIM header is short";
+    return false;
+  }
+  int type = static_cast<int8_t>(header[0]);
+  if (type < 0 || type > 3) {
+    if (why) *why = "unknown DIM type " + std::to_string(type);
+    return false;
+  }
+  const DiskGeometry& g = kDiskGeometry[type];
+  int last = g.dim_last_track;
+  for (int i = 0; i < kDimTrackFlags; ++i) {
+    if (header[1 + i] != 0 && last < i) last = i;
+  }
+  fd.media_type = type;
+
+  std::string temp;
+  FilePtr out = create_temporary(temp);
+  if (!out) {
+    if (why) *why = "no temporary file can be created for the DIM image";
+    return false;
+  }
+  // From here on the drive owns the copy: an eject deletes it.
+  fd.image_path.set(temp);
+  fd.media_type = type | kTemporaryImage;
+
+  std::vector<uint8_t> track(static_cast<std::size_t>(g.track_bytes));
+  for (int i = 0; i <= last; ++i) {
+    if (header[1 + i] != 0) {
+      if (std::fread(track.data(), 1, track.size(), dim) != track.size()) {
+        if (why) *why = "the DIM image ends inside track " + std::to_string(i);
+        return false;
+      }
+    } else {
+      std::memset(track.data(), kUnformattedByte, track.size());
+    }
+    if (std::fwrite(track.data(), 1, track.size(), out.get()) != track.size()) {
+      if (why) *why = "the raw copy of the DIM image cannot be written";
+      return false;
+    }
+  }
+  if (!close_written(out)) {
+    if (why) *why = "the raw copy of the DIM image cannot be written";
+    return false;
+  }
+  return true;
+}
+
+// hdU.hdf or the old hdU.xdf, start folder first; empty when neither exists.
+std::string hard_disk_candidate(int unit, const char* extension) {
+  const ProgramPaths& p = program_paths();
+  std::string name = "hd" + std::to_string(unit) + extension;
+  for (const std::string* folder : {&p.start_folder, &p.exe_folder}) {
+    std::string path = join_path(*folder, name);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return path;
+  }
+  return {};
+}
+
+FilePtr open_hard_disk(int unit, const char* mode) {
+  std::string path = hard_disk_candidate(unit, ".hdf");
+  if (!path.empty()) {
+    if (FilePtr f = open_image_file(path.c_str(), mode)) return f;
+  }
+  path = hard_disk_candidate(unit, ".xdf");
+  if (path.empty()) return nullptr;
+  FilePtr f = open_image_file(path.c_str(), mode);
+  if (f && !machine.hd_rename_notice_shown) {
+    machine.hd_rename_notice_shown = 1;
+    host().message_box(kRenameText, kRenameCaption, MessageIcon::kInformation);
+  }
+  return f;
+}
+
+}  // namespace
+
+FilePtr open_floppy_image(uint32_t unit, const char* mode) {
+  if ((unit >> 12 & 0xF) != 0x9) return nullptr;
+  uint32_t d = unit >> 8 & 0xF;
+  if (d >= kFloppyDrives) return nullptr;
+  const FloppyDrive& fd = machine.floppy[d];
+  if (fd.presence == 0 && fd.inserted_flag == 0) return nullptr;
+  return open_image_file(fd.image_path.c_str(), mode);
+}
+
+FilePtr open_unit_image(uint32_t unit, const char* mode) {
+  if ((unit >> 12 & 0xF) == kUnitClassHardDisk) return open_hard_disk(static_cast<int>(unit >> 8 & 0xF), mode);
+  uint32_t d = unit >> 8 & 0xF;
+  if (d >= kFloppyDrives) return nullptr;
+  FloppyDrive& fd = machine.floppy[d];
+  if (fd.presence == 0 && fd.inserted_flag == 0) return nullptr;
+  FilePtr f = open_image_file(fd.image_path.c_str(), mode);
+  if (!f) {
+    fd.presence = 0;
+    fd.inserted_flag = 0;
+  }
+  return f;
+}
+
+bool unit_present(uint32_t unit) { return open_unit_image(unit, "rb") != nullptr; }
+
+int floppy_protection(uint32_t unit) {
+  if (!open_floppy_image(unit, "rb")) return -1;
+  return open_floppy_image(unit, "r+b") ? 0 : 1;
+}
+
+bool insert_image(int d, std::string_view path, std::string* why) {
+  if (path.empty()) return true;
+  FloppyDrive& fd = drive_of(d);
+  // A path the record cannot hold whole would name another file.
+  std::string p(path);
+  FilePtr f = p.size() <= FloppyDrive{}.image_name.capacity() ? open_image_file(p.c_str(), "rb") : nullptr;
+  if (!f) {
+    if (why) *why = p.size() > FloppyDrive{}.image_name.capacity() ? "the path is too long" : std::strerror(errno);
+    eject_image(d);
+    return false;
+  }
+  eject_image(d);
+  fd.media_type = 0;
+  fd.image_name.set(p);
+  fd.image_path.set(p);
+  if (upper(p).find(".DIM") != std::string::npos && !convert_dim(f.get(), d, why)) {
+    f.reset();
+    eject_image(d);
+    return false;
+  }
+  f.reset();
+  fd.image_name.set(p);
+  fd.presence = 1;
+  fd.inserted_flag = 1;
+  return true;
+}
+
+void eject_image(int d) {
+  FloppyDrive& fd = drive_of(d);
+  if (fd.media_type & kTemporaryImage) {
+    std::remove(fd.image_path.c_str());
+    fd.media_type &= ~kTemporaryImage;
+  }
+  fd.image_name.set(kNoDisk);
+  fd.image_path.set(kNoDisk);
+  fd.presence = 0;
+  fd.inserted_flag = 0;
+  fd.status_bits &= ~0x0Bu;
+  fd.ejected_flag = 1;
+  if (has_host()) host().refresh_panel();
+}
+
+int insert_configured_images(std::string* report) {
+  int failed = 0;
+  for (int d = 0; d < kFloppyDrives; ++d) {
+    std::string name = machine.floppy[d].image_name.str();
+    std::string why;
+    if (!insert_image(d, name, &why)) {
+      ++failed;
+      if (report) *report += "drive " + std::to_string(d) + ": " + name + ": " + why + "\n";
+    }
+  }
+  return failed;
+}
+
+void remove_temporary_images() {
+  for (FloppyDrive& fd : machine.floppy) {
+    if (!(fd.media_type & kTemporaryImage)) continue;
+    std::remove(fd.image_path.c_str());
+    fd.media_type &= ~kTemporaryImage;
+  }
+}
+
+std::string hard_disk_path(int unit) {
+  std::string path = hard_disk_candidate(unit, ".hdf");
+  return path.empty() ? hard_disk_candidate(unit, ".xdf") : path;
+}
+
+FilePtr create_hard_disk(int unit) {
+  std::string path = join_path(program_paths().start_folder, "hd" + std::to_string(unit) + ".hdf");
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  return FilePtr(f);
+}
+
+bool close_written(FilePtr& file) {
+  std::FILE* f = file.release();
+  if (!f) return false;
+  bool ok = std::fflush(f) == 0 && !std::ferror(f);
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace koru

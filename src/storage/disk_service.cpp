@@ -1,0 +1,386 @@
+#include "storage/disk_service.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cpu/em_trap.h"
+#include "cpu/memory.h"
+#include "guard/virus_warn.h"
+#include "host/host.h"
+#include "io/io_sram.h"
+#include "machine/machine_state.h"
+#include "storage/disk_image.h"
+
+namespace koru {
+namespace {
+
+constexpr int32_t kFloppyLampOn = 20;
+constexpr int32_t kHdLampOn = 6;
+
+// Windows straight into emulated storage.
+constexpr uint32_t kTextVram = 0xE00000, kTextVramEnd = 0xE80000;
+constexpr uint32_t kGraphicVram = 0xC00000, kGraphicVramEnd = 0xC80000;
+constexpr uint32_t kCgRom = 0xF00000, kCgRomEnd = 0xFC0000;
+constexpr uint32_t kIplRomEnd = 0x1000000;
+// The bus path moves data in pieces, so a huge count needs no huge buffer.
+constexpr uint32_t kChunk = 0x10000;
+
+struct CallInfo {
+  bool led;
+  uint32_t cost;
+};
+
+const CallInfo kCalls[16] = {
+    {true, 400},   // $40 seek
+    {true, 1000},  // $41 verify
+    {true, 0},     // $42 read diagnostic
+    {true, 0},     // $43 initialise
+    {false, 0},    // $44 drive sense
+    {true, 1000},  // $45 write
+    {true, 1000},  // $46 read
+    {true, 0},     // $47 recalibrate
+    {false, 0},    // $48 assign
+    {true, 0},     // $49 write deleted data
+    {true, 0},     // $4A read ID
+    {true, 0},     // $4B bad format
+    {true, 0},     // $4C read deleted data
+    {true, 8000},  // $4D format
+    {false, 0},    // $4E drive check
+    {false, 0},    // $4F eject
+};
+
+uint32_t& d(int n) { return machine.cpu.regs[n]; }
+uint32_t& a(int n) { return machine.cpu.regs[8 + n]; }
+uint32_t unit_word() { return d(1) & 0xFFFF; }
+uint32_t unit_number() { return unit_word() >> 8 & 0xF; }
+int floppy_drive() { return static_cast<int>(unit_word() >> 8 & 3); }
+uint32_t buffer() { return a(1) & 0xFFFFFF; }
+
+bool inside(uint64_t lo, uint64_t hi, uint64_t start, uint64_t end) { return start >= lo && end <= hi; }
+
+// Windows of emulated storage a transfer can use directly, for [start, end).
+bool direct_in(uint64_t start, uint64_t end) {
+  return (start < machine.ram_size && end <= machine.ram_size) || inside(kTextVram, kTextVramEnd, start, end) ||
+         inside(kGraphicVram, kGraphicVramEnd, start, end) || inside(kSramBase, kSramBase + kSramSize, start, end);
+}
+
+bool direct_out(uint64_t start, uint64_t end) {
+  return direct_in(start, end) || inside(kCgRom, kCgRomEnd, start, end) || inside(kIplRomBase, kIplRomEnd, start, end);
+}
+
+// The floppy position of D2 on the unit's geometry: C H R with N kept.
+struct FloppyPosition {
+  const DiskGeometry* g;
+  int64_t linear;  // L: sectors from the start of the image
+  bool valid;
+};
+
+FloppyPosition floppy_position() {
+  const DiskGeometry& g = kDiskGeometry[machine.floppy[floppy_drive()].media_type & 3];
+  uint32_t c = d(2) >> 16 & 0xFF, h = d(2) >> 8 & 1, r = d(2) & 0xFF;
+  int64_t l = (2 * static_cast<int64_t>(c) + h) * g.sectors + r - 1;
+  // Record 0 is accepted, but not in front of the first sector: a transfer there would
+  // land on the boot sector without the write guard's question.
+  bool valid = c <= 80 && r <= static_cast<uint32_t>(g.sectors) && l >= 0;
+  return {&g, l, valid};
+}
+
+// The sector a transfer of n bytes from l ends in.
+int64_t last_sector(const FloppyPosition& p, uint32_t n) {
+  return p.linear + (static_cast<int64_t>(n) - 1) / p.g->sector_size;
+}
+
+// D2 := the last sector transferred (N kept), D3 := 0, A1 advanced; returns its cylinder.
+uint32_t update_floppy_position(const FloppyPosition& p, uint32_t n) {
+  int64_t last = last_sector(p, n);
+  int64_t s = p.g->sectors;
+  d(2) = (d(2) & 0xFF000000) + static_cast<uint32_t>((last / s / 2) << 16) +
+         static_cast<uint32_t>(((last / s) & 1) << 8) + static_cast<uint32_t>(last % s) + 1;
+  d(3) = 0;
+  a(1) += n;
+  return static_cast<uint32_t>(last / s / 2);
+}
+
+bool seek_to(std::FILE* f, int64_t offset) { return offset >= 0 && fseeko(f, offset, SEEK_SET) == 0; }
+
+uint32_t floppy_read() {
+  FloppyPosition p = floppy_position();
+  if (!p.valid) return kFdFailed;
+  FilePtr f = open_unit_image(unit_word(), "rb");
+  if (!f) return kFdNoDisk;
+  int64_t n = seek_to(f.get(), p.linear * p.g->sector_size) ? copy_in(buffer(), d(3), f.get()) : -1;
+  f.reset();
+  if (n != d(3)) return kFdFailed;
+  return update_floppy_position(p, d(3));
+}
+
+uint32_t floppy_write() {
+  FloppyPosition p = floppy_position();
+  if (!p.valid || !unit_present(unit_word())) return kFdFailed;
+  int drive = floppy_drive();
+  // The user chose the image read-only.
+  if (machine.floppy[drive].status_bits & 0x08) return kFdFailed;
+  // The file opened for reading a moment ago: a failure now is write protection, which
+  // must not empty the drive.
+  FilePtr f = open_floppy_image(unit_word(), "r+b");
+  if (!f) return kFdFailed;
+  if (p.linear == 0 && !guard_check(drive)) return kFdFailed;
+  if (!seek_to(f.get(), p.linear * p.g->sector_size)) return kFdFailed;
+  int64_t n = copy_out(buffer(), d(3), f.get());
+  if (!close_written(f) || n != d(3)) return kFdFailed;
+  return update_floppy_position(p, d(3));
+}
+
+uint32_t floppy_verify() {
+  uint32_t u = unit_number() << 24;
+  FloppyPosition p = floppy_position();
+  if (!p.valid || !unit_present(unit_word())) return u + 0x08000400;
+  update_floppy_position(p, d(3));
+  return u + 0x800;
+}
+
+uint32_t floppy_read_diagnostic() {
+  FloppyPosition p = floppy_position();
+  if (!p.valid) return kFdFailed;
+  if (!unit_present(unit_word())) return kFdNoDisk;
+  return static_cast<uint32_t>(last_sector(p, d(3)) / p.g->sectors / 2);
+}
+
+uint32_t floppy_read_id() {
+  const DiskGeometry& g = kDiskGeometry[machine.floppy[floppy_drive()].media_type & 3];
+  uint32_t n = d(2) >> 24, c = d(2) >> 16 & 0xFF, h = d(2) >> 8 & 1;
+  if (c > 80) return kFdFailed;
+  if (!unit_present(unit_word())) return kFdNoDisk;
+  int64_t track = 2 * static_cast<int64_t>(c) + h;
+  uint32_t result =
+      static_cast<uint32_t>((track * g.sectors + (static_cast<int64_t>(d(3)) - 1) / g.sector_size) / g.sectors / 2);
+  int32_t size_of_n = n <= 3 ? 128 << n : 0;
+  if (size_of_n != g.sector_size) result += 0x00040000;
+  return result;
+}
+
+uint32_t floppy_seek() {
+  uint32_t u = unit_number();
+  return (unit_present(unit_word()) ? 0x20 + u : 0x28 + u) << 24;
+}
+
+uint32_t floppy_recalibrate() {
+  uint32_t u = unit_number();
+  if (machine.options.fdnum == 0 && u >= 2) return (0x30 + u) << 24;
+  return floppy_seek();
+}
+
+// ---- hard disks ----
+
+// Record n lies at n x 256; D2 is taken as an unsigned record number.
+int64_t record_offset() { return static_cast<int64_t>(d(2)) * kHdRecordSize; }
+
+void update_hd_position(uint32_t n) {
+  a(1) += n;
+  d(2) += static_cast<uint32_t>((static_cast<int64_t>(n) - 1) / kHdRecordSize);
+  d(3) = 0;
+}
+
+uint32_t hd_read() {
+  FilePtr f = open_unit_image(unit_word(), "rb");
+  if (!f) return kHdFailed;
+  int64_t n = seek_to(f.get(), record_offset()) ? copy_in(buffer(), d(3), f.get()) : -1;
+  f.reset();
+  if (n != d(3)) return kHdFailed;
+  update_hd_position(d(3));
+  return kHdOk;
+}
+
+// The boot records and the records after the partition table that a boot-sector virus
+// would rewrite.
+bool guarded_record(int32_t r) { return r < 4 || (r >= 33 && r <= 36); }
+
+uint32_t hd_write() {
+  if (!unit_present(unit_word())) return kHdFailed;
+  FilePtr f = open_unit_image(unit_word(), "r+b");
+  if (!f) return kHdFailed;
+  if (guarded_record(static_cast<int32_t>(d(2))) && !guard_check(kGuardHardDisk)) return kHdFailed;
+  if (!seek_to(f.get(), record_offset())) return kHdFailed;
+  int64_t n = copy_out(buffer(), d(3), f.get());
+  if (!close_written(f) || n != d(3)) return kHdFailed;
+  update_hd_position(d(3));
+  return kHdOk;
+}
+
+uint32_t hd_verify() {
+  if (!unit_present(unit_word())) return kHdFailed;
+  update_hd_position(d(3));
+  return kHdOk;
+}
+
+// Writes 33 zero records from D2 on, creating the unit's image when it has none.
+uint32_t hd_format() {
+  constexpr std::size_t kFormatBytes = 33 * kHdRecordSize;
+  FilePtr f = open_unit_image(unit_word(), "r+b");
+  if (!f && (unit_word() >> 12) == kUnitClassHardDisk && hard_disk_path(static_cast<int>(unit_number())).empty()) {
+    f = create_hard_disk(static_cast<int>(unit_number()));
+  }
+  if (!f) return kHdFailed;
+  if (!seek_to(f.get(), record_offset())) return kHdFailed;
+  static const uint8_t zeros[kFormatBytes] = {};
+  bool ok = std::fwrite(zeros, 1, kFormatBytes, f.get()) == kFormatBytes;
+  return close_written(f) && ok ? kHdOk : kHdFailed;
+}
+
+uint32_t hd_absent_seek() { return unit_number() - 0xD8; }
+
+}  // namespace
+
+void disk_led_touch(uint32_t unit) {
+  int32_t old;
+  if (unit < kFirstFloppyUnit) {
+    old = machine.hd_led;
+    machine.hd_led = kHdLampOn;
+  } else {
+    FloppyDrive& fd = machine.floppy[unit >> 8 & 3];
+    old = fd.presence;
+    if (fd.presence != 0)
+      fd.presence = kFloppyLampOn;
+    else
+      return;
+  }
+  if (old <= 1 && has_host()) host().refresh_panel();
+}
+
+int64_t copy_in(uint32_t address, uint32_t n, std::FILE* file) {
+  uint64_t start = address & 0xFFFFFF, end = start + n;
+  if (direct_in(start, end)) {
+    int64_t got = static_cast<int64_t>(std::fread(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
+    if (inside(kSramBase, kSramBase + kSramSize, start, end) && got > 0) machine.sram.modified = 1;
+    return got;
+  }
+  // Elsewhere every byte goes through the bus, so that devices see it; the first byte the
+  // bus refuses ends the transfer.
+  std::vector<uint8_t> piece(std::min<uint32_t>(n, kChunk));
+  int64_t stored = 0;
+  while (static_cast<uint64_t>(stored) < n) {
+    std::size_t want = std::min<uint64_t>(piece.size(), n - static_cast<uint64_t>(stored));
+    std::size_t got = std::fread(piece.data(), 1, want, file);
+    for (std::size_t i = 0; i < got; ++i) {
+      if (probe_write8(static_cast<uint32_t>((start + stored) & 0xFFFFFF), piece[i]) != kProbeOk) return stored;
+      ++stored;
+    }
+    if (got < want) break;
+  }
+  return stored;
+}
+
+int64_t copy_out(uint32_t address, uint32_t n, std::FILE* file) {
+  uint64_t start = address & 0xFFFFFF, end = start + n;
+  if (!direct_out(start, end)) return -1;
+  return static_cast<int64_t>(std::fwrite(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
+}
+
+uint32_t drive_check() {
+  uint32_t unit = unit_word();
+  FloppyDrive& fd = machine.floppy[unit >> 8 & 3];
+  switch (d(2) & 0xF) {
+    case 1:
+      if (unit >= kFirstFloppyUnit && !(fd.status_bits & 0x40) && machine.options.eject) {
+        eject_image(static_cast<int>(unit >> 8 & 3));
+      }
+      break;
+    case 2: fd.status_bits |= 0x40; break;
+    case 3: fd.status_bits &= ~0x40u; break;
+    case 4:
+      if (fd.presence == 0)
+        fd.status_bits |= 0x80;
+      else
+        fd.status_bits &= ~0x80u;
+      break;
+    default: break;
+  }
+  uint32_t status = !unit_present(unit) ? 0x04 : floppy_protection(unit) != 0 ? 0x0A : 0x02;
+  status |= fd.status_bits & ~7u;
+  if (d(2) == 8) {
+    if (fd.inserted_flag) {
+      fd.inserted_flag = 0;
+      return kDiskAlways;
+    }
+    uint32_t result = fd.ejected_flag ? kDiskAlways : 1;
+    fd.ejected_flag = 0;
+    return result;
+  }
+  if (d(2) == 9) return status & 0xF3;
+  return status;
+}
+
+uint32_t floppy_call(uint32_t number) {
+  switch (number) {
+    case kDiskSeek: return floppy_seek();
+    case kDiskVerify: return floppy_verify();
+    case kDiskReadDiagnostic: return floppy_read_diagnostic();
+    case kDiskInitialise: return kDiskPresent;
+    case kDiskSense: return unit_present(unit_word()) ? kDiskPresent : kFdSenseNoDisk;
+    case kDiskWrite: return floppy_write();
+    case kDiskRead:
+    case kDiskReadDeleted: return floppy_read();
+    case kDiskRecalibrate: return floppy_recalibrate();
+    case kDiskAssign: return 0;
+    case kDiskWriteDeleted: return kFdFailed;
+    case kDiskReadId: return floppy_read_id();
+    case kDiskBadFormat: return kDiskAlways;
+    case kDiskFormat: return kFdFailed;  // floppy images are not formatted
+    case kDiskCheck: return drive_check();
+    case kDiskEject:
+      if (machine.options.eject) eject_image(floppy_drive());
+      return kDiskAlways;
+    default: return kFdFailed;
+  }
+}
+
+uint32_t hard_disk_call(uint32_t number) {
+  bool present = false;
+  switch (number) {
+    case kDiskSeek: return unit_present(unit_word()) ? kHdOk : hd_absent_seek();
+    case kDiskVerify: return hd_verify();
+    case kDiskReadDiagnostic: return unit_present(unit_word()) ? kHdOk : kHdFailed;
+    case kDiskInitialise: return kDiskPresent;
+    case kDiskSense: return unit_present(unit_word()) ? kDiskPresent : kHdFailed;
+    case kDiskWrite: return hd_write();
+    case kDiskRead:
+    case kDiskReadDeleted: return hd_read();
+    case kDiskRecalibrate:
+      present = unit_present(unit_word());
+      return present ? (0x20 + unit_number()) << 24 : hd_absent_seek();
+    case kDiskAssign: return 0;
+    case kDiskWriteDeleted:
+    case kDiskReadId: return kFdFailed;
+    case kDiskBadFormat: return kDiskAlways;
+    case kDiskFormat: return hd_format();
+    case kDiskCheck: return drive_check();
+    case kDiskEject: return kDiskAlways;
+    default: return kHdFailed;
+  }
+}
+
+void disk_call(uint32_t number) {
+  const CallInfo& info = kCalls[number & 0xF];
+  uint32_t unit = unit_word();
+  if (info.led) disk_led_touch(unit);
+  d(0) = unit < kFirstFloppyUnit ? hard_disk_call(number) : floppy_call(number);
+  if (info.cost) add_cycles(machine.queue, info.cost);
+}
+
+namespace {
+
+template <uint32_t N>
+void disk_hook() {
+  disk_call(N);
+}
+
+template <uint32_t... I>
+void register_all(std::integer_sequence<uint32_t, I...>) {
+  (register_iocs_service(0x40 + I, disk_hook<0x40 + I>), ...);
+}
+
+}  // namespace
+
+void register_disk_services() { register_all(std::make_integer_sequence<uint32_t, 16>{}); }
+
+}  // namespace koru

@@ -1,0 +1,92 @@
+// Human68k booted by the X68000's own IPL ROM from copies of the shared disk images, as a
+// user would start it: the image named on the command line, in a start folder holding
+// only the ROM and the disks.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/koru_dlg.h"
+#include "app/load_cfg.h"
+#include "base/paths.h"
+#include "host/freetype_glyphs.h"
+#include "machine/machine_state.h"
+#include "storage/boot_watch.h"
+#include "storage/disk_image.h"
+#include "storage/disk_service.h"
+#include "support/fat_image.h"
+#include "support/fixtures.h"
+#include "support/machine_fixture.h"
+#include "support/start_folder.h"
+
+namespace koru::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiskBootTest : public MachineTest {
+ protected:
+  void TearDown() override {
+    stop_boot_watch();
+    remove_temporary_images();
+    MachineTest::TearDown();
+  }
+
+  // Copies a shared image into the start folder (writable: the fixture itself is never
+  // written) and boots it as `koru NAME` would, for `frames` frames.
+  void boot(const std::string& fixture_image, const std::string& name, uint64_t frames) {
+    fs::copy_file(rom_, folder.file("iplrom.dat"));
+    fs::copy_file(fixture_image, folder.file(name));
+    fs::permissions(folder.file(name), fs::perms::owner_read | fs::perms::owner_write);
+    host.rasteriser = &glyphs;
+    register_disk_services();
+    program_paths().image_name = name;
+    read_config();
+    ASSERT_EQ(insert_configured_images(), 0);
+    start_boot_watch();
+    host.stop_after_frames = frames;
+    command_reset(host);
+  }
+
+  StartFolder folder;
+  FreeTypeGlyphs glyphs;  // the CG ROM is built from the host's font
+  std::string rom_;
+};
+
+TEST_F(DiskBootTest, BootEchoWritesItsResultFile) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/boot-echo.xdf");
+  rom_ = rom;
+  boot(image, "boot-echo.xdf", 400);
+
+  for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
+  EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
+  std::vector<uint8_t> after = read_file_bytes(folder.file("boot-echo.xdf"));
+  ASSERT_EQ(after.size(), fs::file_size(image));
+  FatVolume volume(after);
+  ASSERT_TRUE(volume.valid());
+  std::optional<std::string> result = volume.read_root_file("RESULT.TXT");
+  ASSERT_TRUE(result.has_value()) << "AUTOEXEC.BAT did not write RESULT.TXT";
+  EXPECT_EQ(result->substr(0, result->find_first_of("\r\n")), "BOOT-OK");
+  // The files that were there before are untouched.
+  std::vector<uint8_t> before = read_file_bytes(image);
+  EXPECT_EQ(FatVolume(before).read_root_file("AUTOEXEC.BAT"), volume.read_root_file("AUTOEXEC.BAT"));
+  EXPECT_EQ(FatVolume(before).read_root_file("COMMAND.X"), volume.read_root_file("COMMAND.X"));
+}
+
+TEST_F(DiskBootTest, Human302BootsWithItsConfigurationToThePrompt) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  rom_ = rom;
+  boot(image, "human302.xdf", 400);
+
+  for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
+  EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
+  std::vector<uint8_t> after = read_file_bytes(folder.file("human302.xdf"));
+  FatVolume volume(after);
+  ASSERT_TRUE(volume.valid());
+  EXPECT_TRUE(volume.read_root_file("CONFIG.SYS").has_value());
+}
+
+}  // namespace
+}  // namespace koru::test

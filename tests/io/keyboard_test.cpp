@@ -123,7 +123,6 @@ class HostKeyboardTest : public IoTest {
   void SetUp() override {
     IoTest::SetUp();
     machine.options.key = 0;
-    register_keyboard_services();
     apply_key_setting();
     reset_keyboard();
     // The ROM starts both pointers at the first entry.
@@ -132,7 +131,6 @@ class HostKeyboardTest : public IoTest {
     machine.cpu.pc = 0x1002;
   }
   void TearDown() override {
-    for (uint32_t f = 0; f <= 4; ++f) register_iocs_service(f, nullptr);
     set_type_ahead("");
     IoTest::TearDown();
   }

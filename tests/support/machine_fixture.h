@@ -6,6 +6,7 @@
 
 #include "app/load_cfg.h"
 #include "cpu/mc68_etc.h"
+#include "io/io_key.h"
 #include "machine/machine_state.h"
 #include "support/fake_host.h"
 
@@ -30,6 +31,7 @@ class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     construct_machine();
+    register_keyboard_services();  // as at program load, before the settings are applied
     set_default_options(machine.options, false);
     apply_settings();
     set_host(&host);

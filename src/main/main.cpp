@@ -1,7 +1,8 @@
 // koru: the Sharp X68000 emulator.
 //
-// On a terminal it opens the built-in debugger; `koru --headless --frames N` runs the
-// machine without a window or console and prints a one-line summary.
+// On a display it opens its window: with the built-in debugger on the terminal when it
+// has one, else the machine starts at once. `koru --headless --frames N` runs the machine
+// without a window or console and prints a one-line summary.
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,9 @@
 #include "app/register_dump.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
+#ifdef KORU_DESKTOP
+#include "host/qt/desktop.h"
+#endif
 #include "host/screenshot.h"
 #include "machine/machine_state.h"
 #include "storage/boot_watch.h"
@@ -135,6 +139,23 @@ int main(int argc, char** argv) {
   using namespace koru;
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return 2;
+
+#ifdef KORU_DESKTOP
+  // Not asked to run headless, on a host with a display: the program in its window.
+  if (!opts.headless && desktop_available()) {
+    DesktopRun run;
+    run.console = opts.debugger || stdin_is_terminal();
+    run.register_dump = opts.register_dump;
+    run.frames = opts.frames;
+    run.screenshot = opts.screenshot;
+    run.machine_args = opts.machine_args;
+    if (opts.screenshot_every) {
+      std::fprintf(stderr, "koru: --screenshot-every runs with --headless only\n");
+      return 2;
+    }
+    return run_desktop(argc, argv, run);
+  }
+#endif
 
   HeadlessHost host;
   host.set_guard_answer(opts.guard);

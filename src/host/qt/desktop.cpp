@@ -1,0 +1,81 @@
+#include "host/qt/desktop.h"
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/koru_app.h"
+#include "app/koru_dlg.h"
+#include "app/load_cfg.h"
+#include "app/register_dump.h"
+#include "debugger/debugger.h"
+#include "host/qt/koru_window.h"
+#include "host/qt/qt_host.h"
+#include "machine/machine_state.h"
+
+namespace koru {
+namespace {
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+bool desktop_available() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"); }
+
+int run_desktop(int argc, char** argv, const DesktopRun& run) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("koru");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  QtHost host;
+  set_host(&host);
+  program_load(host);
+  program_startup(argv[0], run.machine_args);
+  read_config();
+  host.set_frame_limit(run.frames);
+  host.open_windows();
+
+  auto started = std::chrono::steady_clock::now();
+  bool ran = false;
+  if (run.console) {
+    // Command 1000 with no machine running: the debugger console. Once a terminal's
+    // console has closed, the window waits for "reset", which starts the machine without
+    // it, or for its close; a script's ends the program with its input.
+    host.enable_console();
+    ran = run_debugger(host);
+    while (stdin_is_terminal() && !host.quit_requested() && !host.start_requested()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (host.start_requested()) {
+      host.clear_start_request();
+      command_reset(host);
+    }
+  } else {
+    command_reset(host);
+    ran = machine.ram != nullptr && machine.queue.cycles_lifetime > 0;
+  }
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  if (run.register_dump) write_register_dump();
+
+  bool shot_ok = true;
+  if (!run.screenshot.empty() && !host.window()->save_window_picture(run.screenshot)) {
+    std::fprintf(stderr, "koru: cannot write screenshot '%s'\n", run.screenshot.c_str());
+    shot_ok = false;
+  }
+  if (!run.console) {
+    uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
+                static_cast<unsigned long long>(cycles), ms);
+  }
+  host.window()->allow_close();
+  host.window()->close();
+  set_host(nullptr);
+  return ran && shot_ok ? 0 : 1;
+}
+
+}  // namespace koru

@@ -1,0 +1,25 @@
+#pragma once
+// The desktop program: the machine in its window, with the debugger on the terminal when
+// there is one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace koru {
+
+struct DesktopRun {
+  bool console = false;  // open the debugger on standard input and output
+  bool register_dump = false;
+  uint64_t frames = 0;     // end the run after this many frames (0: when the user does)
+  std::string screenshot;  // save the window's picture there when the run ends
+  std::vector<std::string> machine_args;
+};
+
+// True when the host has a display the window can open on (or Qt is told a platform).
+bool desktop_available();
+
+// Runs the program in its window; returns the process's exit status.
+int run_desktop(int argc, char** argv, const DesktopRun& run);
+
+}  // namespace koru

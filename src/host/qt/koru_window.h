@@ -1,0 +1,102 @@
+#pragma once
+// The main window (CKoruDlg): the emulated screen and the menu of machine commands.
+
+#include <QImage>
+#include <QMainWindow>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class QAction;
+
+namespace koru {
+
+class QtHost;
+
+// The menu's command numbers.
+enum Command : int {
+  kCmdReset = 1,
+  kCmdAcPlug = 2,
+  kCmdConsole = 1000,
+  kCmdNmi = 32772,
+  kCmdOption = 32789,
+  kCmdPower = 32818,
+  kCmdInformation = 32819,
+  kCmdHelp = 32820,
+  kCmdScreenshot = 32821,  // ours: a PNG of the emulated screen beside the configuration file
+};
+
+inline constexpr const char* kInitialTitle = "KORU v211";
+
+// The client area: the frame buffer's picture, scaled by dropping pixels.
+class DisplayView : public QWidget {
+ public:
+  DisplayView(QtHost& host, QWidget* parent);
+
+  // Points the view at the picture (width x height at the frame buffer's picture origin)
+  // and the size it is shown at.
+  void set_picture(const uint16_t* origin, int32_t pitch_bytes, int32_t width, int32_t height, bool format16,
+                   int32_t client_width, int32_t client_height);
+  // Repaints the window rows that show picture lines top..bottom.
+  void invalidate_lines(int32_t top, int32_t bottom, int32_t v_scale);
+  QSize sizeHint() const override { return client_; }
+  const QImage& picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the machine
+
+ private:
+  QtHost& host_;
+  QImage picture_;
+  QSize client_{768, 512};
+};
+
+class CKoruDlg : public QMainWindow {
+ public:
+  explicit CKoruDlg(QtHost& host);
+
+  QAction* action(int command) const;
+  // Runs a menu command (between frame slices: the loop pumps the events that bring it).
+  void command(int command);
+  DisplayView* view() const { return view_; }
+
+  // Gives the client area this size and fixes the window around it.
+  void fit_client(int32_t client_width, int32_t client_height, bool full_screen);
+  // The window's size for a client area of cw x ch: the menu bar above it.
+  QSize window_size_for_client(int32_t cw, int32_t ch) const;
+
+  // Saves the window's picture as a PNG; false when it could not be written.
+  bool save_window_picture(const std::string& path);
+  // Saves the emulated screen (unscaled) as a PNG beside the configuration file; returns
+  // its path, empty when it could not be written.
+  std::string save_screenshot();
+
+  // After the machine has ended the window may really close.
+  void allow_close() { closing_ = true; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void add(QMenu* menu, const char* text, int command);
+  void add(QMenuBar* bar, const char* text, int command);
+  void open_help();
+
+  QtHost& host_;
+  DisplayView* view_;
+  std::map<int, QAction*> actions_;
+  QSize fixed_;
+  bool closing_ = false;
+};
+
+}  // namespace koru

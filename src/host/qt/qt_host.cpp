@@ -1,0 +1,188 @@
+#include "host/qt/qt_host.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "app/perf_meter.h"
+#include "host/qt/info_windows.h"
+#include "host/qt/input_router.h"
+#include "host/qt/koru_window.h"
+#include "machine/machine_state.h"
+#include "video/video_output.h"
+
+namespace koru {
+namespace {
+
+// The host keyboard's layout: KORU_KEYBOARD=jis or us when set, else a Japanese input
+// locale means a JIS keyboard.
+KeyLayout detect_layout() {
+  QByteArray forced = qgetenv("KORU_KEYBOARD").toLower();
+  if (forced == "jis") return KeyLayout::kJis;
+  if (forced == "us") return KeyLayout::kUs;
+  QLocale locale = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale::system();
+  return locale.language() == QLocale::Japanese ? KeyLayout::kJis : KeyLayout::kUs;
+}
+
+QMessageBox::Icon box_icon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kInformation: return QMessageBox::Information;
+    case MessageIcon::kWarning: return QMessageBox::Warning;
+    case MessageIcon::kError: return QMessageBox::Critical;
+    case MessageIcon::kQuestion: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QtHost::QtHost() : layout_(detect_layout()) {}
+
+QtHost::~QtHost() = default;
+
+void QtHost::open_windows() {
+  window_ = std::make_unique<CKoruDlg>(*this);
+  info_ = std::make_unique<InfoWindow>();
+  // The usable screen for the window-size mode that fills it: the screen less the menu.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect r = screen->availableGeometry();
+    VideoOutput& o = video_output();
+    o.screen_width = r.width();
+    o.screen_height = r.height() - window_->window_size_for_client(0, 0).height();
+  }
+  setup_frame_buffer(machine.options.sel15bpp == 0);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void QtHost::enable_console() {
+  console_ = std::make_unique<TerminalConsole>([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+bool QtHost::pump_events() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  deliver_messages();
+  return !quit_;
+}
+
+void QtHost::deliver_messages() {
+  while (!messages_.empty()) {
+    HostMessage m = messages_.front();
+    messages_.pop_front();
+    // The rest waits for the next pass: the machine runs a frame first.
+    if (m.kind == HostMessage::kClickMarker) return;
+    route_message(m);
+  }
+}
+
+bool QtHost::main_window_has_focus() {
+  return window_ && QGuiApplication::focusWindow() == window_->windowHandle();
+}
+
+void QtHost::sleep_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint32_t QtHost::millis() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t QtHost::performance_counter() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool QtHost::frame_completed() {
+  ++frames_completed_;
+  return frame_limit_ == 0 || frames_completed_ < frame_limit_;
+}
+
+void QtHost::prepare_surface() {
+  VideoOutput& o = video_output();
+  o.resize_pending = 1;
+}
+
+void QtHost::draw_frame() {
+  if (!window_) return;
+  meter_start(kMeterGen);
+  bool changed = draw_frame_composition();
+  meter_stop(kMeterGen);
+  VideoOutput& o = video_output();
+  if (!o.ready) return;
+  DisplayView* view = window_->view();
+  view->set_picture(picture_row(o, 0), kFramePitchBytes, o.width, o.height, o.format16 != 0, o.client_width,
+                    o.client_height);
+  if (changed || o.resize_pending) {
+    o.resize_pending = 0;
+    window_->fit_client(o.client_width, o.client_height, machine.options.crt == 3);
+    view->update();
+    return;
+  }
+  view->invalidate_lines(o.dirty_top, o.dirty_bottom, o.v_scale);
+}
+
+void QtHost::set_title(std::string_view title) {
+  if (window_) window_->setWindowTitle(qstr(title));
+}
+
+void QtHost::set_info_text(int line, std::string_view text) {
+  if (info_) info_->set_line(line, qstr(text));
+}
+
+void QtHost::refresh_panel() {}
+
+void QtHost::message_box(std::string_view text, std::string_view caption, MessageIcon icon) {
+  QMessageBox box(box_icon(icon), qstr(caption), qstr(text), QMessageBox::Ok);
+  box.exec();
+}
+
+void QtHost::raise_main_window() {
+  if (!window_) return;
+  window_->raise();
+  window_->activateWindow();
+}
+
+LocalTime QtHost::local_time() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+KeyboardType QtHost::keyboard_type() {
+  // Windows reports a Japanese keyboard as type 7 with a subtype above 1.
+  if (layout_ == KeyLayout::kJis) return {7, 2, 12};
+  return {};
+}
+
+GlyphRasteriser* QtHost::glyph_rasteriser() {
+  if (!glyphs_) glyphs_ = std::make_unique<FreeTypeGlyphs>();
+  return glyphs_.get();
+}
+
+void QtHost::show_notice(std::string_view text) {
+  if (!notice_) {
+    notice_ = std::make_unique<QLabel>();
+    notice_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    notice_->setMargin(16);
+    notice_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  }
+  notice_->setText(qstr(text));
+  notice_->adjustSize();
+  notice_->show();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtHost::hide_notice() {
+  if (notice_) notice_->hide();
+}
+
+void QtHost::show_settings() {}
+
+}  // namespace koru

@@ -1,0 +1,90 @@
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include "app/koru_dlg.h"
+#include "io/io_mfp.h"
+#include "machine/io_emu.h"
+#include "qt_fixture.h"
+
+namespace koru::test {
+namespace {
+
+TEST_F(DesktopTest, WindowOpensWithItsTitleAndTheMenuInOrder) {
+  EXPECT_EQ(window().windowTitle().toStdString(), "KORU v211");
+  QMenuBar* bar = window().menuBar();
+  QList<QAction*> top = bar->actions();
+  ASSERT_EQ(top.size(), 4);
+  EXPECT_EQ(top[0]->text().toStdString(), "X");
+  std::vector<std::pair<std::string, int>> popup, left, right;
+  for (QAction* a : top[0]->menu()->actions()) popup.emplace_back(a->text().toStdString(), a->data().toInt());
+  for (int i = 1; i < 4; ++i) left.emplace_back(top[i]->text().toStdString(), top[i]->data().toInt());
+  auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+  ASSERT_NE(corner, nullptr);
+  for (QAction* a : corner->actions()) right.emplace_back(a->text().toStdString(), a->data().toInt());
+  using L = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(popup, (L{{"AC plug", 2}, {"----", 1000}, {"information", 32819}, {"screenshot", 32821}}));
+  EXPECT_EQ(left, (L{{"reset", 1}, {"nmi", 32772}, {"&option", 32789}}));
+  EXPECT_EQ(right, (L{{"power", 32818}, {"help", 32820}}));
+}
+
+TEST_F(DesktopTest, NmiAndPowerActOnlyWithoutAPendingRequest) {
+  window().action(kCmdNmi)->trigger();
+  EXPECT_EQ(machine.service_request, kServiceNmi);
+
+  uint8_t gpip = machine.mfp.image[kMfpGpip];
+  window().action(kCmdPower)->trigger();  // ignored: the NMI is still pending
+  EXPECT_EQ(machine.mfp.image[kMfpGpip], gpip);
+
+  machine.service_request = 0;
+  window().action(kCmdPower)->trigger();
+  EXPECT_EQ(machine.service_request, kServicePower);
+  EXPECT_EQ(machine.mfp.image[kMfpGpip], gpip ^ (1u << kGpipPowerSwitch));
+  EXPECT_EQ(machine.panel_refresh_countdown, 2u);
+}
+
+TEST_F(DesktopTest, AcPlugStopsARunningMachineAndClosesAnIdleWindow) {
+  machine.machine_active = 1;
+  window().action(kCmdAcPlug)->trigger();
+  EXPECT_EQ(main_dialog().stop_request, 3u);
+  EXPECT_FALSE(host->quit_requested());
+
+  machine.machine_active = 0;
+  window().close();  // the close box is the same command
+  EXPECT_TRUE(host->quit_requested());
+  EXPECT_TRUE(window().isVisible());  // closed only once the program ends
+}
+
+TEST_F(DesktopTest, ResetStartsAnIdleMachine) {
+  window().action(kCmdReset)->trigger();
+  EXPECT_TRUE(host->start_requested());
+}
+
+TEST_F(DesktopTest, WindowFitsTheClientAreaAndSnapsBack) {
+  window().fit_client(512, 512, false);
+  QCoreApplication::processEvents();
+  int menu = window().menuBar()->sizeHint().height();
+  EXPECT_EQ(window().size(), QSize(512, 512 + menu));
+  EXPECT_EQ(window().view()->size(), QSize(512, 512));
+  window().resize(700, 300);  // a size forced on the window
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window().size(), QSize(512, 512 + menu));
+}
+
+TEST_F(DesktopTest, DoubleClickIsDeliveredAsTwoClicksAFrameApart) {
+  QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(10, 20), QPointF(10, 20), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(window().view(), &press);
+  EXPECT_EQ(host->pending_messages(), 8u);
+  // Each pass of the loop takes one button change, then waits for the next frame.
+  for (size_t left = 6; left > 0; left -= 2) {
+    host->pump_events();
+    EXPECT_EQ(host->pending_messages(), left);
+  }
+  host->pump_events();
+  EXPECT_EQ(host->pending_messages(), 0u);
+}
+
+}  // namespace
+}  // namespace koru::test

@@ -14,6 +14,7 @@
 #include "io/io_area.h"
 #include "io/io_dma.h"
 #include "io/io_key.h"
+#include "io/io_midi.h"
 #include "io/io_mouse.h"
 #include "io/io_rtc.h"
 #include "io/io_scc.h"
@@ -98,6 +99,7 @@ int machine_startup() {
 
   forget_contrast();  // the colour table is rebuilt for the contrast the machine starts with
   install_io_map();
+  midi_clear();
   mouse_set_work_area(kMouseWorkArea);
   reset_keyboard();
   machine_reset();
@@ -108,6 +110,7 @@ int machine_startup() {
 }
 
 void machine_shutdown() {
+  midi_close();
   write_config();
   save_sram();
   save_access_map();

@@ -10,6 +10,7 @@
 #include "cpu/mc68_ini.h"
 #include "debugger/debugger.h"
 #include "host/host.h"
+#include "io/io_232c.h"
 #include "io/io_joy.h"
 #include "io/io_key.h"
 #include "machine/machine_state.h"
@@ -44,6 +45,7 @@ void program_load(HostServices& host) {
   attach_debugger();
   construct_machine();
   detect_joysticks(host);
+  register_rs232c_services();
   log_performance_counter(host);
 }
 

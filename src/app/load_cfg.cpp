@@ -10,6 +10,7 @@
 #include "base/startup_log.h"
 #include "host/host.h"
 #include "io/io_joy.h"
+#include "io/io_midi.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -105,6 +106,7 @@ const Key kKeys[] = {
     {"WINFONT:", Kind::kRestOfLine, nullptr, [] { return field(opt().winfont); }},
     {"LONGNAME:", Kind::kNumber, &Options::longname},
     {"NMIDEBUG:", Kind::kNumber, &Options::nmidebug},
+    {"MIDIPORT:", Kind::kRestOfLine, nullptr, [] { return field(opt().midiport); }},
     {"END:", Kind::kEnd},
 };
 
@@ -269,6 +271,8 @@ void apply_settings() {
   apply_adpcm_hooks(machine.opm.fm_mode);
   // JOY0, JOY1 and JOYOUT take effect; the PC-98 stick check runs.
   joystick_apply_settings();
+  // The MIDI board answers while MIDI is on and the host has an output.
+  midi_check_devices();
   // The full-screen display follows its option here once that module exists.
 }
 

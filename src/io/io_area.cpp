@@ -6,6 +6,7 @@
 #include "cpu/memory.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
+#include "io/io_midi.h"
 #include "io/io_ppi.h"
 #include "io/io_rtc.h"
 #include "io/io_scc.h"
@@ -125,11 +126,16 @@ void io_write32(uint32_t a, uint32_t v) {
 
 bool midi_window(uint32_t a) { return a >= 0xEAFA00 && a < 0xEAFA10; }
 uint32_t page117_read8(uint32_t a) {
-  if (a >= 0xEB0000 || midi_window(a)) return unemulated_read8(a);
+  if (midi_window(a)) return midi_read8(a);
+  if (a >= 0xEB0000) return unemulated_read8(a);
   return bus_error(a, false);
 }
 void page117_write8(uint32_t a, uint32_t v) {
-  if (a >= 0xEB0000 || midi_window(a)) {
+  if (midi_window(a)) {
+    midi_write8(a, v);
+    return;
+  }
+  if (a >= 0xEB0000) {
     unemulated_write8(a, v);
     return;
   }

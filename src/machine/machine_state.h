@@ -8,11 +8,13 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/memory_map.h"
+#include "io/io_232c.h"
 #include "io/io_area.h"
 #include "io/io_dma.h"
 #include "io/io_joy.h"
 #include "io/io_key.h"
 #include "io/io_mfp.h"
+#include "io/io_midi.h"
 #include "io/io_mouse.h"
 #include "io/io_ppi.h"
 #include "io/io_rtc.h"
@@ -84,6 +86,8 @@ struct MachineState {
   MouseState mouse;  // lives through machine resets
   SccState scc;
   int32_t hd_rename_notice_shown;  // the notice about the old ".xdf" unit names, once per run
+  MidiBoard midi;
+  Rs232cPort rs232c;
 };
 
 extern MachineState machine;

@@ -56,8 +56,9 @@ struct Options {
   int32_t fmpcm8;
   int32_t fmvol;
   int32_t winfd;
-  FixedString<512> font;     // user font file replacing the CG ROM
-  FixedString<256> winfont;  // host font face used to build a CG ROM
+  FixedString<512> font;      // user font file replacing the CG ROM
+  FixedString<256> winfont;   // host font face used to build a CG ROM
+  FixedString<256> midiport;  // the MIDI output port (empty: the first that is not "Midi Through")
   int32_t longname;
   int32_t nmidebug;  // NMI stops the loop instead of interrupting the machine
 

@@ -71,16 +71,17 @@ void expect_same_options(const Options& want) {
 TEST_F(ConfigTest, DefaultsAreWrittenInKeyOrder) {
   fresh_read();
   ASSERT_TRUE(write_config(paths));
-  EXPECT_EQ(read_file(in_start("X68.CFG")),
-            kHead +
-                "FD0:\nFD1:\nFD2:\nFD3:\n"
-                "EXT:KORU (*.xdf;*.DIM;*.2HD;*.DUP;*.HDM)|*.xd*;*.2HD;*.DUP;*.DIM;*.HDM|KORU All Files (*.*)|*.*||\n"
-                "FDNUM:0\nSPEED:2\nCRT:2\nFRAME:1\nMINCLOCK:1\nMAXCLOCK:0\nAUTOSIZE:0\nSEL15BPP:0\nBPPREG:-1\n"
-                "DDRAW:0\nJOY0:0\nJOY1:0\nJOYOUT:0\nFPU:0\nPAL:1\nPRIORITY:1\nVSYNC:0\nWARNVIRUS:1\nPERFORM:0\n"
-                "VRAM_SIZE:0\nGPRIORITY:1\nBACKG:1\nEJECT:1\nMOUSE:1\nKEY:0\nIME:0\nWAV:1\nMIDI:1\nFM:0\n"
-                "FMWAIT1:1\nFMWAIT2:2\nFMSAMPLE:1\nFMOPM:1\nFMADPCM:1\nFMBETW:5\nFMPCMBUF:5\nFMLATE:200\n"
-                "FMREV:100\nFMPCM8:1\nFMVOL:256\nWINFD:0\nFONT:\nWINFONT:ＭＳ ゴシック\nLONGNAME:1\nNMIDEBUG:1\n"
-                "END:\n");
+  EXPECT_EQ(
+      read_file(in_start("X68.CFG")),
+      kHead +
+          "FD0:\nFD1:\nFD2:\nFD3:\n"
+          "EXT:KORU (*.xdf;*.DIM;*.2HD;*.DUP;*.HDM)|*.xd*;*.2HD;*.DUP;*.DIM;*.HDM|KORU All Files (*.*)|*.*||\n"
+          "FDNUM:0\nSPEED:2\nCRT:2\nFRAME:1\nMINCLOCK:1\nMAXCLOCK:0\nAUTOSIZE:0\nSEL15BPP:0\nBPPREG:-1\n"
+          "DDRAW:0\nJOY0:0\nJOY1:0\nJOYOUT:0\nFPU:0\nPAL:1\nPRIORITY:1\nVSYNC:0\nWARNVIRUS:1\nPERFORM:0\n"
+          "VRAM_SIZE:0\nGPRIORITY:1\nBACKG:1\nEJECT:1\nMOUSE:1\nKEY:0\nIME:0\nWAV:1\nMIDI:1\nFM:0\n"
+          "FMWAIT1:1\nFMWAIT2:2\nFMSAMPLE:1\nFMOPM:1\nFMADPCM:1\nFMBETW:5\nFMPCMBUF:5\nFMLATE:200\n"
+          "FMREV:100\nFMPCM8:1\nFMVOL:256\nWINFD:0\nFONT:\nWINFONT:ＭＳ ゴシック\nLONGNAME:1\nNMIDEBUG:1\nMIDIPORT:\n"
+          "END:\n");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.start_folder), {}), 1);
 }

@@ -56,7 +56,8 @@ TEST_F(IoAreaTest, UnassignedAddressesAreBusErrors) {
   EXPECT_TRUE(faults([] { bus_read8(0xEE0000); }));
   EXPECT_TRUE(faults([] { bus_write16(0xEE0000, 0); }));
   EXPECT_TRUE(faults([] { bus_read8(0xEA0000); }));
-  EXPECT_FALSE(faults([] { bus_read8(0xEAFA01); }));  // the MIDI board's window
+  machine.midi.midi_enabled = 1;
+  EXPECT_FALSE(faults([] { bus_read8(0xEAFA01); }));  // the MIDI board's window, while the board is there
   // Outside the SRAM in page 118: vanishing writes while disabled, bus errors once enabled.
   bus_write8(0xE8E00D, 0x00);
   EXPECT_FALSE(faults([] { bus_write8(0xEC0000, 1); }));

@@ -8,6 +8,7 @@
 #include "app/koru_dlg.h"
 #include "guard/virus_warn.h"
 #include "host/screenshot.h"
+#include "machine/machine_state.h"
 #include "video/video_output.h"
 
 namespace koru {
@@ -113,6 +114,11 @@ LocalTime HeadlessHost::local_time() {
 GlyphRasteriser* HeadlessHost::glyph_rasteriser() {
   if (!glyphs_) glyphs_ = std::make_unique<FreeTypeGlyphs>();
   return glyphs_.get();
+}
+
+MidiPort* HeadlessHost::midi_port() {
+  if (!midi_) midi_ = std::make_unique<HostMidi>([] { return machine.options.midiport.str(); });
+  return midi_.get();
 }
 
 void HeadlessHost::show_notice(std::string_view text) {

@@ -8,6 +8,7 @@
 #include "host/emulated_timers.h"
 #include "host/freetype_glyphs.h"
 #include "host/host.h"
+#include "host/midi/host_midi.h"
 #include "host/terminal_console.h"
 
 namespace koru {
@@ -62,6 +63,8 @@ class HeadlessHost : public HostServices {
   void enable_console() { console_ = std::make_unique<TerminalConsole>(nullptr); }
   GlyphRasteriser* glyph_rasteriser() override;
   void show_notice(std::string_view text) override;
+  // The MIDI board's output: the MIDIPORT sequencer port, or the built-in synthesiser.
+  MidiPort* midi_port() override;
 
  private:
   void take_periodic_screenshot();
@@ -78,6 +81,7 @@ class HeadlessHost : public HostServices {
   uint64_t shot_every_ = 0;
   std::string shot_error_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made when first asked for
+  std::unique_ptr<HostMidi> midi_;
 };
 
 }  // namespace koru

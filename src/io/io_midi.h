@@ -1,0 +1,64 @@
+#pragma once
+// The MIDI board at 0xEAFA00-0xEAFA0F: a 16-byte window onto the register groups of its
+// YM3802 controller. 0xEAFA01-07 reach the same registers in every group; 0xEAFA09-0F
+// reach the registers of the group selected through 0xEAFA03. Transmitted bytes go to the
+// host's MIDI output (MidiPort); the board's timer raises interrupt level 4 through event
+// slot 20. While the MIDI option is off, or the host has no MIDI output, the board is
+// absent: its window answers bus errors.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace koru {
+
+// Register indexes with a meaning here (index = offset, plus the group x 16 for 8-15).
+enum MidiRegister : uint32_t {
+  kMidiGroupSelect = 0x03,
+  kMidiTimerEnable = 0x0B,   // group 0: bits 7 and 1 let the timer run
+  kMidiTimerControl = 0x0D,  // group 0: a write starts timer A (bit 7) or B (bit 1)
+  kMidiTxStatus = 0x59,      // group 5: reads always show the transmitter ready (0xC0)
+  kMidiTxData = 0x5D,        // group 5: a write transmits the byte
+  kMidiTimerALow = 0x89,     // group 8: timer A period, low byte and high six bits
+  kMidiTimerAHigh = 0x8B,
+  kMidiTimerBLow = 0x8D,  // group 8: timer B period
+  kMidiTimerBHigh = 0x8F,
+};
+
+inline constexpr uint32_t kMidiCollectSize = 256;
+
+// How transmitted bytes are gathered into whole messages before they go to the host.
+struct MidiCollector {
+  uint8_t bytes[kMidiCollectSize];
+  uint32_t collected;
+  int32_t expected;  // data bytes still awaited for the open message
+  uint8_t running;   // status byte in force for running status (0: none)
+  uint8_t sysex;     // 1 inside a system-exclusive message
+};
+
+struct MidiBoard {
+  uint32_t register_group;  // current group x 16
+  uint8_t midi_reg[256];
+  int32_t output_state;  // 0 host output not open, 1 open, -1 failed (no further attempts)
+  uint8_t tx_byte;
+  uint8_t midi_enabled;  // the MIDI option, while the host has an output
+  MidiCollector out;
+};
+
+// Machine start-up: group 0, every register 0.
+void midi_clear();
+// Machine shutdown: closes the host output.
+void midi_close();
+// When the settings are applied: the board answers while MIDI is on and the host has an
+// output to send to.
+void midi_check_devices();
+
+// Page 117 handlers for the board's window.
+uint32_t midi_read8(uint32_t address);
+void midi_write8(uint32_t address, uint32_t value);
+
+// Adds `frames` stereo frames (interleaved) of the MIDI output's own synthesised audio at
+// `rate` frames per second to `out`, for the sound output's mix. Adds nothing while the
+// MIDI stream goes to an outside synthesiser or nowhere. Any thread.
+void midi_mix_audio(int16_t* out, size_t frames, uint32_t rate);
+
+}  // namespace koru

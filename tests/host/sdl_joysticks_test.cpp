@@ -1,0 +1,84 @@
+#include "host/sdl/sdl_joysticks.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace koru::test {
+namespace {
+
+// A controller simulated through SDL's virtual joysticks: two axes, twelve buttons, a hat.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 12, 1);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~VirtualPad() { unplug(); }
+  bool ok() const { return joystick_ != nullptr; }
+  void axes(int16_t x, int16_t y) {
+    SDL_JoystickSetVirtualAxis(joystick_, 0, x);
+    SDL_JoystickSetVirtualAxis(joystick_, 1, y);
+  }
+  void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
+  void hat(Uint8 h) { SDL_JoystickSetVirtualHat(joystick_, 0, h); }
+  void unplug() {
+    if (!joystick_) return;
+    SDL_JoystickClose(joystick_);
+    SDL_JoystickDetachVirtual(index_);
+    joystick_ = nullptr;
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST(SdlJoysticksTest, VirtualControllerIsReadAndHotPlugged) {
+  SdlJoysticks host;
+  if (!host.available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
+  ASSERT_EQ(host.slot_count(), 2u);
+  JoystickRange r{};
+  ASSERT_TRUE(host.range(0, r));
+  EXPECT_EQ(r.x_min, 0u);
+  EXPECT_EQ(r.x_max, 65535u);
+
+  JoystickReading now{};
+  EXPECT_FALSE(host.read(0, now));  // nothing plugged in yet
+
+  {
+    VirtualPad pad;  // plugged in while the program runs
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
+    pad.axes(-32768, 32767);
+    pad.button(0, true);
+    pad.button(11, true);
+    ASSERT_TRUE(host.read(0, now));
+    EXPECT_EQ(now.x, 0u);
+    EXPECT_EQ(now.y, 65535u);
+    EXPECT_EQ(now.buttons, 0x801u);
+    EXPECT_FALSE(host.read(1, now));  // one controller: the second slot stays empty
+
+    // The hat drives the directions over the axes.
+    pad.axes(0, 0);
+    pad.button(0, false);
+    pad.button(11, false);
+    pad.hat(SDL_HAT_RIGHTUP);
+    ASSERT_TRUE(host.read(0, now));
+    EXPECT_EQ(now.x, 65535u);
+    EXPECT_EQ(now.y, 0u);
+    EXPECT_EQ(now.buttons, 0u);
+    pad.hat(SDL_HAT_CENTERED);
+    ASSERT_TRUE(host.read(0, now));
+    EXPECT_EQ(now.x, 32768u);
+    EXPECT_EQ(now.y, 32768u);
+  }
+  EXPECT_FALSE(host.read(0, now));  // pulled out
+
+  VirtualPad again;
+  ASSERT_TRUE(again.ok());
+  again.button(3, true);
+  ASSERT_TRUE(host.read(0, now));
+  EXPECT_EQ(now.buttons, 0x8u);
+}
+
+}  // namespace
+}  // namespace koru::test

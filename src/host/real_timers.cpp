@@ -82,9 +82,9 @@ void RealTimers::run() {
       changed_.wait(lock);
       continue;
     }
-    auto due = std::min_element(timers_.begin(), timers_.end(),
-                                [](const Timer& a, const Timer& b) { return a.next_due < b.next_due; })
-                   ->next_due;
+    auto due = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+                 return a.next_due < b.next_due;
+               })->next_due;
     // Woken early (a tick added or removed, or the end): look at the list again.
     if (changed_.wait_until(lock, due) == std::cv_status::no_timeout) continue;
     auto now = Clock::now();

@@ -2,6 +2,7 @@
 
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
+#include "video/video_output.h"
 
 namespace koru {
 namespace {
@@ -60,9 +61,11 @@ void report_axis(int16_t pos, uint32_t cursor_word, int16_t& reported, int16_t& 
 }  // namespace
 
 MouseDisplay mouse_display() {
-  // Until the frame buffer reports the picture's geometry, the start-up screen of 768 x
-  // 512 shown one host pixel per emulated pixel.
-  return {768, 512, 4096, 1024};
+  const VideoOutput& v = video_output();
+  // Before the first composition the picture is the start-up screen of 768 x 512, shown
+  // one host pixel per emulated pixel.
+  if (v.width <= 0 || v.height <= 0) return {768, 512, 4096, 1024};
+  return {v.width, v.height, v.h_scale, v.v_scale};
 }
 
 void mouse_set_work_area(uint32_t offset) { mouse().work_area = offset; }

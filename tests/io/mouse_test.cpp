@@ -6,6 +6,7 @@
 #include "io/io_scc.h"
 #include "machine/io_emu.h"
 #include "support/io_fixture.h"
+#include "video/video_output.h"
 
 namespace koru::test {
 namespace {
@@ -24,6 +25,19 @@ class MouseTest : public IoTest {
     IoTest::SetUp();
     mouse_set_work_area(kMouseWorkArea);
     scc_reset();
+    saved_display_ = video_output();
+    display(768, 512, 4096, 1024);
+  }
+  void TearDown() override {
+    video_output() = saved_display_;
+    IoTest::TearDown();
+  }
+  static void display(int32_t w, int32_t h, int32_t h_scale, int32_t v_scale) {
+    VideoOutput& v = video_output();
+    v.width = w;
+    v.height = h;
+    v.h_scale = h_scale;
+    v.v_scale = v_scale;
   }
   static void mode(int32_t m) { machine.options.mouse = m; }
   static int16_t word(uint32_t a) { return static_cast<int16_t>(load_be16(machine.ram + a)); }
@@ -40,6 +54,8 @@ class MouseTest : public IoTest {
     service_routine();
     return machine.queue.slot[kSlotScc] > 0;
   }
+
+  VideoOutput saved_display_;
 };
 
 TEST_F(MouseTest, StepLevelsFromTheStepTable) {
@@ -156,6 +172,20 @@ TEST_F(MouseTest, ModeZeroWritesTheWorkArea) {
   mouse_button(kMouseLeft, true);
   EXPECT_EQ(word(kWorkLeft), -1);
   EXPECT_EQ(machine.mouse.left, 0);  // the SCC's button words are not used
+}
+
+TEST_F(MouseTest, PointerIsMappedWithTheDisplaysScaleFactors) {
+  mode(1);
+  display(256, 256, 12288, 2048);  // x3 across, x2 down
+  mouse_move(300, 301);
+  EXPECT_EQ(machine.mouse.x, 100);
+  EXPECT_EQ(machine.mouse.y, 150);
+  mouse_move(768, 100);  // x' = 256: outside, x stays
+  EXPECT_EQ(machine.mouse.x, 100);
+  EXPECT_EQ(machine.mouse.y, 50);
+  display(256, 256, 0, 2048);  // no picture to map from: ignored
+  mouse_move(30, 30);
+  EXPECT_EQ(machine.mouse.x, 100);
 }
 
 TEST_F(MouseTest, CommandPortsTakeARegisterNumberThenItsData) {

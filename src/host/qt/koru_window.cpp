@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -63,8 +63,8 @@ DisplayView::DisplayView(QtHost& host, QWidget* parent) : QWidget(parent), host_
   setAttribute(Qt::WA_InputMethodEnabled, machine.options.ime == 0);
 }
 
-void DisplayView::set_picture(const uint16_t* origin, int32_t pitch_bytes, int32_t width, int32_t height,
-                              bool format16, int32_t client_width, int32_t client_height) {
+void DisplayView::set_picture(const uint16_t* origin, int32_t pitch_bytes, int32_t width, int32_t height, bool format16,
+                              int32_t client_width, int32_t client_height) {
   // The image only looks at the core's buffer: nothing is copied.
   QImage::Format f = format16 ? QImage::Format_RGB16 : QImage::Format_RGB555;
   picture_ = QImage(reinterpret_cast<const uchar*>(origin), width, height, pitch_bytes, f);

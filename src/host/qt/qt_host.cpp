@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "app/perf_meter.h"
+#include "host/midi/host_midi.h"
 #include "host/qt/info_windows.h"
 #include "host/qt/input_router.h"
 #include "host/qt/koru_window.h"
+#include "host/sdl/sdl_joysticks.h"
 #include "machine/machine_state.h"
 #include "video/video_output.h"
 
@@ -82,9 +84,7 @@ void QtHost::deliver_messages() {
   }
 }
 
-bool QtHost::main_window_has_focus() {
-  return window_ && QGuiApplication::focusWindow() == window_->windowHandle();
-}
+bool QtHost::main_window_has_focus() { return window_ && QGuiApplication::focusWindow() == window_->windowHandle(); }
 
 void QtHost::sleep_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -184,5 +184,15 @@ void QtHost::hide_notice() {
 }
 
 void QtHost::show_settings() {}
+
+JoystickHost* QtHost::joysticks() {
+  if (!joysticks_) joysticks_ = std::make_unique<SdlJoysticks>();
+  return joysticks_.get();
+}
+
+MidiPort* QtHost::midi_port() {
+  if (!midi_) midi_ = std::make_unique<HostMidi>([] { return machine.options.midiport.str(); });
+  return midi_.get();
+}
 
 }  // namespace koru

@@ -20,6 +20,8 @@ namespace koru {
 
 class CKoruDlg;
 class InfoWindow;
+class HostMidi;
+class SdlJoysticks;
 
 // A host input event as the loop takes it from the queue: keys, characters, mouse
 // motion and buttons, and the click marker that keeps the two halves of a double click
@@ -86,6 +88,10 @@ class QtHost : public HostServices {
   GlyphRasteriser* glyph_rasteriser() override;
   void show_notice(std::string_view text) override;
   void hide_notice() override;
+  // Game controllers through SDL (hot-plugged ones included), and the MIDI output: the
+  // MIDIPORT sequencer port or the built-in synthesiser.
+  JoystickHost* joysticks() override;
+  MidiPort* midi_port() override;
 
  private:
   void deliver_messages();
@@ -95,6 +101,8 @@ class QtHost : public HostServices {
   std::unique_ptr<QLabel> notice_;
   std::unique_ptr<TerminalConsole> console_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;
+  std::unique_ptr<SdlJoysticks> joysticks_;
+  std::unique_ptr<HostMidi> midi_;
   RealTimers timers_;
   std::deque<HostMessage> messages_;
   KeyLayout layout_;

@@ -44,10 +44,10 @@ const Case kCases[] = {
 
 TEST(VirtualKeys, JisAndUsLayouts) {
   for (const Case& c : kCases) {
-    EXPECT_EQ(virtual_key(c.key, c.scan, false, KeyLayout::kUs), c.us) << "key " << std::hex << c.key << " scan "
-                                                                        << std::dec << c.scan;
-    EXPECT_EQ(virtual_key(c.key, c.scan, false, KeyLayout::kJis), c.jis) << "key " << std::hex << c.key << " scan "
-                                                                          << std::dec << c.scan;
+    EXPECT_EQ(virtual_key(c.key, c.scan, false, KeyLayout::kUs), c.us)
+        << "key " << std::hex << c.key << " scan " << std::dec << c.scan;
+    EXPECT_EQ(virtual_key(c.key, c.scan, false, KeyLayout::kJis), c.jis)
+        << "key " << std::hex << c.key << " scan " << std::dec << c.scan;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
+#include "video/io_spr.h"
 #include "video/vid_grap.h"
 #include "video/vid_text.h"
 
@@ -126,20 +127,35 @@ void io_write32(uint32_t a, uint32_t v) {
 
 bool midi_window(uint32_t a) { return a >= 0xEAFA00 && a < 0xEAFA10; }
 uint32_t page117_read8(uint32_t a) {
+  if (a >= kSpriteBase) return sprite_read8(a);
   if (midi_window(a)) return midi_read8(a);
-  if (a >= 0xEB0000) return unemulated_read8(a);
   return bus_error(a, false);
 }
 void page117_write8(uint32_t a, uint32_t v) {
-  if (midi_window(a)) {
+  if (a >= kSpriteBase) {
+    sprite_write8(a, v);
+  } else if (midi_window(a)) {
     midi_write8(a, v);
-    return;
+  } else {
+    bus_error(a, true);
   }
-  if (a >= 0xEB0000) {
-    unemulated_write8(a, v);
-    return;
+}
+// The sprite controller stores words: its word and long accesses stay whole.
+uint32_t page117_read16(uint32_t a) { return a >= kSpriteBase ? sprite_read16(a) : split_read16<page117_read8>(a); }
+uint32_t page117_read32(uint32_t a) { return a >= kSpriteBase ? sprite_read32(a) : split_read32<page117_read16>(a); }
+void page117_write16(uint32_t a, uint32_t v) {
+  if (a >= kSpriteBase) {
+    sprite_write16(a, v);
+  } else {
+    split_write16<page117_write8>(a, v);
   }
-  bus_error(a, true);
+}
+void page117_write32(uint32_t a, uint32_t v) {
+  if (a >= kSpriteBase) {
+    sprite_write32(a, v);
+  } else {
+    split_write32<page117_write16>(a, v);
+  }
 }
 
 // ---- ROM windows ----
@@ -211,8 +227,7 @@ void install_io_map() {
   install_graphic_pages();
   install_text_pages();
   set_page(kIoPage, io_read8, io_read16, io_read32, io_write8, io_write16, io_write32, false);
-  set_page(117, page117_read8, split_read16<page117_read8>, split_read32<split_read16<page117_read8>>, page117_write8,
-           split_write16<page117_write8>, split_write32<split_write16<page117_write8>>, true);
+  set_page(117, page117_read8, page117_read16, page117_read32, page117_write8, page117_write16, page117_write32, true);
   set_page(118, sram_read8, sram_read16, sram_read32, ignore_write, ignore_write, ignore_write, true);
   set_sram_write_enable(0x31);
   for (uint32_t p = 120; p < 126; ++p) {

@@ -29,6 +29,7 @@
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
+#include "video/io_spr.h"
 #include "video/raster_log.h"
 #include "video/video.h"
 
@@ -77,6 +78,7 @@ struct MachineState {
   VideoController vc;
   RasterLog raster_log;
   VideoState video;
+  SpriteController sprite;
   Opm opm;
   FdcStub fdc;
   FloppyDrive floppy[kFloppyDrives];

@@ -5,6 +5,7 @@
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "video/io_spr.h"
 #include "video/raster_log.h"
 #include "video/vid_grap.h"
 #include "video/vid_text.h"
@@ -161,6 +162,7 @@ void crtc_frame_start() {
 
   set_raster_position(0);
   start_raster_log();
+  sprite_frame_start();
 }
 
 void crtc_vsync_end() {
@@ -174,19 +176,25 @@ void crtc_vdisp_start() {
   schedule(kSlotVDispStart, 0);
   set_raster_position(crtc().reg[6]);
   latch_video_controller();
+  sprite_latch_resolution();
 }
 
 void crtc_vdisp_end() {
   clear_gpip_bit(kGpipVDisp);
   vdisp_edge(false);
   set_raster_position(crtc().reg[7]);
+  sprite_display_end(crtc().raster_line);
 }
 
 void crtc_raster_interrupt() {
   set_gpip_bit(kGpipRaster);
   set_raster_position(crtc().reg[9]);
   schedule(kSlotRasterIrq, 0);
-  if (crtc().raster_line < 128) latch_video_controller();
+  sprite_raster_interrupt(crtc().raster_line);
+  if (crtc().raster_line < 128) {
+    latch_video_controller();
+    sprite_latch_resolution();
+  }
 }
 
 void crtc_raster_rearm() {
@@ -237,12 +245,6 @@ void start_raster_log() {
   for (uint32_t page = 0; page < 4; ++page) {
     log.graphic_x[page][0] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
   }
-  // The sprite controller's BG scroll and control registers arrive with the sprites.
-  for (uint32_t bg = 0; bg < 2; ++bg) {
-    log.bg_x[bg][0] = kLogged16;
-    log.bg_y[bg][0] = kLogged16;
-  }
-  log.bg_control[0] = kLogged16;
   log.vc_r2_low[0] = static_cast<uint8_t>(machine.vc.reg[5] | kLogged8);
   log.text_changed = 0;
   log.graphic_changed = 0;

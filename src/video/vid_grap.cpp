@@ -415,10 +415,10 @@ bool draw_graphics(FrameContext& f, bool drawn) {
   const uint32_t mode = r20_mode();
 
   // Zero-colour mode: a page pixel of host colour 0 shows what lies below all graphic
-  // pages, not the page behind it.
+  // pages, not the page behind it. The picture below is kept apart from the frame buffer,
+  // so any display width can use it.
   bool zero = false;
-  if (v.graphic_zero_seen && machine.options.gpriority && drawn && bit_count(e & 0x0F) > 1 &&
-      kFrameWidth >= 2 * f.width + 16) {
+  if (v.graphic_zero_seen && machine.options.gpriority && drawn && bit_count(e & 0x0F) > 1) {
     for (int32_t i = 0; i < f.lines; ++i) {
       if (v.redraw[i]) {
         std::memcpy(g_saved + static_cast<size_t>(i) * kMaxPictureWidth, picture_row(*f.out, i),

@@ -1,12 +1,233 @@
 #include "video/vid_spr.h"
 
+#include <cstring>
+
+#include "machine/machine_state.h"
+#include "video/io_spr.h"
 #include "video/video.h"
+#include "video/video_output.h"
 
 namespace koru {
+namespace {
+
+constexpr uint16_t kSpriteDisplayOn = 0x200;  // BG control bit 9
+constexpr uint16_t kBgOn[2] = {0x01, 0x08};
+constexpr uint16_t kBgDataPage[2] = {0x02, 0x10};
+
+// The picture below the sprite layer, for the zero-colour mode.
+uint16_t g_saved[kFrameHeight * kFrameWidth];
+
+// Per 8 x 8 pattern: 0 not looked at this frame, 1 all zero, 2 has pixels.
+uint8_t g_pattern_state[1024];
+
+bool pattern_empty(uint32_t n) {
+  uint8_t& st = g_pattern_state[n];
+  if (st == 0) {
+    const uint16_t* p = machine.sprite.mem + kPcgWord + n * 16;
+    uint16_t any = 0;
+    for (int i = 0; i < 16; ++i) any |= p[i];
+    st = any ? 2 : 1;
+  }
+  return st == 1;
+}
+
+// Where the layer draws this frame: the buffer window it may touch and how pixels of
+// host colour 0 are treated.
+struct SpriteCanvas {
+  uint16_t* buffer;  // the frame buffer's top-left pixel
+  int32_t right;     // first buffer column not drawn (16 + display width)
+  int32_t top;       // buffer rows [top, bottom) may be drawn
+  int32_t bottom;
+  bool zero;  // zero-colour mode
+  bool zero_seen;
+};
+
+// Draws 8 pixels of one 8 x 8 pattern row at buffer (x, y), mirrored when `flip`.
+inline void pattern_row(SpriteCanvas& c, const uint16_t* palette, uint32_t pattern, uint32_t row, bool flip, int32_t x,
+                        int32_t y) {
+  if (y < c.top || y >= c.bottom) return;
+  const uint16_t* words = machine.sprite.mem + kPcgWord + pattern * 16 + row * 2;
+  uint32_t bits = static_cast<uint32_t>(words[0]) << 16 | words[1];
+  if (!bits) return;
+  uint16_t* d = c.buffer + y * kFrameWidth;
+  for (int32_t k = 0; k < 8; ++k) {
+    uint32_t v = (bits >> (28 - 4 * (flip ? 7 - k : k))) & 15;
+    int32_t col = x + k;
+    if (!v || col < 0 || col >= c.right) continue;
+    uint16_t h = palette[v];
+    if (h) {
+      d[col] = h;
+    } else {
+      c.zero_seen = true;
+      if (c.zero) d[col] = g_saved[y * kFrameWidth + col];
+    }
+  }
+}
+
+// A 16 x 16 sprite pattern n (8 x 8 parts 4n top-left, 4n+1 bottom-left, 4n+2 top-right,
+// 4n+3 bottom-right) with its top-left corner at buffer (x, y).
+void draw_sprite(SpriteCanvas& c, uint16_t pattern_word, int32_t x, int32_t y) {
+  const uint16_t* palette = machine.video.host_palette + 256 + 16 * ((pattern_word >> 8) & 15);
+  bool hflip = pattern_word & 0x4000, vflip = pattern_word & 0x8000;
+  uint32_t base = (pattern_word & 0xFFu) * 4;
+  for (uint32_t part = 0; part < 4; ++part) {
+    uint32_t n = base + part;
+    if (pattern_empty(n)) continue;
+    int32_t px = (part >= 2) != hflip ? 8 : 0;
+    int32_t py = (part & 1) != vflip ? 8 : 0;
+    for (uint32_t r = 0; r < 8; ++r) {
+      uint32_t row = vflip ? 7 - r : r;
+      pattern_row(c, palette, n, row, hflip, x + px, y + py + static_cast<int32_t>(r));
+    }
+  }
+}
+
+struct Origin {
+  int32_t hx;
+  int32_t vy;
+};
+
+Origin origin() {
+  const uint16_t* mem = machine.sprite.mem;
+  const Crtc& crtc = machine.crtc;
+  Origin o;
+  o.hx = (static_cast<int32_t>(mem[kHorizontalOriginWord]) - crtc.reg[2]) * 8 - 32;
+  o.vy = static_cast<int32_t>(mem[kVerticalOriginWord]) - crtc.reg[6];
+  if ((machine.sprite.resolution_latch & 0x0C) == 0) o.vy /= 2;
+  return o;
+}
+
+// The sprites of one priority from one table, drawn from entry 127 to 0 (entry 0 on top).
+void draw_sprite_table(SpriteCanvas& c, const uint16_t* table, uint32_t priority, const FrameContext& f,
+                       const Origin& o, int32_t lines) {
+  for (int32_t e = 127; e >= 0; --e) {
+    const uint16_t* s = table + 4 * e;
+    if ((s[3] & 3) != priority) continue;
+    int32_t u = (s[0] + o.hx) & 0x3FF;
+    int32_t row = (s[1] + o.vy) & 0x3FF;
+    if (u >= f.width + 16 || row >= lines + 16) continue;
+    draw_sprite(c, s[2], u, row);
+  }
+}
+
+void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext& f, const Origin& o, int32_t lines) {
+  const SpriteController& s = machine.sprite;
+  int32_t live_from = 0;
+  // Each split's snapshot draws the output lines it was in force for; the live table
+  // draws the rest.
+  for (uint32_t k = 0; k < s.split_count; ++k) {
+    SpriteCanvas part = c;
+    part.top = kPictureOrigin + s.split[k].start;
+    part.bottom = kPictureOrigin + s.split[k].end;
+    if (part.top < c.top) part.top = c.top;
+    if (part.bottom > c.bottom) part.bottom = c.bottom;
+    if (part.top < part.bottom) draw_sprite_table(part, s.split[k].table, priority, f, o, lines);
+    c.zero_seen |= part.zero_seen;
+    live_from = s.split[k].end;
+  }
+  SpriteCanvas rest = c;
+  if (s.split_count) rest.top = kPictureOrigin + live_from;
+  if (rest.top < rest.bottom) draw_sprite_table(rest, s.mem, priority, f, o, lines);
+  c.zero_seen |= rest.zero_seen;
+}
+
+void draw_bg(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o, int32_t lines) {
+  const uint16_t* mem = machine.sprite.mem;
+  const int32_t v = ws <= 256 ? 8 : 16;
+  const int32_t size = ws <= 256 ? 512 : 1024;
+  const uint16_t* data = mem + kBgDataWord[(mem[kBgControlWord] & kBgDataPage[plane]) ? 1 : 0];
+  const uint16_t* palettes = machine.video.host_palette + 256;
+  for (int32_t a = 0; a < lines; ++a) {
+    uint32_t r = f.raster_of(a);
+    uint16_t control = f.bg_control[r];
+    if (!(control & kSpriteDisplayOn) || !(control & kBgOn[plane])) continue;
+    int32_t x = f.bg_x[plane][r] & (size - 1);
+    int32_t y = f.bg_y[plane][r] & (size - 1);
+    int32_t l = (a + y + o.vy) & (size - 1);
+    int32_t tile_row = l / v, row = l & (v - 1);
+    for (int32_t j = 0; j < 64; ++j) {
+      int32_t right = ((j + 1) * v + o.hx - x) & (size - 1);
+      if (right >= v + f.width) continue;
+      uint16_t entry = data[tile_row * 64 + j];
+      const uint16_t* palette = palettes + 16 * ((entry >> 8) & 15);
+      bool hflip = entry & 0x4000, vflip = entry & 0x8000;
+      int32_t rr = vflip ? v - 1 - row : row;
+      int32_t left = right - v + kPictureOrigin;
+      int32_t buffer_row = a + kPictureOrigin;
+      if (v == 8) {
+        uint32_t n = entry & 0xFFu;
+        if (!pattern_empty(n)) pattern_row(c, palette, n, static_cast<uint32_t>(rr), hflip, left, buffer_row);
+      } else {
+        uint32_t base = (entry & 0xFFu) * 4 + (rr >= 8 ? 1 : 0);
+        uint32_t half_row = static_cast<uint32_t>(rr & 7);
+        uint32_t first = hflip ? base + 2 : base, second = hflip ? base : base + 2;
+        if (!pattern_empty(first)) pattern_row(c, palette, first, half_row, hflip, left, buffer_row);
+        if (!pattern_empty(second)) pattern_row(c, palette, second, half_row, hflip, left + 8, buffer_row);
+      }
+    }
+  }
+}
+
+bool hidden(uint32_t which) { return machine.options.display_off[which] != 0; }
+
+}  // namespace
 
 bool draw_sprites(FrameContext& f, bool drawn) {
   if (!f.sprites_on) return drawn;
-  return drawn;
+  VideoState& vs = machine.video;
+  VideoOutput& out = *f.out;
+  const uint16_t res = machine.sprite.resolution_latch;
+  const uint32_t ws = (res & 0x01) ? 512 : 256;
+  const uint32_t ls = ((res & 0x04) || (ws == 256 && (machine.crtc.reg[20] & 0x04))) ? 512 : 256;
+  int32_t lines = static_cast<int32_t>(ls) < f.lines ? static_cast<int32_t>(ls) : f.lines;
+
+  if (!drawn) {
+    for (int32_t i = 0; i < f.lines; ++i) std::memset(picture_row(out, i), 0, static_cast<size_t>(f.width) * 2);
+  }
+
+  SpriteCanvas c;
+  c.buffer = out.pixels;
+  c.right = kPictureOrigin + f.width;
+  c.top = 0;
+  c.bottom = kPictureOrigin + f.lines;
+  c.zero = false;
+  c.zero_seen = false;
+  // Zero-colour mode: a pixel of host colour 0 shows what lies below the whole layer.
+  if (vs.sprite_zero_seen && machine.options.priority) {
+    for (int32_t y = 0; y < kPictureOrigin + lines + 16 && y < kFrameHeight; ++y) {
+      std::memcpy(g_saved + y * kFrameWidth, out.pixels + y * kFrameWidth, sizeof(uint16_t) * kFrameWidth);
+    }
+    append_layer_text("(S.Zp)");
+    c.zero = true;
+  }
+  vs.sprite_zero_seen = 0;
+
+  bool bg_on[2] = {false, false};
+  for (uint32_t i = 0; i < 512; ++i) {
+    if (!(f.bg_control[i] & kSpriteDisplayOn)) continue;
+    bg_on[0] |= (f.bg_control[i] & kBgOn[0]) != 0;
+    bg_on[1] |= (f.bg_control[i] & kBgOn[1]) != 0;
+  }
+
+  std::memset(g_pattern_state, 0, sizeof g_pattern_state);
+  Origin o = origin();
+  bool sprites = !hidden(kHideSprites);
+  if (sprites) {
+    draw_sprite_priority(c, 1, f, o, lines);
+    append_layer_text("SP1");
+  }
+  if (bg_on[1] && ws == 256 && !hidden(kHideBg1)) {
+    draw_bg(c, 1, ws, f, o, lines);
+    append_layer_text("BG(1)");
+  }
+  if (sprites) draw_sprite_priority(c, 2, f, o, lines);
+  if (bg_on[0] && !hidden(kHideBg0)) {
+    draw_bg(c, 0, ws, f, o, lines);
+    append_layer_text("BG(0)");
+  }
+  if (sprites) draw_sprite_priority(c, 3, f, o, lines);
+  if (c.zero_seen) vs.sprite_zero_seen = 1;
+  return true;
 }
 
 }  // namespace koru

@@ -7,6 +7,7 @@
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
 #include "support/io_fixture.h"
+#include "video/io_spr.h"
 #include "video/raster_log.h"
 #include "video/vid_grap.h"
 #include "video/video.h"
@@ -34,10 +35,16 @@ class VideoTest : public IoTest {
     machine.crtc.reg[20] = static_cast<uint16_t>((machine.crtc.reg[20] & 0xF8FF) | mode << 8);
     install_graphic_pages();
   }
-  // One frame: its start (the raster log and the latch), then the composition.
-  static void compose(bool full = true) {
+  // A frame's start: the raster log restarts, the registers are latched.
+  static void start_frame() {
     start_raster_log();
+    sprite_frame_start();
     latch_video_controller();
+    sprite_latch_resolution();
+  }
+  // One frame: its start, then the composition.
+  static void compose(bool full = true) {
+    start_frame();
     if (full) machine.video.full_countdown = 1;
     compose_frame(video_output());
   }

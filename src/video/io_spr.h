@@ -1,0 +1,56 @@
+#pragma once
+// The sprite controller at 0xEB0000-0xEBFFFF: the sprite table, the BG scroll and control
+// registers, the display origin and resolution, the pattern memory (PCG) and the two BG
+// data pages; mid-frame changes are logged per raster line (BG) or kept as snapshots of
+// the sprite table (splits).
+
+#include <cstdint>
+
+namespace koru {
+
+inline constexpr uint32_t kSpriteBase = 0xEB0000;
+inline constexpr uint32_t kSpriteSplits = 16;
+inline constexpr uint32_t kSpriteTableWords = 512;  // 128 entries: X, Y, pattern, priority
+
+// Word indices into the sprite memory.
+inline constexpr uint32_t kBgScrollWord = 0x400;  // 0xEB0800: BG0 X, BG0 Y, BG1 X, BG1 Y
+inline constexpr uint32_t kBgControlWord = 0x404;
+inline constexpr uint32_t kHorizontalOriginWord = 0x406;  // 0xEB080C
+inline constexpr uint32_t kVerticalOriginWord = 0x407;    // 0xEB080E
+inline constexpr uint32_t kResolutionWord = 0x408;        // 0xEB0810
+inline constexpr uint32_t kPcgWord = 0x4000;              // 0xEB8000
+inline constexpr uint32_t kBgDataWord[2] = {0x6000, 0x7000};  // 0xEBC000, 0xEBE000
+
+struct SpriteSplit {
+  int32_t start;  // output lines [start, end) drawn from this snapshot
+  int32_t end;
+  uint16_t table[kSpriteTableWords];
+};
+
+struct SpriteController {
+  uint16_t mem[0x8000];  // 64 KB as 16-bit words in host order
+  uint16_t resolution_latch;
+  uint32_t split_count;
+  uint32_t split_armed;
+  uint32_t previous_split_line;  // raster lines
+  uint32_t current_split_line;
+  SpriteSplit split[kSpriteSplits];
+};
+
+// Handlers for addresses from 0xEB0000 on (page 117 above the MIDI board).
+uint32_t sprite_read8(uint32_t address);
+uint32_t sprite_read16(uint32_t address);
+uint32_t sprite_read32(uint32_t address);
+void sprite_write8(uint32_t address, uint32_t value);
+void sprite_write16(uint32_t address, uint32_t value);
+void sprite_write32(uint32_t address, uint32_t value);
+
+// Raster hooks: the frame start empties the split list and logs the BG registers at line
+// 0; vertical display start and early raster interrupts latch the resolution; a raster
+// interrupt below the top arms the split recorder; the display end closes the last split.
+void sprite_frame_start();
+void sprite_latch_resolution();
+void sprite_raster_interrupt(uint32_t raster_line);
+void sprite_display_end(uint32_t raster_line);
+
+}  // namespace koru

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "cpu/memory.h"
+#include "io/io_joy.h"
+#include "support/io_fixture.h"
+
 namespace koru::test {
 namespace {
 
@@ -78,6 +82,44 @@ TEST(SdlJoysticksTest, VirtualControllerIsReadAndHotPlugged) {
   again.button(3, true);
   ASSERT_TRUE(host.read(0, now));
   EXPECT_EQ(now.buttons, 0x8u);
+}
+
+}  // namespace
+}  // namespace koru::test
+
+namespace koru::test {
+namespace {
+
+// The whole path: an SDL controller, the fast tick's poll, the PPI port the program reads.
+class SdlJoystickPortTest : public IoTest {};
+
+TEST_F(SdlJoystickPortTest, ControllerDrivesJoystickOne) {
+  SdlJoysticks sdl;
+  if (!sdl.available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
+  host.joystick_host = &sdl;
+  detect_joysticks(host);
+  bool old = false;
+  ASSERT_TRUE(define_pad_row("0 = * * * * * * * * * * B A 8 4 2 1", old));
+  machine.options.joy0 = kJoyPadEx;
+  machine.options.joyout = 0;
+  joystick_apply_settings();
+  machine.window_active = 1;
+  bus_write8(0xE9A005, 0x00);  // select line 0
+
+  VirtualPad pad;
+  ASSERT_TRUE(pad.ok()) << SDL_GetError();
+  pad.hat(SDL_HAT_LEFT);
+  pad.button(1, true);
+  bus_read8(0xE9A001);
+  request_joystick_polls();
+  joystick_fast_tick();
+  EXPECT_EQ(bus_read8(0xE9A001), 0xDBu);  // left and button 2 low
+  pad.hat(SDL_HAT_CENTERED);
+  pad.button(1, false);
+  pad.axes(0, 32767);  // down, by the axis past its threshold
+  request_joystick_polls();
+  joystick_fast_tick();
+  EXPECT_EQ(bus_read8(0xE9A001), 0xFDu);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cpu/memory.h"
 #include "host/device_host.h"
 #include "io/io_ppi.h"
+#include "io/key_conf.h"
 #include "machine/io_emu.h"
 #include "support/io_fixture.h"
 
@@ -95,13 +96,22 @@ TEST_F(JoystickTest, PadSectionLineClearsOneOutputBitPerGroup) {
   EXPECT_TRUE(old);  // the letters of the earlier format
 }
 
-// Each pad type is one row of the pad section; the keyboard drives the sources.
+// Each pad type is one row of the key-map file's pad section; the keyboard drives the
+// sources.
 TEST_F(JoystickTest, PadOutputsFollowTheRowOfEachJoyoutType) {
-  define("0 = * * * * * * * * * * B A 8 4 2 1");   // standard: directions and two buttons low
-  define("1 = * * * * * * * * * C B A 8 4 2 1");   // a third button
-  define("2 = * * * * * * * * * AB B A 8 4 2 1");  // bit 6 follows A and B together
-  define("3 = B A * * * * * * * * * * 8 4 2 1");   // buttons in the high byte
-  define("4 = * * * * * * * * * * a A 8 4 2 1");   // bit 5 blinks on odd frames
+  KeyMap map{};
+  parse_key_map(
+      "/key.\n"
+      "1e=41\n"
+      "/pad.\n"
+      "; standard: directions and two buttons low\n"
+      "0 = * * * * * * * * * * B A 8 4 2 1\n"
+      "1 = * * * * * * * * * C B A 8 4 2 1\n"   // a third button
+      "2 = * * * * * * * * * AB B A 8 4 2 1\n"  // bit 6 follows A and B together
+      "3 = B A * * * * * * * * * * 8 4 2 1\n"   // buttons in the high byte
+      "4 = * * * * * * * * * * a A 8 4 2 1\n"   // bit 5 blinks on odd frames
+      "/end\n",
+      map);
   struct Case {
     int32_t joyout;
     uint32_t key;

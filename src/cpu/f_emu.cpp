@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
@@ -65,6 +66,9 @@ struct RegDouble {
 };
 
 // Stack operands go through the bus, so an odd or unmapped A7 faults as any access would.
+// They take the plain slow paths: an FE call computes with the host's maths library, whose
+// calls need the handler's stack frame anyway, so the register-preserving entry points
+// would save nothing.
 struct StackLong {
   using Value = uint32_t;
   static Value first() { return bus_read32(stack_pointer()); }
@@ -570,13 +574,13 @@ uint32_t op_dos_call(const OpRecord&) { illegal_instruction(); }
 void build_line_f() {
   for (uint32_t n = 0; n < 256; ++n) {
     if (kFeTable[n] == nullptr) {
-      new_ind(0xFE00 | n, &threaded<&op_fe_unserved>);
+      new_ind(0xFE00 | n, handler<&op_fe_unserved>());
       continue;
     }
-    OpRecord& r = new_ind(0xFE00 | n, &threaded<&op_fe_call>, kServedCost);
+    OpRecord& r = new_ind(0xFE00 | n, handler<&op_fe_call>(), kServedCost);
     r.aux = static_cast<uint8_t>(n);
   }
-  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, &threaded<&op_dos_call>);
+  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, handler<&op_dos_call>());
 }
 
 }  // namespace koru

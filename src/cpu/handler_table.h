@@ -1,38 +1,99 @@
 #pragma once
-// Tables of handler instances over mode indices. A builder decodes an opcode's EA fields
-// to mode indices and picks the template instance written for exactly those modes.
+// What every builder uses to fill the dispatch table: the threaded tail, tables of
+// handler instances over the addressing modes a class allows, and the registration of a
+// handler for every EA field of those modes.
+//
+// The threaded tail has one rule and one place. Every instruction handler a builder
+// registers runs threaded (threaded<H>, mc68_next.h): it accounts for its own cost and
+// goes straight on to the next instruction while nothing needs the loop. handler<H>()
+// below is where the tail is applied, and the mode tables apply it through it; no
+// builder names threaded<> itself. The only handler without it is the default record
+// (op_illegal), which always raises an exception.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 
 namespace koru {
 
-// One handler per mode index: table[m] = &H<m> for a handler template H over one mode.
-// Usage: mode_table<...>(std::make_index_sequence<kEaModeCount>{}, [](auto m) { return &h<S, m()>; })
-template <typename Pick, std::size_t... M>
-constexpr std::array<OpHandler, sizeof...(M)> mode_table(std::index_sequence<M...>, Pick pick) {
-  return {pick(std::integral_constant<int, static_cast<int>(M)>{})...};
+// The registered form of handler H: H with the threaded tail.
+template <OpHandler H>
+constexpr OpHandler handler() {
+  return &threaded<H>;
 }
 
-template <typename Pick>
-constexpr std::array<OpHandler, kEaModeCount> by_mode(Pick pick) {
-  return mode_table(std::make_index_sequence<kEaModeCount>{}, pick);
+// Handlers by mode index, indexable by any index an EA field gives (0-14; 15 unused):
+// nullptr where the class allows no mode, so no handler is instantiated for a mode it
+// cannot serve.
+using ModeTable = std::array<OpHandler, 16>;
+
+namespace handler_table_detail {
+
+template <uint16_t Class, typename Pick, int M>
+constexpr OpHandler valid_entry() {
+  if constexpr (ea_valid(Class, M)) {
+    return handler<Pick{}(std::integral_constant<int, M>{})>();
+  } else {
+    return nullptr;
+  }
 }
 
-// Two mode indices (source and destination): table[src][dst].
-template <typename Pick, std::size_t... Src>
-constexpr std::array<std::array<OpHandler, kEaModeCount>, sizeof...(Src)> mode_pair_table(std::index_sequence<Src...>,
-                                                                                          Pick pick) {
-  return {by_mode([pick](auto dst) { return pick(std::integral_constant<int, static_cast<int>(Src)>{}, dst); })...};
+template <uint16_t Class, typename Pick, std::size_t... M>
+constexpr ModeTable valid_table(std::index_sequence<M...>) {
+  return {valid_entry<Class, Pick, static_cast<int>(M)>()...};
 }
 
-template <typename Pick>
-constexpr std::array<std::array<OpHandler, kEaModeCount>, kEaModeCount> by_mode_pair(Pick pick) {
-  return mode_pair_table(std::make_index_sequence<kEaModeCount>{}, pick);
+// The destination table of one source mode (an empty table for a source outside SrcClass).
+template <uint16_t SrcClass, uint16_t DstClass, typename Pick, int Src>
+struct SourceRow {
+  constexpr OpHandler operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
+  static constexpr ModeTable table() {
+    if constexpr (ea_valid(SrcClass, Src)) {
+      return valid_table<DstClass, SourceRow>(std::make_index_sequence<16>{});
+    } else {
+      return ModeTable{};
+    }
+  }
+};
+
+template <uint16_t SrcClass, uint16_t DstClass, typename Pick, std::size_t... Src>
+constexpr std::array<ModeTable, 16> pair_table(std::index_sequence<Src...>) {
+  return {SourceRow<SrcClass, DstClass, Pick, static_cast<int>(Src)>::table()...};
+}
+
+}  // namespace handler_table_detail
+
+// table[m] = handler<pick(m)>() for every mode index m in Class. `pick` is a lambda
+// without captures taking the mode as a std::integral_constant:
+//   by_valid_mode<kClassData>([](auto m) { return &op_chk<m()>; })
+template <uint16_t Class, typename Pick>
+constexpr ModeTable by_valid_mode(Pick) {
+  return handler_table_detail::valid_table<Class, Pick>(std::make_index_sequence<16>{});
+}
+
+// Two modes (source and destination): table[src][dst], empty outside the two classes.
+template <uint16_t SrcClass, uint16_t DstClass, typename Pick>
+constexpr std::array<ModeTable, 16> by_valid_mode_pair(Pick) {
+  return handler_table_detail::pair_table<SrcClass, DstClass, Pick>(std::make_index_sequence<16>{});
+}
+
+// Registers handlers[mode] as opcode base | field for every EA field (0-63) whose mode
+// has a handler: the cost from cost_of(mode), ea_reg the register the field names, reg
+// the record's other register.
+template <typename CostOf>
+void register_modes(uint32_t base, const ModeTable& handlers, CostOf cost_of, uint8_t reg = 0) {
+  for (uint32_t field = 0; field < 64; ++field) {
+    int mode = ea_index(field);
+    if (!handlers[mode]) continue;
+    OpRecord& r = new_ind(base | field, handlers[mode], static_cast<uint8_t>(cost_of(mode)));
+    r.ea_reg = ea_register(field);
+    r.reg = reg;
+  }
 }
 
 }  // namespace koru

@@ -112,8 +112,8 @@ inline MemoryOperand read_extended_operand(uint32_t index) {
   MemoryOperand m;
   if constexpr (S == 4) {
     m.address = an - 4;
-    uint32_t low = bus_read16(m.address + 2);
-    m.value = bus_read16(m.address) << 16 | low;
+    uint32_t low = ea::bus_read<2>(m.address + 2);
+    m.value = ea::bus_read<2>(m.address) << 16 | low;
     an = m.address;
   } else {
     m.address = an - ea::step<S>(index);
@@ -169,7 +169,7 @@ inline uint32_t read_compare_source(uint32_t index) {
     uint32_t& ay = reg(index);
     uint32_t address = ay;
     ay = address + 2;
-    uint32_t v = bus_read32(address);
+    uint32_t v = ea::bus_read<4>(address);
     ay = address + 4;
     ea::trace_memory<4>(address, v);
     return v;
@@ -254,24 +254,6 @@ uint32_t op_chk(const OpRecord& op) {
 
 // ---- builder ----
 
-// The handlers of one template over the modes of a validity class, indexed by any mode
-// index an EA field gives (0-14); nullptr where the class has no mode.
-using ModeTable = std::array<OpHandler, 16>;
-
-template <uint16_t Class, typename Pick>
-constexpr ModeTable modes_of(Pick pick) {
-  auto valid = by_mode([pick](auto m) -> OpHandler {
-    if constexpr (ea_valid(Class, m())) {
-      return pick(m);
-    } else {
-      return nullptr;
-    }
-  });
-  ModeTable table{};
-  for (int m = 0; m < kEaModeCount; ++m) table[m] = valid[m];
-  return table;
-}
-
 // Registers `handler` for `opcode` with the register its EA field names, the register of
 // the other field and the cost.
 OpRecord& add_record(uint32_t opcode, OpHandler handler, uint8_t reg_index, uint8_t cost) {
@@ -295,8 +277,8 @@ constexpr uint32_t kSizeField = (S == 1   ? 0u
 template <bool Sub, int S>
 void build_add_sub_size(uint32_t line) {
   static constexpr auto kToDn =
-      modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &threaded<&op_to_dn<Sub, S, m()>>; });
-  static constexpr auto kToEa = modes_of<kClassMemAlterable>([](auto m) { return &threaded<&op_to_ea<Sub, S, m()>>; });
+      by_valid_mode < S == 1 ? kClassData : kClassAll > ([](auto m) { return &op_to_dn<Sub, S, m()>; });
+  static constexpr auto kToEa = by_valid_mode<kClassMemAlterable>([](auto m) { return &op_to_ea<Sub, S, m()>; });
   for (uint32_t r = 0; r < 8; ++r) {
     uint8_t dn = static_cast<uint8_t>(r);
     for (uint32_t field = 0; field < 64; ++field) {
@@ -305,9 +287,9 @@ void build_add_sub_size(uint32_t line) {
       if (kToDn[mode]) add_record(op, kToDn[mode], dn, S == 4 && register_direct(mode) ? 6 : 4);
       op |= 0x0100;
       if (mode == kEaDn) {
-        add_record(op, &threaded<&op_extended_register<Sub, S>>, dn, S == 4 ? 8 : 4);
+        add_record(op, handler<&op_extended_register<Sub, S>>(), dn, S == 4 ? 8 : 4);
       } else if (mode == kEaAn) {
-        add_record(op, &threaded<&op_extended_memory<Sub, S>>, static_cast<uint8_t>(8 + r), S == 4 ? 30 : 18);
+        add_record(op, handler<&op_extended_memory<Sub, S>>(), static_cast<uint8_t>(8 + r), S == 4 ? 30 : 18);
       } else if (kToEa[mode]) {
         add_record(op, kToEa[mode], dn, 8);
       }
@@ -317,7 +299,7 @@ void build_add_sub_size(uint32_t line) {
 
 template <bool Sub, int S>
 void build_address_arith(uint32_t line) {
-  static constexpr auto kAddress = modes_of<kClassAll>([](auto m) { return &threaded<&op_address<Sub, S, m()>>; });
+  static constexpr auto kAddress = by_valid_mode<kClassAll>([](auto m) { return &op_address<Sub, S, m()>; });
   uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
   for (uint32_t an = 0; an < 8; ++an) {
     for (uint32_t field = 0; field < 64; ++field) {
@@ -341,14 +323,13 @@ void build_add_sub(uint32_t line) {
 template <int S>
 void build_compare_size() {
   static constexpr auto kCompare =
-      modes_of < S == 1 ? kClassData : kClassAll > ([](auto m) { return &threaded<&op_compare<S, m()>>; });
-  static constexpr auto kCompareAddress =
-      modes_of<kClassAll>([](auto m) { return &threaded<&op_compare_address<S, m()>>; });
+      by_valid_mode < S == 1 ? kClassData : kClassAll > ([](auto m) { return &op_compare<S, m()>; });
+  static constexpr auto kCompareAddress = by_valid_mode<kClassAll>([](auto m) { return &op_compare_address<S, m()>; });
   for (uint32_t r = 0; r < 8; ++r) {
     uint32_t base = 0xB000 | r << 9;
     // CMPM shares the opmodes of EOR: EOR takes every mode but An, CMPM is the An one.
     for (uint32_t ay = 0; ay < 8; ++ay) {
-      add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, &threaded<&op_compare_memory<S>>,
+      add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, handler<&op_compare_memory<S>>(),
                  static_cast<uint8_t>(8 + r), S == 4 ? 20 : 12);
     }
     for (uint32_t field = 0; field < 64; ++field) {
@@ -375,12 +356,9 @@ void build_compare() {
 // ADDI, SUBI, CMPI: 0000 0110 / 0100 / 1100 ss, data alterable destinations.
 template <int S>
 void build_immediate_size() {
-  static constexpr auto kAdd =
-      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<false, S, m()>>; });
-  static constexpr auto kSub =
-      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_immediate<true, S, m()>>; });
-  static constexpr auto kCmp =
-      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_compare_immediate<S, m()>>; });
+  static constexpr auto kAdd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<false, S, m()>; });
+  static constexpr auto kSub = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<true, S, m()>; });
+  static constexpr auto kCmp = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_compare_immediate<S, m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kAdd[mode]) continue;
@@ -396,8 +374,7 @@ void build_immediate_size() {
 // ADDQ, SUBQ: 0101 qqq0 ss / 0101 qqq1 ss.
 template <bool Sub, int S>
 void build_quick_size() {
-  static constexpr auto kQuick =
-      modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_quick<Sub, S, m()>>; });
+  static constexpr auto kQuick = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_quick<Sub, S, m()>; });
   for (uint32_t q = 0; q < 8; ++q) {
     for (uint32_t field = 0; field < 64; ++field) {
       uint32_t op = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S> | field;
@@ -405,7 +382,7 @@ void build_quick_size() {
       OpRecord* r = nullptr;
       if (mode == kEaAn) {
         if (S == 1) continue;  // no byte operation on an address register
-        r = &add_record(op, &threaded<&op_quick_address<Sub>>, 0, 8);
+        r = &add_record(op, handler<&op_quick_address<Sub>>(), 0, 8);
       } else if (kQuick[mode]) {
         r = &add_record(op, kQuick[mode], 0, S == 4 ? 8 : 4);
       } else {
@@ -426,10 +403,10 @@ void build_quick() {
 // NEGX 0100 0000 ss, CLR 0100 0010 ss, NEG 0100 0100 ss, TST 0100 1010 ss.
 template <int S>
 void build_single_operand_size() {
-  static constexpr auto kNegx = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_negx<S, m()>>; });
-  static constexpr auto kClr = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_clr<S, m()>>; });
-  static constexpr auto kNeg = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_neg<S, m()>>; });
-  static constexpr auto kTst = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_tst<S, m()>>; });
+  static constexpr auto kNegx = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_negx<S, m()>; });
+  static constexpr auto kClr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_clr<S, m()>; });
+  static constexpr auto kNeg = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_neg<S, m()>; });
+  static constexpr auto kTst = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tst<S, m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kNeg[mode]) continue;
@@ -447,7 +424,7 @@ void build_single_operand() {
   build_single_operand_size<1>();
   build_single_operand_size<2>();
   build_single_operand_size<4>();
-  static constexpr auto kTas = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_tas<m()>>; });
+  static constexpr auto kTas = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tas<m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!kTas[mode]) continue;
@@ -457,7 +434,7 @@ void build_single_operand() {
 
 // CHK <ea>,Dn: 0100 RRR1 10, data sources.
 void build_chk() {
-  static constexpr auto kChk = modes_of<kClassData>([](auto m) { return &threaded<&op_chk<m()>>; });
+  static constexpr auto kChk = by_valid_mode<kClassData>([](auto m) { return &op_chk<m()>; });
   for (uint32_t dn = 0; dn < 8; ++dn) {
     for (uint32_t field = 0; field < 64; ++field) {
       int mode = ea_index(field);

@@ -26,38 +26,31 @@ constexpr uint32_t apply_bit(uint32_t v, uint32_t mask) {
 // Z tells whether the bit was clear before the instruction; no other flag changes.
 inline void test_bit(uint32_t v, uint32_t mask) { set_ccr_bits(kSrZ, (v & mask) ? 0 : kSrZ); }
 
-template <int Op, int M>
-constexpr bool bit_mode_valid() {
-  return ea_valid(Op == kBtst ? kClassData : kClassDataAlterable, M);
-}
+// The modes a bit instruction takes: BTST reads any data operand, the others write it.
+template <int Op>
+constexpr uint16_t kBitClass = Op == kBtst ? kClassData : kClassDataAlterable;
 
 // Record: ea_reg the target register, reg the bit-number register (register forms), cost.
 // The immediate bit number is the first extension word, read before the EA's own.
 template <int Op, bool Imm, int M>
 uint32_t op_bit(const OpRecord& op) {
-  if constexpr (!bit_mode_valid<Op, M>()) {
-    return op.cost;  // never registered
+  constexpr int S = M == kEaDn ? 4 : 1;
+  uint32_t number = Imm ? ea::fetch_word() : machine.cpu.regs[op.reg];
+  uint32_t mask = 1u << (number & (S * 8 - 1));
+  if constexpr (Op == kBtst) {
+    test_bit(ea::read<M, S>(op.ea_reg), mask);
   } else {
-    constexpr int S = M == kEaDn ? 4 : 1;
-    uint32_t number = Imm ? ea::fetch_word() : machine.cpu.regs[op.reg];
-    uint32_t mask = 1u << (number & (S * 8 - 1));
-    if constexpr (Op == kBtst) {
-      test_bit(ea::read<M, S>(op.ea_reg), mask);
-    } else {
-      ea::modify<M, S>(op.ea_reg, [mask](uint32_t v) {
-        test_bit(v, mask);
-        return apply_bit<Op>(v, mask);
-      });
-    }
-    return op.cost;
+    ea::modify<M, S>(op.ea_reg, [mask](uint32_t v) {
+      test_bit(v, mask);
+      return apply_bit<Op>(v, mask);
+    });
   }
+  return op.cost;
 }
-
-using ModeTable = std::array<OpHandler, kEaModeCount>;
 
 template <int Op, bool Imm>
 constexpr ModeTable bit_handlers() {
-  return by_mode([](auto m) -> OpHandler { return &threaded<&op_bit<Op, Imm, m()>>; });
+  return by_valid_mode<kBitClass<Op>>([](auto m) { return &op_bit<Op, Imm, m()>; });
 }
 
 template <bool Imm>

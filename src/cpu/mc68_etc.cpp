@@ -70,6 +70,8 @@ void take_exception(uint32_t vector) {
   }
   c.sys = static_cast<uint16_t>((c.sys | kSrS) & ~kSrT);
   c.attention &= ~kAttnTrace;
+  // Exception processing runs out of line, after the handler has given up: it takes the
+  // plain bus paths, which keep no handler's registers alive.
   c.regs[15] -= 4;
   bus_write32(c.regs[15], c.pc);
   c.regs[15] -= 2;

@@ -100,7 +100,7 @@ inline void jump_to(uint32_t target) {
 inline void push_long(uint32_t v) {
   CpuState& c = machine.cpu;
   c.regs[15] -= 4;
-  bus_write32(c.regs[15], v);
+  ea::bus_write<4>(c.regs[15], v);
 }
 
 inline void require_supervisor() {
@@ -146,8 +146,8 @@ uint32_t op_bcc_word(const OpRecord&) {
 }
 
 void build_branches() {
-  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return &threaded<&op_bcc_short<cc()>>; });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return &threaded<&op_bcc_word<cc()>>; });
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc()>>(); });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc()>>(); });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
@@ -182,7 +182,7 @@ uint32_t op_dbcc(const OpRecord& op) {
 }
 
 void build_dbcc() {
-  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return &threaded<&op_dbcc<cc()>>; });
+  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc()>>(); });
   for (uint32_t cc = 0; cc < 16; ++cc) {
     for (uint32_t n = 0; n < 8; ++n) {
       OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], 10);
@@ -201,18 +201,10 @@ uint32_t op_scc(const OpRecord& op) {
   return op.cost;
 }
 
-template <int Cc, int M>
-constexpr OpHandler scc_handler() {
-  if constexpr (ea_valid(kClassDataAlterable, M)) {
-    return &threaded<&op_scc<Cc, M>>;
-  } else {
-    return nullptr;
-  }
-}
-
 void build_scc() {
-  static constexpr auto kScc = by_condition<std::array<OpHandler, kEaModeCount>>(
-      [](auto cc) { return by_mode([](auto m) { return scc_handler<decltype(cc)::value, m()>(); }); });
+  static constexpr auto kScc = by_condition<ModeTable>([](auto cc) {
+    return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_scc<decltype(cc)::value, m()>; });
+  });
   for (uint32_t cc = 0; cc < 16; ++cc) {
     for (uint32_t field = 0; field < 64; ++field) {
       int mode = ea_index(field);
@@ -243,22 +235,13 @@ uint32_t op_jsr(const OpRecord& op) {
   return op.cost;
 }
 
-template <int M>
-constexpr OpHandler control_handler(bool jsr) {
-  if constexpr (ea_valid(kClassControl, M)) {
-    return jsr ? &threaded<&op_jsr<M>> : &threaded<&op_jmp<M>>;
-  } else {
-    return nullptr;
-  }
-}
-
 // Costs by mode index: (An), d16(An), d8(An,Xn), abs.W, abs.L, d16(PC), d8(PC,Xn).
 constexpr uint8_t kJmpCost[kEaModeCount] = {0, 0, 8, 0, 0, 10, 14, 10, 4, 12, 10, 0};
 constexpr uint8_t kJsrCost[kEaModeCount] = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0};
 
 void build_jumps() {
-  static constexpr auto kJmp = by_mode([](auto m) { return control_handler<m()>(false); });
-  static constexpr auto kJsr = by_mode([](auto m) { return control_handler<m()>(true); });
+  static constexpr auto kJmp = by_valid_mode<kClassControl>([](auto m) { return &op_jmp<m()>; });
+  static constexpr auto kJsr = by_valid_mode<kClassControl>([](auto m) { return &op_jsr<m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!ea_valid(kClassControl, mode)) continue;
@@ -274,7 +257,7 @@ void build_jumps() {
 
 uint32_t op_rts(const OpRecord& op) {
   uint32_t& sp = machine.cpu.regs[15];
-  uint32_t target = bus_read32(sp);
+  uint32_t target = ea::bus_read<4>(sp);
   sp += 4;
   jump_to(target);
   return op.cost;
@@ -282,8 +265,8 @@ uint32_t op_rts(const OpRecord& op) {
 
 uint32_t op_rtr(const OpRecord& op) {
   uint32_t& sp = machine.cpu.regs[15];
-  uint32_t ccr = bus_read16(sp);
-  uint32_t target = bus_read32(sp + 2);
+  uint32_t ccr = ea::bus_read<2>(sp);
+  uint32_t target = ea::bus_read<4>(sp + 2);
   sp += 6;
   store_xnzvc(ccr);
   jump_to(target);
@@ -293,8 +276,8 @@ uint32_t op_rtr(const OpRecord& op) {
 uint32_t op_rte(const OpRecord& op) {
   require_supervisor();
   uint32_t& sp = machine.cpu.regs[15];
-  uint32_t sr = bus_read16(sp);
-  uint32_t target = bus_read32(sp + 2);
+  uint32_t sr = ea::bus_read<2>(sp);
+  uint32_t target = ea::bus_read<4>(sp + 2);
   sp += 6;
   set_sr(sr);
   jump_to(target);
@@ -330,14 +313,14 @@ uint32_t op_stop(const OpRecord& op) {
 }
 
 void build_system() {
-  for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, &threaded<&op_trap>).data = static_cast<int32_t>(n);
-  new_ind(0x4E70, &threaded<&op_reset>, 132);
-  new_ind(0x4E71, &threaded<&op_nop>, 4);
-  new_ind(0x4E72, &threaded<&op_stop>, 4);
-  new_ind(0x4E73, &threaded<&op_rte>, 20);
-  new_ind(0x4E75, &threaded<&op_rts>, 16);
-  new_ind(0x4E76, &threaded<&op_trapv>, 4);
-  new_ind(0x4E77, &threaded<&op_rtr>, 20);
+  for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, handler<&op_trap>()).data = static_cast<int32_t>(n);
+  new_ind(0x4E70, handler<&op_reset>(), 132);
+  new_ind(0x4E71, handler<&op_nop>(), 4);
+  new_ind(0x4E72, handler<&op_stop>(), 4);
+  new_ind(0x4E73, handler<&op_rte>(), 20);
+  new_ind(0x4E75, handler<&op_rts>(), 16);
+  new_ind(0x4E76, handler<&op_trapv>(), 4);
+  new_ind(0x4E77, handler<&op_rtr>(), 20);
 }
 
 }  // namespace

@@ -184,18 +184,6 @@ uint32_t op_nbcd(const OpRecord& op) {
 
 // ---- builders ----
 
-// Handler tables over the destination mode, with no entry for modes outside `Class`.
-template <uint16_t Class, typename Pick>
-constexpr auto modes_of(Pick pick) {
-  return by_mode([pick](auto m) -> OpHandler {
-    if constexpr (ea_valid(Class, m())) {
-      return pick(m);
-    } else {
-      return nullptr;
-    }
-  });
-}
-
 // One table per size, indexed by the size bits (00 byte, 01 word, 10 long).
 template <typename Pick>
 constexpr auto by_size(Pick pick) {
@@ -205,20 +193,18 @@ constexpr auto by_size(Pick pick) {
 
 template <typename Op>
 constexpr auto kToDn = by_size([](auto s) {
-  return modes_of<kClassData>([](auto m) { return &threaded<&op_logic_to_dn<Op, decltype(s)::value, m()>>; });
+  return by_valid_mode<kClassData>([](auto m) { return &op_logic_to_dn<Op, decltype(s)::value, m()>; });
 });
 template <typename Op>
 constexpr auto kToEa = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_logic_to_ea<Op, decltype(s)::value, m()>>; });
+  return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_logic_to_ea<Op, decltype(s)::value, m()>; });
 });
 template <typename Op>
 constexpr auto kImmediate = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>(
-      [](auto m) { return &threaded<&op_logic_immediate<Op, decltype(s)::value, m()>>; });
+  return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_logic_immediate<Op, decltype(s)::value, m()>; });
 });
-constexpr auto kNot = by_size([](auto s) {
-  return modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_not<decltype(s)::value, m()>>; });
-});
+constexpr auto kNot = by_size(
+    [](auto s) { return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_not<decltype(s)::value, m()>; }); });
 
 // ORI, ANDI, EORI: 0000 0000/0010/1010 ss MMMrrr; the #imm field selects the CCR (.B)
 // and SR (.W) forms.
@@ -238,8 +224,8 @@ void build_immediate(uint32_t base, bool eor) {
       r.ea_reg = ea_register(field);
     }
   }
-  new_ind(base | 0x003C, op_logic_ccr<Op>, 20);
-  new_ind(base | 0x007C, op_logic_sr<Op>, 20);
+  new_ind(base | 0x003C, handler<&op_logic_ccr<Op>>(), 20);
+  new_ind(base | 0x007C, handler<&op_logic_sr<Op>>(), 20);
 }
 
 // OR (line 1000) and AND (line 1100): RRR0 ss <ea>,Dn and RRR1 ss Dn,<ea>. Size 11 is
@@ -270,10 +256,10 @@ void build_line(uint32_t line) {
   for (uint32_t x = 0; x < 8; ++x) {
     for (uint32_t y = 0; y < 8; ++y) {
       uint32_t op = line | x << 9 | 0x100 | y;
-      OpRecord& rr = new_ind(op, op_decimal<DecimalOp, kEaDn>, 6);
+      OpRecord& rr = new_ind(op, handler<&op_decimal<DecimalOp, kEaDn>>(), 6);
       rr.reg = static_cast<uint8_t>(x);
       rr.ea_reg = static_cast<uint8_t>(y);
-      OpRecord& mm = new_ind(op | 0x8, op_decimal<DecimalOp, kEaPreDec>, 18);
+      OpRecord& mm = new_ind(op | 0x8, handler<&op_decimal<DecimalOp, kEaPreDec>>(), 18);
       mm.reg = static_cast<uint8_t>(8 + x);
       mm.ea_reg = static_cast<uint8_t>(8 + y);
     }
@@ -315,7 +301,7 @@ void build_not() {
 
 // NBCD: 0100 1000 00 MMMrrr.
 void build_nbcd() {
-  static constexpr auto kNbcd = modes_of<kClassDataAlterable>([](auto m) { return &threaded<&op_nbcd<m()>>; });
+  static constexpr auto kNbcd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_nbcd<m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!ea_valid(kClassDataAlterable, mode)) continue;

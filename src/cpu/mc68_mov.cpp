@@ -52,7 +52,7 @@ uint32_t move_long_to_memory(const OpRecord& op, uint32_t v) {
   }
   set_logic_flags<4>(v);
   ea::trace_memory<4>(a, v);
-  bus_write32(a, v);
+  ea::bus_write<4>(a, v);
   if constexpr (Dst == kEaPreDec) c.regs[op.reg] = a;
   if constexpr (Dst == kEaPostInc) c.regs[op.reg] = a + 4;
   return op.cost;
@@ -60,9 +60,7 @@ uint32_t move_long_to_memory(const OpRecord& op, uint32_t v) {
 
 template <int S, int Src, int Dst>
 uint32_t op_move(const OpRecord& op) {
-  if constexpr (!ea_valid(kClassDataAlterable, Dst) || Dst == kEaAn) {
-    return op.cost;  // never registered
-  } else if constexpr (S == 4 && Dst != kEaDn) {
+  if constexpr (S == 4 && Dst != kEaDn) {
     return move_long_to_memory<Src, Dst>(op, ea::read<Src, 4>(op.ea_reg));
   } else {
     uint32_t v = ea::read<Src, S>(op.ea_reg);
@@ -200,7 +198,7 @@ template <int S>
 uint32_t op_movep_to_register(const OpRecord& op) {
   uint32_t a = ea::address<kEaDisp>(op.ea_reg);
   uint32_t v = 0;
-  for (int i = 0; i < S; ++i) v = v << 8 | bus_read8(a + 2 * i);
+  for (int i = 0; i < S; ++i) v = v << 8 | ea::bus_read<1>(a + 2 * i);
   ea::trace_memory<S>(a, v);
   ea::write_dn<S>(op.reg, v);
   return op.cost;
@@ -212,7 +210,7 @@ uint32_t op_movep_to_memory(const OpRecord& op) {
   uint32_t a = ea::address<kEaDisp>(op.ea_reg);
   uint32_t v = c.regs[op.reg] & Size<S>::mask;
   ea::trace_memory<S>(a, v);
-  for (int i = 0; i < S; ++i) bus_write8(a + 2 * i, (v >> (8 * (S - 1 - i))) & 0xFF);
+  for (int i = 0; i < S; ++i) ea::bus_write<1>(a + 2 * i, (v >> (8 * (S - 1 - i))) & 0xFF);
   return op.cost;
 }
 
@@ -232,7 +230,7 @@ uint32_t op_pea(const OpRecord& op) {
   uint32_t sp = c.regs[15] - 4;
   c.regs[15] = sp;
   ea::trace_memory<4>(sp, a);
-  bus_write32(sp, a);
+  ea::bus_write<4>(sp, a);
   return op.cost;
 }
 
@@ -276,7 +274,7 @@ uint32_t op_link(const OpRecord& op) {
   uint32_t sp = c.regs[15] - 4;
   c.regs[15] = sp;
   ea::trace_memory<4>(sp, old);
-  bus_write32(sp, old);
+  ea::bus_write<4>(sp, old);
   c.regs[op.ea_reg] = sp;
   c.regs[15] = sp + static_cast<uint32_t>(static_cast<int16_t>(ea::fetch_word()));
   return op.cost;
@@ -287,7 +285,7 @@ uint32_t op_link(const OpRecord& op) {
 uint32_t op_unlk(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t fp = c.regs[op.ea_reg];
-  uint32_t v = bus_read32(fp);
+  uint32_t v = ea::bus_read<4>(fp);
   ea::trace_memory<4>(fp, v);
   c.regs[15] = fp + 4;
   c.regs[op.ea_reg] = v;
@@ -296,24 +294,11 @@ uint32_t op_unlk(const OpRecord& op) {
 
 // ---- builders ----
 
-// A handler table over the modes of one validity class; the other entries stay empty, so
-// no handler is instantiated for a mode it cannot serve.
-template <uint16_t Class, typename Pick>
-constexpr std::array<OpHandler, kEaModeCount> by_valid_mode(Pick pick) {
-  return by_mode([pick](auto m) -> OpHandler {
-    if constexpr (ea_valid(Class, m())) {
-      return pick(m);
-    } else {
-      return nullptr;
-    }
-  });
-}
-
 template <int S>
 void build_move_size(uint32_t size_bits) {
-  static constexpr auto kMove =
-      by_mode_pair([](auto src, auto dst) -> OpHandler { return &threaded<&op_move<S, src(), dst()>>; });
-  static constexpr auto kMovea = by_mode([](auto src) -> OpHandler { return &threaded<&op_movea<S, src()>>; });
+  static constexpr auto kMove = by_valid_mode_pair < S == 1 ? kClassData : kClassAll,
+                        kClassDataAlterable > ([](auto src, auto dst) { return &op_move<S, src(), dst()>; });
+  static constexpr auto kMovea = by_valid_mode<kClassAll>([](auto src) { return &op_movea<S, src()>; });
   for (uint32_t op = size_bits << 12; op < ((size_bits + 1) << 12); ++op) {
     int src = ea_index(op & 0x3F);
     int dst = ea_index((op >> 6) & 7, (op >> 9) & 7);  // destination fields are register, mode
@@ -339,7 +324,7 @@ void build_moveq() {
   for (uint32_t op = 0x7000; op < 0x8000; ++op) {
     if (op & 0x0100) continue;
     int32_t value = static_cast<int8_t>(op & 0xFF);
-    OpRecord& r = new_ind(op, &threaded<&op_moveq>, 4);
+    OpRecord& r = new_ind(op, handler<&op_moveq>(), 4);
     r.reg = static_cast<uint8_t>((op >> 9) & 7);
     r.data = value;
     r.aux = static_cast<uint8_t>(value < 0 ? kSrN : value == 0 ? kSrZ : 0);
@@ -348,12 +333,9 @@ void build_moveq() {
 
 // MOVE from SR (data alterable), MOVE to CCR and MOVE to SR (data).
 void build_status_moves() {
-  static constexpr auto kFromSr =
-      by_valid_mode<kClassDataAlterable>([](auto m) -> OpHandler { return &threaded<&op_move_from_sr<m()>>; });
-  static constexpr auto kToCcr =
-      by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_ccr<m()>>; });
-  static constexpr auto kToSr =
-      by_valid_mode<kClassData>([](auto m) -> OpHandler { return &threaded<&op_move_to_sr<m()>>; });
+  static constexpr auto kFromSr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_move_from_sr<m()>; });
+  static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) { return &op_move_to_ccr<m()>; });
+  static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) { return &op_move_to_sr<m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     uint8_t reg = ea_register(field);
@@ -368,25 +350,24 @@ void build_status_moves() {
     }
   }
   for (uint32_t n = 0; n < 8; ++n) {
-    new_ind(0x4E60 | n, op_move_usp<true>, 4).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E68 | n, op_move_usp<false>, 4).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E60 | n, handler<&op_move_usp<true>>(), 4).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E68 | n, handler<&op_move_usp<false>>(), 4).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 
 // Flat costs, whatever the number of registers.
 template <int S>
 void build_movem_size(uint32_t size_bit) {
-  static constexpr auto kToControl =
-      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_movem_to_control<S, m()>>; });
-  static constexpr auto kToRegisters = by_valid_mode<kClassControl | 1u << kEaPostInc>(
-      [](auto m) -> OpHandler { return &threaded<&op_movem_to_registers<S, m()>>; });
+  static constexpr auto kToControl = by_valid_mode<kClassControl>([](auto m) { return &op_movem_to_control<S, m()>; });
+  static constexpr auto kToRegisters =
+      by_valid_mode<kClassControl | 1u << kEaPostInc>([](auto m) { return &op_movem_to_registers<S, m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     uint8_t reg = ea_register(field);
     uint32_t to_memory = 0x4880 | size_bit << 6 | field;
     uint32_t to_registers = 0x4C80 | size_bit << 6 | field;
     if (m == kEaPreDec) {
-      new_ind(to_memory, op_movem_to_predec<S>, S == 2 ? 16 : 40).ea_reg = reg;
+      new_ind(to_memory, handler<&op_movem_to_predec<S>>(), S == 2 ? 16 : 40).ea_reg = reg;
     } else if (ea_valid(kClassControl, m)) {
       new_ind(to_memory, kToControl[m], 36).ea_reg = reg;
     }
@@ -399,8 +380,8 @@ void build_movem_size(uint32_t size_bit) {
 }
 
 void build_movep() {
-  static constexpr OpHandler kHandlers[4] = {op_movep_to_register<2>, op_movep_to_register<4>, op_movep_to_memory<2>,
-                                             op_movep_to_memory<4>};
+  static constexpr OpHandler kHandlers[4] = {handler<&op_movep_to_register<2>>(), handler<&op_movep_to_register<4>>(),
+                                             handler<&op_movep_to_memory<2>>(), handler<&op_movep_to_memory<4>>()};
   for (uint32_t dx = 0; dx < 8; ++dx) {
     for (uint32_t form = 0; form < 4; ++form) {
       for (uint32_t ay = 0; ay < 8; ++ay) {
@@ -416,10 +397,8 @@ void build_movep() {
 inline constexpr uint8_t kLeaCost[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
 
 void build_lea_pea() {
-  static constexpr auto kLea =
-      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_lea<m()>>; });
-  static constexpr auto kPea =
-      by_valid_mode<kClassControl>([](auto m) -> OpHandler { return &threaded<&op_pea<m()>>; });
+  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) { return &op_lea<m()>; });
+  static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) { return &op_pea<m()>; });
   for (uint32_t field = 0; field < 64; ++field) {
     int m = ea_index(field);
     if (!ea_valid(kClassControl, m)) continue;
@@ -443,7 +422,7 @@ void build_exg() {
   for (const Form& f : kForms) {
     for (uint32_t rx = 0; rx < 8; ++rx) {
       for (uint32_t ry = 0; ry < 8; ++ry) {
-        OpRecord& r = new_ind(f.base | rx << 9 | ry, &threaded<&op_exg>, 6);
+        OpRecord& r = new_ind(f.base | rx << 9 | ry, handler<&op_exg>(), 6);
         r.reg = static_cast<uint8_t>(f.x_bank + rx);
         r.ea_reg = static_cast<uint8_t>(f.y_bank + ry);
       }
@@ -453,11 +432,11 @@ void build_exg() {
 
 void build_register_ops() {
   for (uint8_t n = 0; n < 8; ++n) {
-    new_ind(0x4840 | n, &threaded<&op_swap>, 4).reg = n;
-    new_ind(0x4880 | n, op_ext<2>, 4).reg = n;
-    new_ind(0x48C0 | n, op_ext<4>, 4).reg = n;
-    new_ind(0x4E50 | n, &threaded<&op_link>, 16).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E58 | n, &threaded<&op_unlk>, 12).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4840 | n, handler<&op_swap>(), 4).reg = n;
+    new_ind(0x4880 | n, handler<&op_ext<2>>(), 4).reg = n;
+    new_ind(0x48C0 | n, handler<&op_ext<4>>(), 4).reg = n;
+    new_ind(0x4E50 | n, handler<&op_link>(), 16).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E58 | n, handler<&op_unlk>(), 12).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 

@@ -44,35 +44,30 @@ inline void divide(uint32_t& dn, uint32_t source) {
 // Record: ea_reg the source register, reg Dn, cost.
 template <int Op, int M>
 uint32_t op_muldiv(const OpRecord& op) {
-  if constexpr (!ea_valid(kClassData, M)) {
-    return op.cost;  // never registered
+  uint32_t source = ea::read<M, 2>(op.ea_reg);
+  uint32_t& dn = machine.cpu.regs[op.reg];
+  if constexpr (Op == kMulu || Op == kMuls) {
+    multiply<Op == kMuls>(dn, source);
   } else {
-    uint32_t source = ea::read<M, 2>(op.ea_reg);
-    uint32_t& dn = machine.cpu.regs[op.reg];
-    if constexpr (Op == kMulu || Op == kMuls) {
-      multiply<Op == kMuls>(dn, source);
-    } else {
-      // The stacked PC is the address after the instruction; the 68000 clears C.
-      if (source == 0) {
-        set_ccr_bits(kSrC, 0);
-        take_exception(kVectorZeroDivide);
-      }
-      divide<Op == kDivs>(dn, source);
+    // The stacked PC is the address after the instruction; the 68000 clears C.
+    if (source == 0) {
+      set_ccr_bits(kSrC, 0);
+      take_exception(kVectorZeroDivide);
     }
-    ea::trace_register<4>(dn);
-    return op.cost;
+    divide<Op == kDivs>(dn, source);
   }
+  ea::trace_register<4>(dn);
+  return op.cost;
 }
 
 template <int Op>
-constexpr std::array<OpHandler, kEaModeCount> muldiv_handlers() {
-  return by_mode([](auto m) -> OpHandler { return &threaded<&op_muldiv<Op, m()>>; });
+constexpr ModeTable muldiv_handlers() {
+  return by_valid_mode<kClassData>([](auto m) { return &op_muldiv<Op, m()>; });
 }
 
 // 1100 RRR s11 MMMrrr (MULU, MULS) and 1000 RRR s11 MMMrrr (DIVU, DIVS); s selects the
 // signed form.
-void register_muldiv(uint32_t line, const std::array<OpHandler, kEaModeCount> (&handlers)[2],
-                     const uint8_t (&cost)[2]) {
+void register_muldiv(uint32_t line, const ModeTable (&handlers)[2], const uint8_t (&cost)[2]) {
   for (uint32_t dn = 0; dn < 8; ++dn) {
     for (uint32_t sign = 0; sign < 2; ++sign) {
       for (uint32_t field = 0; field < 64; ++field) {
@@ -89,10 +84,8 @@ void register_muldiv(uint32_t line, const std::array<OpHandler, kEaModeCount> (&
 }  // namespace
 
 void build_multiply() {
-  static constexpr std::array<OpHandler, kEaModeCount> kMultiply[2] = {muldiv_handlers<kMulu>(),
-                                                                       muldiv_handlers<kMuls>()};
-  static constexpr std::array<OpHandler, kEaModeCount> kDivide[2] = {muldiv_handlers<kDivu>(),
-                                                                     muldiv_handlers<kDivs>()};
+  static constexpr ModeTable kMultiply[2] = {muldiv_handlers<kMulu>(), muldiv_handlers<kMuls>()};
+  static constexpr ModeTable kDivide[2] = {muldiv_handlers<kDivu>(), muldiv_handlers<kDivs>()};
   // Flat costs: the 68000's own times vary with the operands.
   register_muldiv(0xC000, kMultiply, {70, 70});
   register_muldiv(0x8000, kDivide, {140, 158});

@@ -60,18 +60,14 @@ uint32_t op_shift_register(const OpRecord& op) {
 // <ea>: one word, by one bit. Record: ea_reg the EA register, cost.
 template <typename Op, int M>
 uint32_t op_shift_memory(const OpRecord& op) {
-  if constexpr (!ea_valid(kClassMemAlterable, M)) {
-    return op.cost;  // never registered
-  } else {
-    uint32_t flags = 0;
-    ea::modify<M, 2>(op.ea_reg, [&flags](uint32_t v) {
-      Shifted r = Op::template apply<2>(v, 1, x_bit());
-      flags = r.flags;
-      return r.value;
-    });
-    store_flag_pair(flags);
-    return op.cost;
-  }
+  uint32_t flags = 0;
+  ea::modify<M, 2>(op.ea_reg, [&flags](uint32_t v) {
+    Shifted r = Op::template apply<2>(v, 1, x_bit());
+    flags = r.flags;
+    return r.value;
+  });
+  store_flag_pair(flags);
+  return op.cost;
 }
 
 // Handlers of one direction: [size 0-2][0 immediate count, 1 register count].
@@ -79,14 +75,14 @@ using RegisterForms = std::array<std::array<OpHandler, 2>, 3>;
 
 template <typename Op>
 constexpr RegisterForms register_forms() {
-  return {{{&threaded<&op_shift_immediate<Op, 1>>, &threaded<&op_shift_register<Op, 1>>},
-           {&threaded<&op_shift_immediate<Op, 2>>, &threaded<&op_shift_register<Op, 2>>},
-           {&threaded<&op_shift_immediate<Op, 4>>, &threaded<&op_shift_register<Op, 4>>}}};
+  return {{{handler<&op_shift_immediate<Op, 1>>(), handler<&op_shift_register<Op, 1>>()},
+           {handler<&op_shift_immediate<Op, 2>>(), handler<&op_shift_register<Op, 2>>()},
+           {handler<&op_shift_immediate<Op, 4>>(), handler<&op_shift_register<Op, 4>>()}}};
 }
 
 template <typename Op>
-constexpr std::array<OpHandler, kEaModeCount> memory_forms() {
-  return by_mode([](auto m) -> OpHandler { return &threaded<&op_shift_memory<Op, m()>>; });
+constexpr ModeTable memory_forms() {
+  return by_valid_mode<kClassMemAlterable>([](auto m) { return &op_shift_memory<Op, m()>; });
 }
 
 // Registers the opcodes of one instruction pair, `type` being its two-bit code (AS 0,
@@ -94,7 +90,7 @@ constexpr std::array<OpHandler, kEaModeCount> memory_forms() {
 template <typename Right, typename Left>
 void build_pair(uint32_t type) {
   static constexpr RegisterForms kRegister[2] = {register_forms<Right>(), register_forms<Left>()};
-  static constexpr std::array<OpHandler, kEaModeCount> kMemory[2] = {memory_forms<Right>(), memory_forms<Left>()};
+  static constexpr ModeTable kMemory[2] = {memory_forms<Right>(), memory_forms<Left>()};
   for (uint32_t op = 0xE000; op < 0xF000; ++op) {
     uint32_t left = (op >> 8) & 1;
     uint32_t size = (op >> 6) & 3;

@@ -111,6 +111,7 @@ int machine_startup() {
 
 void machine_shutdown() {
   midi_close();
+  fm_shutdown();
   write_config();
   save_sram();
   save_access_map();

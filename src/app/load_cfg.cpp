@@ -12,6 +12,7 @@
 #include "io/io_joy.h"
 #include "io/io_midi.h"
 #include "machine/machine_state.h"
+#include "sound/io_fm.h"
 
 namespace koru {
 namespace {
@@ -240,7 +241,10 @@ void read_config(const ProgramPaths& paths) {
     path = join_path(*folder, kFallbackConfigName);
     f = open_config(path);
   }
-  if (!f) return;  // no configuration file: the defaults stay
+  if (!f) {  // no configuration file: the defaults stay
+    select_fm_backend(machine.options.fm);
+    return;
+  }
   append_log("loading..:" + path);
 
   std::string line;
@@ -249,6 +253,7 @@ void read_config(const ProgramPaths& paths) {
   }
   f.reset();
   apply_settings();
+  select_fm_backend(machine.options.fm);
   // The FM back-end and the host-drive service take their settings from here once
   // those modules exist.
 }

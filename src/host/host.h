@@ -101,6 +101,10 @@ class HostServices {
   // (how the headless runner stops after N frames).
   virtual bool frame_completed() { return true; }
 
+  // Sound output: `count` interleaved 16-bit stereo frames (left, right) at `rate` Hz, as
+  // the machine produced them in emulated time.
+  virtual void audio_frames(const int16_t* /*frames*/, size_t /*count*/, uint32_t /*rate*/) {}
+
   // Display.
   virtual void prepare_surface() {}
   virtual void draw_frame() = 0;

@@ -14,6 +14,7 @@
 #include "io/io_sys.h"
 #include "io/unemulated.h"
 #include "machine/machine_state.h"
+#include "sound/io_adpcm.h"
 #include "sound/io_fm.h"
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
@@ -71,8 +72,8 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     {opm_read8, opm_read16, split_read32<opm_read16>, opm_write8, split_write16<opm_write8>,
      split_write32<split_write16<opm_write8>>},
     /* 9 ADPCM */
-    {unemulated_read8, split_read16<unemulated_read8>, split_read32<split_read16<unemulated_read8>>, unemulated_write8,
-     split_write16<unemulated_write8>, split_write32<split_write16<unemulated_write8>>},
+    {adpcm_read8, split_read16<adpcm_read8>, split_read32<split_read16<adpcm_read8>>, adpcm_write8,
+     split_write16<adpcm_write8>, split_write32<split_write16<adpcm_write8>>},
     /* 10 floppy controller */
     {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8, split_write16<fdc_write8>,
      split_write32<split_write16<fdc_write8>>},

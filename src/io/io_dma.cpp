@@ -3,6 +3,7 @@
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
 #include "sound/io_adpcm.h"
+#include "sound/x68sound.h"
 
 namespace koru {
 namespace {
@@ -184,7 +185,13 @@ void start_channel2() {
 
 }  // namespace
 
-uint32_t dma_read8(uint32_t a) { return machine.dma.reg[a & 0xFF]; }
+// With the built-in sound library (FM mode 4) channel 3 is the library's: its registers
+// are read through it, so that the counters it advances are current.
+uint32_t dma_read8(uint32_t a) {
+  const uint32_t k = a & 0xFF;
+  if (k >= 0xC0 && machine.opm.fm_mode == 4) return x68sound_dma_peek(k & 0x3F);
+  return machine.dma.reg[k];
+}
 
 void dma_write8(uint32_t a, uint32_t v) {
   const uint32_t k = a & 0xFF;
@@ -196,7 +203,9 @@ void dma_write8(uint32_t a, uint32_t v) {
   } else {
     r = b;
   }
-  if (k == kCcr2 && (b & kCcrStr)) {
+  if (k >= 0xC0 && machine.opm.fm_mode == 4) {
+    x68sound_dma_poke(k & 0x3F, b);
+  } else if (k == kCcr2 && (b & kCcrStr)) {
     start_channel2();
   } else if (k == kCcr3 && (b & (kCcrStr | kCcrInt)) == (kCcrStr | kCcrInt)) {
     adpcm_dma_start();

@@ -7,6 +7,7 @@
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
 #include "sound/io_fm.h"
+#include "sound/x68sound.h"
 
 namespace koru {
 
@@ -18,6 +19,7 @@ constexpr SlotAction kMfp = SlotAction::kMfpChannel;
 constexpr SlotAction kLevel = SlotAction::kLevel;
 constexpr SlotAction kService = SlotAction::kService;
 constexpr SlotAction kFmTimer = SlotAction::kFmTimer;
+constexpr SlotAction kAdpcm = SlotAction::kAdpcm;
 }  // namespace
 
 // clang-format off
@@ -30,7 +32,7 @@ constexpr SlotEntry kSlotTable[kSlotCount] = {
     {kSlotTimerD,           "mfp 4: timer D",            kMfp,     kMfpChannelTimerD,            kClear},  // then timer D reloads
     {kSlotTimerC,           "mfp 5: timer C",            kMfp,     kMfpChannelTimerC,            kClear},  // then timer C reloads
     {kSlotVDisp,            "mfp 6: V-DISP",             kMfp,     kMfpChannelVDisp,             kKeep},   // a V-DISP edge
-    {kSlotMfpUnused,        "mfp 7: no use",             kNone,    0,                            kClear},
+    {kSlotAdpcm,            "mfp 7: no use",             kAdpcm,   0,                            kClear},  // the ADPCM wants a byte
     {kSlotUsartTimerB,      "mfp 8: USART timerB",       kMfp,     kMfpChannelUsartTimerB,       kClear},  // never armed
     {kSlotKeyTransmitError, "mfp 9: key transmit err",   kMfp,     kMfpChannelKeyTransmitError,  kClear},  // never armed
     {kSlotKeyTransmitEmpty, "mfp10: key transmit empty", kMfp,     kMfpChannelKeyTransmitEmpty,  kClear},  // never armed
@@ -124,6 +126,7 @@ void expire() {
     case SlotAction::kLevel: raise_level(e.arg); return;
     case SlotAction::kService: post_service(e.arg); return;
     case SlotAction::kFmTimer: fm_timer_overflow(static_cast<int>(e.arg)); return;
+    case SlotAction::kAdpcm: x68sound_adpcm_request(); return;
     case SlotAction::kNone: return;
   }
 }

@@ -20,6 +20,7 @@ enum Slot : int {
   kSlotTimerC = 5,
   kSlotVDisp = 6,
   kSlotMfpUnused = 7,
+  kSlotAdpcm = 7,  // MFP channel 7 has no source: its slot times the ADPCM's data requests
   kSlotUsartTimerB = 8,
   kSlotKeyTransmitError = 9,
   kSlotKeyTransmitEmpty = 10,
@@ -51,6 +52,7 @@ enum class SlotAction : uint8_t {
   kLevel,       // raise_level(arg): an interrupt request at level arg
   kService,     // post_service(arg)
   kFmTimer,     // fm_timer_overflow(arg): FM timer A (0) or B (1)
+  kAdpcm,       // x68sound_adpcm_request(): the ADPCM asks DMA channel 3 for a byte
 };
 
 // One row of the slot table: the register dump's label, the action on expiry, and

@@ -24,7 +24,9 @@
 #include "io/key_conf.h"
 #include "machine/io_clock.h"
 #include "machine/options.h"
+#include "sound/io_adpcm.h"
 #include "sound/io_fm.h"
+#include "sound/x68sound.h"
 #include "storage/io_disk.h"
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
@@ -80,6 +82,8 @@ struct MachineState {
   VideoState video;
   SpriteController sprite;
   Opm opm;
+  SoundLibrary sound;
+  Adpcm adpcm;
   FdcStub fdc;
   FloppyDrive floppy[kFloppyDrives];
   int32_t hd_led;  // hard disk access lamp countdown

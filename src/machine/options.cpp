@@ -32,7 +32,7 @@ void set_default_options(Options& o, bool japanese_keyboard) {
   o.ime = 0;
   o.wav = 1;
   o.midi = 1;
-  o.fm = 0;
+  o.fm = 4;  // the built-in sound library is always there
   o.fmwait1 = 1;
   o.fmwait2 = 2;
   o.fmsample = 1;

@@ -41,6 +41,7 @@ struct RunnerOptions {
   uint64_t frames = 0;
   std::string screenshot;  // PNG of the screen at the end of the run (or a "%d" pattern)
   uint64_t screenshot_every = 0;
+  std::string wav;                        // sound capture
   std::vector<std::string> machine_args;  // left for the machine's own command line
 };
 
@@ -60,6 +61,7 @@ void usage() {
       "                     --frames N, default 3000) and print the frames and host time\n"
       "  --guard ANSWER     answer the boot-area write guard's question: allow (the default),\n"
       "                     allow-all (and ask no more) or refuse\n"
+      "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
       "  --help             show this text");
 }
 
@@ -111,6 +113,12 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
         std::fprintf(stderr, "koru: --guard takes allow, allow-all or refuse, not '%s'\n", answer.c_str());
         return false;
       }
+    } else if (arg == "--wav") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "koru: --wav needs a file name\n");
+        return false;
+      }
+      out.wav = argv[++i];
     } else if (arg == "--help") {
       usage();
       std::exit(0);
@@ -174,6 +182,10 @@ int main(int argc, char** argv) {
   host.set_frame_limit(opts.frames);
   if (opts.screenshot_every) host.set_screenshot_every(opts.screenshot, opts.screenshot_every);
   host.catch_interrupts();
+  if (!opts.wav.empty() && !host.capture_audio(opts.wav)) {
+    std::fprintf(stderr, "koru: cannot write '%s'\n", opts.wav.c_str());
+    return 2;
+  }
 
   // Command 1000 of the main window: the debugger on a console, or else the machine
   // starts as the reset command starts it.
@@ -190,6 +202,10 @@ int main(int argc, char** argv) {
   auto elapsed = std::chrono::steady_clock::now() - started;
   if (opts.register_dump) write_register_dump();
   remove_temporary_images();
+  if (!opts.wav.empty() && !host.finish_audio_capture()) {
+    std::fprintf(stderr, "koru: writing '%s' failed\n", opts.wav.c_str());
+    ran = false;
+  }
 
   if (opts.boot_benchmark) {
     double ms = static_cast<double>(host.performance_counter() - host.loop_started()) / 1e6;

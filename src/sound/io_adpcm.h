@@ -1,9 +1,19 @@
 #pragma once
-// MSM6258 ADPCM at 0xE92000 and its host wave output.
+// MSM6258 ADPCM at 0xE92000: its registers, and the host wave output of the modes without
+// the built-in sound library. With FM mode 4 the library plays the ADPCM and this module
+// only forwards the accesses.
 
 #include <cstdint>
 
 namespace koru {
+
+struct Adpcm {
+  uint8_t reg[8];  // 0xE92000-0xE92007: 1 command/status, 3 data
+};
+
+// I/O slot 9 handlers.
+uint32_t adpcm_read8(uint32_t address);
+void adpcm_write8(uint32_t address, uint32_t value);
 
 // Once per frame: notices that host playback of the last sample has ended.
 void poll_adpcm_end();

@@ -1,6 +1,11 @@
 #include "sound/io_fm.h"
 
+#include <cstdio>
+
+#include "base/startup_log.h"
 #include "machine/machine_state.h"
+#include "sound/sound_bridge.h"
+#include "sound/x68sound.h"
 
 namespace koru {
 namespace {
@@ -75,11 +80,26 @@ void timer_control(uint8_t v) {
 // the host FM chip of fm_mode receives the voice registers here.
 void backend_write(uint32_t r, uint8_t v) {
   if (r == kRegTimerControl) timer_control(v);
+  if (machine.opm.fm_mode == 4) {
+    // The built-in library is never busy for longer than the write takes.
+    x68sound_opm_reg(static_cast<uint8_t>(r));
+    x68sound_opm_poke(v);
+  }
+}
+
+void shut_down_backend() {
+  if (machine.opm.fm_mode == 4) sound_library_stop();
+  machine.opm.fm_mode = 0;
 }
 
 }  // namespace
 
-uint32_t opm_read8(uint32_t) { return machine.opm.reg[kRegStatus] & 3; }  // never busy
+// The status: the timer flags, and with the built-in library its busy flag in bit 7.
+uint32_t opm_read8(uint32_t) {
+  uint32_t status = machine.opm.reg[kRegStatus] & 3;
+  if (machine.opm.fm_mode == 4) status |= x68sound_opm_peek() & 0x80;
+  return status;
+}
 uint32_t opm_read16(uint32_t a) { return opm_read8(a); }
 
 void opm_write8(uint32_t a, uint32_t v) {
@@ -115,6 +135,27 @@ void fm_timer_overflow(int timer) {
 void fm_reset() {
   schedule(kSlotFmTimerA, 0);
   schedule(kSlotFmTimerB, 0);
+  if (machine.opm.fm_mode == 4) sound_library_reset();
 }
+
+void select_fm_backend(int32_t fm) {
+  if (fm == machine.opm.fm_mode) return;
+  shut_down_backend();
+  int32_t mode = 0;
+  switch (fm) {
+    case 1:
+    case 2: mode = opl_probe(fm); break;
+    case 3: opn_probe(); break;
+    case 4: mode = sound_library_start() ? 4 : 0; break;
+    default: break;
+  }
+  machine.opm.fm_mode = mode;
+  sound_library_install_calls();
+  char line[32];
+  std::snprintf(line, sizeof line, "fm type : %d", static_cast<int>(mode));
+  append_log(line);
+}
+
+void fm_shutdown() { shut_down_backend(); }
 
 }  // namespace koru

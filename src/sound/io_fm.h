@@ -22,4 +22,11 @@ void fm_timer_overflow(int timer);
 // Machine reset of the FM chip: both timers stop; the register image stays.
 void fm_reset();
 
+// Chooses the FM back-end by the FM setting (0 none, 1 OPL3, 2 OPL2, 3 OPN card, 4 the
+// built-in sound library); a back-end that cannot be found leaves mode 0. Nothing
+// happens when `fm` is the active mode already.
+void select_fm_backend(int32_t fm);
+// Silences and releases the active back-end (program exit).
+void fm_shutdown();
+
 }  // namespace koru

@@ -36,6 +36,8 @@ class FakeHost : public HostServices {
   int panel_refreshes = 0;
   std::vector<std::string> notices;  // every notice shown
   int notices_hidden = 0;
+  std::vector<int16_t> audio;  // every sound frame, left and right interleaved
+  uint32_t audio_rate = 0;
 
   EmulatedTimers timer_source;
 
@@ -77,6 +79,10 @@ class FakeHost : public HostServices {
   void hide_notice() override { ++notices_hidden; }
   JoystickHost* joysticks() override { return joystick_host; }
   MidiPort* midi_port() override { return midi; }
+  void audio_frames(const int16_t* f, size_t count, uint32_t rate) override {
+    audio.insert(audio.end(), f, f + 2 * count);
+    audio_rate = rate;
+  }
 };
 
 }  // namespace koru::test

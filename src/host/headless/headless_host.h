@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/midi/host_midi.h"
 #include "host/terminal_console.h"
+#include "host/wav_file.h"
 
 namespace koru {
 
@@ -38,6 +39,11 @@ class HeadlessHost : public HostServices {
   // its prompt back, a plain run shuts the machine down and saves as usual. A second
   // Ctrl-C before the first is served ends the program at once.
   void catch_interrupts();
+
+  // Writes the sound output to a WAVE file from here on; false when it cannot be created.
+  bool capture_audio(const std::string& path) { return wav_.open(path, 44100); }
+  bool finish_audio_capture() { return wav_.close(); }
+  void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override { wav_.append(frames, count, rate); }
 
   bool pump_events() override;
   bool main_window_has_focus() override { return true; }
@@ -70,6 +76,7 @@ class HeadlessHost : public HostServices {
   void take_periodic_screenshot();
   std::unique_ptr<TerminalConsole> console_;
   EmulatedTimers timers_;
+  WavFile wav_;
   uint64_t frame_limit_ = 0;
   bool (*stop_when_)() = nullptr;
   uint64_t loop_started_ = 0;

@@ -1,0 +1,141 @@
+#include "sound/resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+#include <vector>
+
+#include "sound/ym2151.h"
+
+namespace koru {
+namespace {
+
+// Zeroth-order modified Bessel function, for the Kaiser window.
+double bessel_i0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 40; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+struct Filter {
+  uint32_t out_rate = 0;
+  uint32_t up = 0, taps = 0;
+  std::vector<float> coefficients;  // [phase][tap]
+};
+
+// The filter's transition band is centred on the output's Nyquist frequency: what folds
+// back lands above the pass band's edge (18.8 kHz at 44.1 kHz), so the pass band stays clean
+// with a short filter. Kaiser beta 8 gives about 80 dB of stop-band attenuation.
+Filter make_filter(uint32_t out_rate, uint32_t up) {
+  Filter f;
+  f.out_rate = out_rate;
+  f.up = up;
+  uint32_t taps = static_cast<uint32_t>(std::ceil(48.0 * 44100.0 / out_rate / 4.0)) * 4;
+  f.taps = std::clamp<uint32_t>(taps, 16, kResamplerMaxTaps);
+  const double cutoff = std::min(0.5 * out_rate, 0.45 * kOpmSampleRate) / kOpmSampleRate;  // of the input rate
+  const double beta = 8.0;
+  const double half = f.taps / 2.0;
+  f.coefficients.resize(static_cast<size_t>(up) * f.taps);
+  for (uint32_t p = 0; p < up; ++p) {
+    double sum = 0;
+    float* h = &f.coefficients[static_cast<size_t>(p) * f.taps];
+    std::vector<double> row(f.taps);
+    for (uint32_t k = 0; k < f.taps; ++k) {
+      // Distance from the output instant to input sample j = i + taps/2 - k.
+      double tau = static_cast<double>(p) / up - half + k;
+      double x = 2.0 * cutoff * tau;
+      double sinc = x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+      double w = tau / half;
+      double window = std::fabs(w) >= 1.0 ? 0.0 : bessel_i0(beta * std::sqrt(1.0 - w * w)) / bessel_i0(beta);
+      row[k] = sinc * window;
+      sum += row[k];
+    }
+    for (uint32_t k = 0; k < f.taps; ++k) h[k] = static_cast<float>(row[k] / sum);
+  }
+  return f;
+}
+
+const Filter& filter_for(uint32_t out_rate, uint32_t up) {
+  static std::mutex lock;
+  static std::vector<Filter> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  for (const Filter& f : cache) {
+    if (f.out_rate == out_rate) return f;
+  }
+  cache.reserve(8);
+  if (cache.size() == cache.capacity()) cache.clear();
+  cache.push_back(make_filter(out_rate, up));
+  return cache.back();
+}
+
+int16_t to_pcm16(float v) {
+  float r = std::nearbyint(v);
+  return static_cast<int16_t>(std::clamp(r, -32768.0f, 32767.0f));
+}
+
+}  // namespace
+
+void resampler_init(Resampler& r, uint32_t out_rate) {
+  std::memset(&r, 0, sizeof r);
+  if (out_rate == 0) out_rate = 44100;
+  uint32_t g = std::gcd(out_rate, static_cast<uint32_t>(kOpmSampleRate));
+  r.out_rate = out_rate;
+  r.up = out_rate / g;
+  r.down = kOpmSampleRate / g;
+  r.taps = filter_for(r.out_rate, r.up).taps;
+  // Silence before the first input frame, which becomes the centre of the first output.
+  r.filled = r.taps / 2 - 1;
+  r.position = static_cast<uint64_t>(r.filled) * r.up;
+}
+
+int resampler_run(Resampler& r, const int32_t* in, int n, int16_t* out) {
+  const Filter& f = filter_for(r.out_rate, r.up);
+  const uint32_t taps = f.taps;
+  int produced = 0;
+  while (n > 0) {
+    int take = std::min<int>(n, kResamplerChunk);
+    for (int i = 0; i < take; ++i) {
+      r.buffer[0][r.filled + i] = static_cast<float>(in[2 * i]);
+      r.buffer[1][r.filled + i] = static_cast<float>(in[2 * i + 1]);
+    }
+    r.filled += take;
+    in += 2 * take;
+    n -= take;
+    // Output frame at input position i + p/up uses inputs i + taps/2 - k, k = 0..taps-1.
+    for (;;) {
+      uint64_t i = r.position / r.up;
+      uint32_t p = static_cast<uint32_t>(r.position % r.up);
+      if (i + taps / 2 >= r.filled) break;
+      const float* h = &f.coefficients[static_cast<size_t>(p) * taps];
+      const float* xl = &r.buffer[0][i + taps / 2 - (taps - 1)];
+      const float* xr = &r.buffer[1][i + taps / 2 - (taps - 1)];
+      float sl = 0, sr = 0;
+      // Inputs run backwards against the taps: xl[taps - 1 - k] pairs with h[k].
+      for (uint32_t k = 0; k < taps; ++k) {
+        sl += xl[taps - 1 - k] * h[k];
+        sr += xr[taps - 1 - k] * h[k];
+      }
+      out[2 * produced] = to_pcm16(sl);
+      out[2 * produced + 1] = to_pcm16(sr);
+      ++produced;
+      r.position += r.down;
+    }
+    // Keep the last taps input frames (and whatever the next output still needs).
+    uint64_t first_needed = r.position / r.up + taps / 2 + 1 > taps ? r.position / r.up + taps / 2 + 1 - taps : 0;
+    if (first_needed > 0) {
+      uint32_t keep = r.filled - static_cast<uint32_t>(first_needed);
+      std::memmove(r.buffer[0], r.buffer[0] + first_needed, keep * sizeof(float));
+      std::memmove(r.buffer[1], r.buffer[1] + first_needed, keep * sizeof(float));
+      r.filled = keep;
+      r.position -= first_needed * r.up;
+    }
+  }
+  return produced;
+}
+
+}  // namespace koru

@@ -1,0 +1,454 @@
+#include "sound/ym2151.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace koru {
+namespace {
+
+enum Ym2151EnvState : uint8_t { kAttack, kDecay1, kDecay2, kRelease };
+
+constexpr int32_t kMaxAtt = 1023;
+
+// Operator slots in register order; the chip computes them in this order too, so M2 sees
+// the C1 output of the sample before.
+constexpr int kM1 = 0, kM2 = 8, kC1 = 16, kC2 = 24;
+
+// Pitch is handled in 1/64 semitone steps (the key fraction's unit). The phase step of
+// every step from the lowest note up is kept in one table; A4 (key code 0x4A, 440 Hz on a
+// 3.579545 MHz chip) anchors it.
+constexpr int kPitchSteps = (8 * 12 + 24) * 64;
+constexpr int kPitchA4 = (4 * 12 + 8) * 64;
+
+// DT2 raises the pitch by about 600, 781 and 950 cents.
+constexpr int kDt2Steps[4] = {0, 384, 500, 608};
+
+// DT1 adds to the phase step (in units of 2^-20 cycle per sample) by the 5-bit key code.
+constexpr uint8_t kDt1[4][32] = {
+    {0},
+    {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8},
+    {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
+    {2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22},
+};
+
+// Depth of the pitch modulation at full LFO swing and PMD 127, by PMS: 0, 5, 10, 20, 50,
+// 100, 400 and 700 cents, in 1/16 of a key fraction step.
+constexpr int32_t kPmsDepth[8] = {0, 51, 102, 205, 512, 1024, 4096, 7168};
+
+// Attenuation at which the log-sine plus attenuation yields no output at all.
+constexpr uint32_t kPowSize = 13 * 256;
+
+struct Tables {
+  uint16_t logsin[256];   // -log2(sin) of a quarter wave, 8 fraction bits
+  int16_t pow[kPowSize];  // 2^-(x/256) scaled to the operator's 13-bit magnitude
+  uint32_t pitch[kPitchSteps];
+  uint8_t eg_shift[64];
+  uint8_t eg_inc[64][8];
+
+  Tables() {
+    for (int i = 0; i < 256; ++i) {
+      double s = std::sin((2 * i + 1) * M_PI / 1024.0);
+      logsin[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
+    }
+    for (uint32_t x = 0; x < kPowSize; ++x) {
+      uint32_t mantissa = static_cast<uint32_t>(std::lround(std::exp2((255 - (x & 255)) / 256.0) * 1024.0));
+      pow[x] = static_cast<int16_t>((mantissa << 2) >> (x >> 8));
+    }
+    const double a4_step = 440.0 * 64.0 / 3579545.0;  // cycles per sample, clock independent
+    for (int k = 0; k < kPitchSteps; ++k) {
+      double step = a4_step * std::exp2((k - kPitchA4) / 768.0) * 4294967296.0;
+      pitch[k] = static_cast<uint32_t>(std::llround(step) & 0xFFFFFFFFu);
+    }
+    // The envelope counter: a rate r below 48 steps on every 2^(11 - r/4)-th clock; from
+    // 48 up every clock, with larger steps. The two low bits of the rate pick the pattern.
+    static constexpr uint8_t kLow[4][8] = {
+        {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1}};
+    static constexpr uint8_t kHigh[4][8] = {
+        {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2}};
+    for (int r = 0; r < 64; ++r) {
+      eg_shift[r] = static_cast<uint8_t>(r < 44 ? 11 - (r >> 2) : 0);
+      for (int j = 0; j < 8; ++j) {
+        if (r < 2) {
+          eg_inc[r][j] = 0;
+        } else if (r < 48) {
+          eg_inc[r][j] = kLow[r & 3][j];
+        } else if (r < 60) {
+          eg_inc[r][j] = static_cast<uint8_t>(kHigh[r & 3][j] << ((r >> 2) - 12));
+        } else {
+          eg_inc[r][j] = 8;
+        }
+      }
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+uint32_t phase_step(const Ym2151Channel& ch, const Ym2151Operator& op, int32_t pm_steps) {
+  const Tables& t = tables();
+  int note = ch.kc & 15;
+  int octave = (ch.kc >> 4) & 7;
+  int k = (octave * 12 + note - (note >> 2)) * 64 + ch.kf + kDt2Steps[op.dt2] + pm_steps;
+  k = std::clamp(k, 0, kPitchSteps - 1);
+  int64_t step = t.pitch[k];
+  int32_t detune = kDt1[op.dt1 & 3][ch.kc >> 2];
+  step += int64_t{op.dt1 & 4 ? -detune : detune} << 12;
+  step = op.mul == 0 ? step / 2 : step * op.mul;
+  return static_cast<uint32_t>(step);
+}
+
+void update_rates(Ym2151Operator& op, const Ym2151Channel& ch) {
+  int scaled = (ch.kc >> 2) >> (3 - op.ks);
+  auto effective = [scaled](int r) { return r == 0 ? 0 : std::min(63, r + scaled); };
+  op.rate[kAttack] = static_cast<uint8_t>(effective(2 * op.ar));
+  op.rate[kDecay1] = static_cast<uint8_t>(effective(2 * op.d1r));
+  op.rate[kDecay2] = static_cast<uint8_t>(effective(2 * op.d2r));
+  op.rate[kRelease] = static_cast<uint8_t>(effective(4 * op.rr + 2));
+}
+
+void update_channel_pitch(Ym2151& chip, int c) {
+  for (int s = 0; s < 32; s += 8) {
+    Ym2151Operator& op = chip.op[s + c];
+    op.phase_step = phase_step(chip.ch[c], op, 0);
+    update_rates(op, chip.ch[c]);
+  }
+}
+
+void key_on(Ym2151Operator& op) {
+  if (op.keyed) return;
+  op.keyed = 1;
+  op.phase = 0;
+  op.state = kAttack;
+  if (op.rate[kAttack] >= 62) {
+    op.att = 0;
+    op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+  }
+}
+
+void key_off(Ym2151Operator& op) {
+  if (!op.keyed) return;
+  op.keyed = 0;
+  op.state = kRelease;
+}
+
+void envelope_clock(Ym2151& chip) {
+  const Tables& t = tables();
+  const uint32_t counter = ++chip.eg_counter;
+  for (Ym2151Operator& op : chip.op) {
+    int r = op.rate[op.state];
+    if (r == 0) continue;
+    if (op.state != kAttack && op.att >= kMaxAtt) continue;
+    uint32_t shift = t.eg_shift[r];
+    if (counter & ((1u << shift) - 1)) continue;
+    int32_t inc = t.eg_inc[r][(counter >> shift) & 7];
+    if (op.state == kAttack) {
+      if (r >= 62) {
+        op.att = 0;
+      } else {
+        op.att += (~op.att * inc) >> 4;
+      }
+      if (op.att <= 0) {
+        op.att = 0;
+        op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+      }
+      continue;
+    }
+    op.att = std::min(kMaxAtt, op.att + inc);
+    if (op.state == kDecay1 && op.att >= op.sustain) op.state = kDecay2;
+  }
+}
+
+// The LFO: a phase that covers one cycle in 2^32, stepped every sample by a mantissa of
+// 16-31 shifted by LFRQ's high nibble (0.0009 Hz to 59 Hz on a 4 MHz chip).
+void lfo_step(Ym2151& chip) {
+  if (chip.lfo_reset) {
+    chip.lfo_phase = 0;
+  } else {
+    chip.lfo_phase += ((16u + (chip.lfrq & 15)) << (chip.lfrq >> 4)) << 2;
+  }
+  uint8_t index = static_cast<uint8_t>(chip.lfo_phase >> 24);
+  if (index != chip.lfo_index) {
+    chip.lfo_index = index;
+    // A 32-bit LCG is random enough for the noise waveform and keeps runs repeatable.
+    chip.lfo_random = chip.lfo_random * 1103515245u + 12345u;
+  }
+  if (chip.amd == 0 && chip.pmd == 0) {
+    chip.lfo_am = 0;
+    chip.lfo_pm = 0;
+    return;
+  }
+  int32_t am = 0, pm = 0;
+  const int32_t i = index;
+  switch (chip.lfo_wave) {
+    case 0:  // saw: amplitude falls, pitch rises
+      am = 255 - i;
+      pm = static_cast<int8_t>(index);
+      break;
+    case 1:  // square
+      am = i < 128 ? 255 : 0;
+      pm = i < 128 ? 127 : -128;
+      break;
+    case 2:  // triangle
+      am = i < 128 ? 255 - 2 * i : 2 * i - 256;
+      pm = i < 64 ? 2 * i : i < 192 ? 255 - 2 * i : 2 * i - 512;
+      break;
+    default: {  // noise
+      uint8_t r = static_cast<uint8_t>(chip.lfo_random >> 24);
+      am = r;
+      pm = static_cast<int8_t>(r);
+      break;
+    }
+  }
+  chip.lfo_am = (am * chip.amd) >> 7;
+  chip.lfo_pm = (pm * chip.pmd) >> 7;
+}
+
+// The noise generator of channel 8's C2: a 17-bit shift register stepped at
+// 4 MHz / (32 x (32 - NFRQ)), two steps per sample at most.
+void noise_step(Ym2151& chip) {
+  if (chip.noise_lfsr == 0) chip.noise_lfsr = 1;
+  const uint32_t period = 32u - chip.nfrq;
+  chip.noise_count += 2;
+  while (chip.noise_count >= period) {
+    chip.noise_count -= period;
+    uint32_t bit = (chip.noise_lfsr ^ (chip.noise_lfsr >> 3)) & 1;
+    chip.noise_lfsr = (chip.noise_lfsr >> 1) | (bit << 16);
+  }
+}
+
+inline uint32_t attenuation(const Ym2151& chip, const Ym2151Channel& ch, const Ym2151Operator& op) {
+  uint32_t a = static_cast<uint32_t>(op.att) + op.total;
+  if (op.am_on && ch.ams) a += static_cast<uint32_t>(chip.lfo_am << (ch.ams - 1));
+  return a;
+}
+
+// One operator's output for a phase offset in 1/1024 cycles; +-8168 at full scale.
+inline int32_t wave(uint32_t phase, int32_t offset, uint32_t att) {
+  const Tables& t = tables();
+  uint32_t index = ((phase >> 22) + static_cast<uint32_t>(offset)) & 1023;
+  uint32_t quarter = index & 0x100 ? ~index & 0xFF : index & 0xFF;
+  uint32_t total = t.logsin[quarter] + (att << 2);
+  int32_t magnitude = total < kPowSize ? t.pow[total] : 0;
+  return index & 0x200 ? -magnitude : magnitude;
+}
+
+int32_t channel_sample(Ym2151& chip, int c) {
+  Ym2151Channel& ch = chip.ch[c];
+  Ym2151Operator& m1 = chip.op[kM1 + c];
+  Ym2151Operator& m2 = chip.op[kM2 + c];
+  Ym2151Operator& c1 = chip.op[kC1 + c];
+  Ym2151Operator& c2 = chip.op[kC2 + c];
+  if (m1.att >= kMaxAtt && m2.att >= kMaxAtt && c1.att >= kMaxAtt && c2.att >= kMaxAtt && !m1.keyed && !m2.keyed &&
+      !c1.keyed && !c2.keyed) {
+    ch.m1_out[0] = ch.m1_out[1] = ch.c1_out = 0;
+    return 0;
+  }
+
+  uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
+  if (ch.pms && chip.lfo_pm) {
+    int32_t pm_steps = (chip.lfo_pm * kPmsDepth[ch.pms]) >> 11;
+    m1.phase += phase_step(ch, m1, pm_steps);
+    m2.phase += phase_step(ch, m2, pm_steps);
+    c1.phase += phase_step(ch, c1, pm_steps);
+    c2.phase += phase_step(ch, c2, pm_steps);
+  } else {
+    m1.phase += m1.phase_step;
+    m2.phase += m2.phase_step;
+    c1.phase += c1.phase_step;
+    c2.phase += c2.phase_step;
+  }
+
+  int32_t feedback = ch.fb ? (ch.m1_out[0] + ch.m1_out[1]) >> (10 - ch.fb) : 0;
+  int32_t o_m1 = wave(p_m1, feedback, attenuation(chip, ch, m1));
+  ch.m1_out[1] = ch.m1_out[0];
+  ch.m1_out[0] = o_m1;
+  const int32_t c1_before = ch.c1_out;
+  int32_t o_m2, o_c1, out;
+  const uint32_t a_m2 = attenuation(chip, ch, m2), a_c1 = attenuation(chip, ch, c1);
+  uint32_t a_c2 = attenuation(chip, ch, c2);
+  auto carrier2 = [&](int32_t mod) {
+    if (c == 7 && chip.noise_on) {
+      int32_t magnitude = wave(0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
+      return chip.noise_lfsr & 1 ? magnitude : -magnitude;
+    }
+    return wave(p_c2, mod >> 1, a_c2);
+  };
+  switch (ch.con) {
+    case 0:  // M1 -> C1 -> M2 -> C2
+      o_m2 = wave(p_m2, c1_before >> 1, a_m2);
+      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      out = carrier2(o_m2);
+      break;
+    case 1:  // (M1 + C1) -> M2 -> C2
+      o_m2 = wave(p_m2, (o_m1 + c1_before) >> 1, a_m2);
+      o_c1 = wave(p_c1, 0, a_c1);
+      out = carrier2(o_m2);
+      break;
+    case 2:  // (M1 + (C1 -> M2)) -> C2
+      o_m2 = wave(p_m2, c1_before >> 1, a_m2);
+      o_c1 = wave(p_c1, 0, a_c1);
+      out = carrier2(o_m1 + o_m2);
+      break;
+    case 3:  // ((M1 -> C1) + M2) -> C2
+      o_m2 = wave(p_m2, 0, a_m2);
+      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      out = carrier2(o_c1 + o_m2);
+      break;
+    case 4:  // (M1 -> C1) + (M2 -> C2)
+      o_m2 = wave(p_m2, 0, a_m2);
+      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      out = o_c1 + carrier2(o_m2);
+      break;
+    case 5:  // M1 -> each of C1, M2, C2
+      o_m2 = wave(p_m2, o_m1 >> 1, a_m2);
+      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      out = o_c1 + o_m2 + carrier2(o_m1);
+      break;
+    case 6:  // (M1 -> C1) + M2 + C2
+      o_m2 = wave(p_m2, 0, a_m2);
+      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      out = o_c1 + o_m2 + carrier2(0);
+      break;
+    default:  // all four
+      o_m2 = wave(p_m2, 0, a_m2);
+      o_c1 = wave(p_c1, 0, a_c1);
+      out = o_m1 + o_c1 + o_m2 + carrier2(0);
+      break;
+  }
+  ch.c1_out = o_c1;
+  return out;
+}
+
+}  // namespace
+
+void ym2151_reset(Ym2151& chip) {
+  std::memset(&chip, 0, sizeof chip);
+  for (Ym2151Operator& op : chip.op) {
+    op.att = kMaxAtt;
+    op.state = kRelease;
+    op.sustain = 0;
+  }
+  for (int c = 0; c < 8; ++c) update_channel_pitch(chip, c);
+  chip.noise_lfsr = 1;
+}
+
+void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
+  const int c = reg & 7;
+  Ym2151Channel& ch = chip.ch[c];
+  if (reg < 0x20) {
+    switch (reg) {
+      case 0x01: chip.lfo_reset = (v >> 1) & 1; break;
+      case 0x08: {
+        // Bits 3-6 key M1, C1, M2 and C2 on (1) or off (0).
+        const int k = v & 7;
+        Ym2151Operator* ops[4] = {&chip.op[kM1 + k], &chip.op[kC1 + k], &chip.op[kM2 + k], &chip.op[kC2 + k]};
+        for (int i = 0; i < 4; ++i) {
+          if (v & (0x08 << i)) {
+            key_on(*ops[i]);
+          } else {
+            key_off(*ops[i]);
+          }
+        }
+        break;
+      }
+      case 0x0F:
+        chip.noise_on = v >> 7;
+        chip.nfrq = v & 0x1F;
+        break;
+      case 0x18: chip.lfrq = v; break;
+      case 0x19:
+        if (v & 0x80) {
+          chip.pmd = v & 0x7F;
+        } else {
+          chip.amd = v & 0x7F;
+        }
+        break;
+      case 0x1B: chip.lfo_wave = v & 3; break;
+      default: break;  // timers and test bits are the register port's
+    }
+    return;
+  }
+  if (reg < 0x40) {
+    switch (reg & 0xF8) {
+      case 0x20:
+        ch.outputs = static_cast<uint8_t>(((v >> 6) & 1) | ((v >> 6) & 2));
+        ch.fb = (v >> 3) & 7;
+        ch.con = v & 7;
+        break;
+      case 0x28:
+        ch.kc = v & 0x7F;
+        update_channel_pitch(chip, c);
+        break;
+      case 0x30:
+        ch.kf = v >> 2;
+        update_channel_pitch(chip, c);
+        break;
+      default:  // 0x38
+        ch.pms = (v >> 4) & 7;
+        ch.ams = v & 3;
+        break;
+    }
+    return;
+  }
+  Ym2151Operator& op = chip.op[reg & 0x1F];
+  switch (reg & 0xE0) {
+    case 0x40:
+      op.dt1 = (v >> 4) & 7;
+      op.mul = v & 15;
+      break;
+    case 0x60: op.total = static_cast<uint16_t>((v & 0x7F) << 3); break;
+    case 0x80:
+      op.ks = v >> 6;
+      op.ar = v & 0x1F;
+      break;
+    case 0xA0:
+      op.am_on = v >> 7;
+      op.d1r = v & 0x1F;
+      break;
+    case 0xC0:
+      op.dt2 = v >> 6;
+      op.d2r = v & 0x1F;
+      break;
+    default:  // 0xE0
+      op.d1l = v >> 4;
+      op.rr = v & 15;
+      // D1L 15 stands for 93 dB, one step further than the other 3 dB steps reach.
+      op.sustain = static_cast<uint16_t>((op.d1l == 15 ? 31 : op.d1l) << 5);
+      break;
+  }
+  const Ym2151Channel& owner = chip.ch[reg & 7];
+  op.phase_step = phase_step(owner, op, 0);
+  update_rates(op, owner);
+}
+
+void ym2151_render(Ym2151& chip, int32_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    lfo_step(chip);
+    if (chip.noise_on) noise_step(chip);
+    if (++chip.eg_divider == 3) {
+      chip.eg_divider = 0;
+      envelope_clock(chip);
+    }
+    int32_t left = 0, right = 0;
+    for (int c = 0; c < 8; ++c) {
+      int32_t s = channel_sample(chip, c);
+      if (chip.ch[c].outputs & 1) left += s;
+      if (chip.ch[c].outputs & 2) right += s;
+    }
+    out[2 * i] += left;
+    out[2 * i + 1] += right;
+  }
+}
+
+bool ym2151_silent(const Ym2151& chip) {
+  for (const Ym2151Operator& op : chip.op) {
+    if (op.keyed || op.att < kMaxAtt) return false;
+  }
+  return true;
+}
+
+}  // namespace koru

@@ -89,6 +89,8 @@ void advance() {
     // in the same step are served one after the other, lowest index first.
     q.slot[i] = c > ran ? c - ran : i + 1;
   }
+  // A due host tick waits behind every due slot.
+  if (q.host_tick > 0) q.host_tick = q.host_tick > ran ? q.host_tick - ran : kSlotCount + 1;
   q.cycles_total += ran;
   std::atomic_ref<uint32_t>(q.cycles_since_tick).fetch_add(ran, std::memory_order_relaxed);
   q.cycles_lifetime += ran;
@@ -103,6 +105,11 @@ void pick_next() {
   for (int i = 0; i < kSlotCount; ++i) {
     if (q.slot[i] > 0 && (best < 0 || q.slot[i] < q.slot[best])) best = i;
   }
+  if (q.host_tick > 0 && (best < 0 || q.host_tick < q.slot[best])) {
+    q.run_budget = static_cast<uint32_t>(q.host_tick < 0xFFFFFFFF ? q.host_tick : 0xFFFFFFFF);
+    q.next_slot = kHostTickSlot;
+    return;
+  }
   if (best < 0) {
     q.run_budget = 0xFFFFFFFF;
     return;
@@ -110,6 +117,18 @@ void pick_next() {
   q.run_budget = static_cast<uint32_t>(q.slot[best]);
   q.next_slot = static_cast<uint32_t>(best);
 }
+
+namespace {
+void (*g_host_tick_handler)() = nullptr;
+}
+
+void schedule_host_tick(int64_t delay) {
+  advance();
+  machine.queue.host_tick = delay;
+  pick_next();
+}
+
+void set_host_tick_handler(void (*handler)()) { g_host_tick_handler = handler; }
 
 void reset_slots() {
   for (int i = 0; i < kSlotCount; ++i) {
@@ -120,6 +139,12 @@ void reset_slots() {
 }
 
 void expire() {
+  if (machine.queue.next_slot == kHostTickSlot) {
+    machine.queue.host_tick = 0;
+    pick_next();
+    if (g_host_tick_handler) g_host_tick_handler();
+    return;
+  }
   const SlotEntry& e = kSlotTable[machine.queue.next_slot];
   switch (e.action) {
     case SlotAction::kMfpChannel: raise_mfp_channel(e.arg); return;

@@ -85,7 +85,13 @@ struct EventQueue {
   uint32_t cycle_base;         // cycles per frame in force ("SYNC_BASE", "cycle.base")
   uint32_t target_cycle_base;  // written by the slow tick, taken at every frame start
   uint64_t cycles_lifetime;    // every cycle advanced since the machine record was made
+  // Cycles to the next tick of a host timer that runs on emulated time (pending while
+  // > 0): such ticks fire at their own cycle, inside a slice, like a slot.
+  int64_t host_tick;
 };
+
+// next_slot while the host timer tick is the nearest event.
+inline constexpr uint32_t kHostTickSlot = kSlotCount;
 
 // The real-time pacer's accumulators, in microseconds.
 struct RealTimePacer {
@@ -130,6 +136,10 @@ void advance();
 void pick_next();
 void reset_slots();
 void expire();
+
+// The host timer tick in `delay` cycles (0: none), and what runs when it is due.
+void schedule_host_tick(int64_t delay);
+void set_host_tick_handler(void (*handler)());
 
 // Cycles of `tenths` tenths of a millisecond at the current frame rate.
 inline uint32_t frame_fraction(uint32_t cycle_base, uint32_t tenths) {

@@ -122,7 +122,7 @@ TEST_F(LoopTest, TitleShowsSpeedAndRatesAfter800ms) {
       << host.titles[0];
   EXPECT_EQ(std::sscanf(host.info[0].c_str(), "draw= %d  vsync=%d cycle.base=%d%c", &draw, &vsync, &base, &tail), 3)
       << host.info[0];
-  EXPECT_EQ(base, static_cast<int>(machine.queue.cycle_base));
+  EXPECT_EQ(base, static_cast<int>(host.cycle_base_at_title[0]));
   // The counters restarted at the refresh in pass 9: pass 10 started one frame, and the
   // frames of passes 9 and 10 were drawn after it.
   EXPECT_EQ(machine.vsync_count, 1u);

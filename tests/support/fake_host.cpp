@@ -1,5 +1,7 @@
 #include "support/fake_host.h"
 
+#include "machine/machine_state.h"
+
 namespace koru::test {
 
 bool FakeHost::pump_events() {
@@ -11,6 +13,11 @@ bool FakeHost::pump_events() {
 bool FakeHost::frame_completed() {
   ++frames;
   return stop_after_frames == 0 || frames < stop_after_frames;
+}
+
+void FakeHost::set_title(std::string_view t) {
+  titles.emplace_back(t);
+  cycle_base_at_title.push_back(machine.queue.cycle_base);
 }
 
 void FakeHost::message_box(std::string_view text, std::string_view caption, MessageIcon) {

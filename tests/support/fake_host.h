@@ -31,6 +31,7 @@ class FakeHost : public HostServices {
   std::vector<uint64_t> frames_at_draw;  // value of `frames` at every draw
   std::vector<uint32_t> sleeps;
   std::vector<std::string> titles;
+  std::vector<uint32_t> cycle_base_at_title;  // the machine's cycle_base at every title
   std::string info[5];
   std::vector<std::string> messages;  // "caption|text"
   int panel_refreshes = 0;
@@ -67,7 +68,7 @@ class FakeHost : public HostServices {
   uint64_t performance_frequency() override { return 1000000; }
   bool frame_completed() override;
   void draw_frame() override { frames_at_draw.push_back(frames); }
-  void set_title(std::string_view t) override { titles.emplace_back(t); }
+  void set_title(std::string_view t) override;
   void set_info_text(int line, std::string_view text) override { info[line] = text; }
   void refresh_panel() override { ++panel_refreshes; }
   void message_box(std::string_view text, std::string_view caption, MessageIcon) override;

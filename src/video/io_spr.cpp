@@ -61,7 +61,8 @@ void sprite_write8(uint32_t a, uint32_t v) {
   uint32_t w = word_index(a);
   before_store(w);
   uint16_t& word = spr().mem[w];
-  word = a & 1 ? static_cast<uint16_t>((word & 0xFF00) | (v & 0xFF)) : static_cast<uint16_t>((word & 0x00FF) | (v & 0xFF) << 8);
+  word = a & 1 ? static_cast<uint16_t>((word & 0xFF00) | (v & 0xFF))
+               : static_cast<uint16_t>((word & 0x00FF) | (v & 0xFF) << 8);
   after_store(w);
 }
 void sprite_write16(uint32_t a, uint32_t v) {

@@ -15,10 +15,10 @@ inline constexpr uint32_t kSpriteTableWords = 512;  // 128 entries: X, Y, patter
 // Word indices into the sprite memory.
 inline constexpr uint32_t kBgScrollWord = 0x400;  // 0xEB0800: BG0 X, BG0 Y, BG1 X, BG1 Y
 inline constexpr uint32_t kBgControlWord = 0x404;
-inline constexpr uint32_t kHorizontalOriginWord = 0x406;  // 0xEB080C
-inline constexpr uint32_t kVerticalOriginWord = 0x407;    // 0xEB080E
-inline constexpr uint32_t kResolutionWord = 0x408;        // 0xEB0810
-inline constexpr uint32_t kPcgWord = 0x4000;              // 0xEB8000
+inline constexpr uint32_t kHorizontalOriginWord = 0x406;      // 0xEB080C
+inline constexpr uint32_t kVerticalOriginWord = 0x407;        // 0xEB080E
+inline constexpr uint32_t kResolutionWord = 0x408;            // 0xEB0810
+inline constexpr uint32_t kPcgWord = 0x4000;                  // 0xEB8000
 inline constexpr uint32_t kBgDataWord[2] = {0x6000, 0x7000};  // 0xEBC000, 0xEBE000
 
 struct SpriteSplit {

@@ -46,6 +46,27 @@ TEST(MidiStreamTest, RunningStatusSystemExclusiveAndRealTimeBytes) {
                                       "m B0 07 64", "x F0 01", "m 80 3C 00"}));
 }
 
+TEST(MidiStreamTest, SysexJoinerHandsOverWholeMessages) {
+  SysexJoiner joiner;
+  std::vector<std::vector<uint8_t>> out;
+  auto take = [&](const uint8_t* b, size_t n) { out.emplace_back(b, b + n); };
+  auto feed = [&](std::vector<uint8_t> piece) { joiner.piece(piece.data(), piece.size(), take); };
+  feed({0xF0, 0x43, 0x10});
+  feed({0xFE});  // real-time bytes are not held back
+  feed({0x4C, 0x00});
+  EXPECT_EQ(out, (std::vector<std::vector<uint8_t>>{{0xFE}}));
+  feed({0x00, 0x7E, 0x00, 0xF7});
+  feed({0x90, 0x3C, 0x40});
+  feed({0xF0, 0x7E, 0x7F});  // cut short by the next message
+  feed({0x3E, 0x40});        // data bytes go on with it: still inside
+  feed({0xB0, 0x07, 0x64});
+  EXPECT_EQ(out, (std::vector<std::vector<uint8_t>>{{0xFE},
+                                                    {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7},
+                                                    {0x90, 0x3C, 0x40},
+                                                    {0xF0, 0x7E, 0x7F, 0x3E, 0x40},
+                                                    {0xB0, 0x07, 0x64}}));
+}
+
 TEST(HostMidiTest, PortChoice) {
   const std::vector<std::string> ports = {"Midi Through:Midi Through Port-0 14:0",
                                           "FLUID Synth (42):Synth input port (42:0) 128:0",

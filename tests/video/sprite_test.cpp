@@ -13,12 +13,12 @@ class SpriteTest : public VideoTest {
  protected:
   void SetUp() override {
     VideoTest::SetUp();
-    set_vc(5, 0x40);                  // sprites on, text off
-    bus_write16(0xEB080C, 4);         // R02 + 4: sprite X 16 is the picture's column 0
-    bus_write16(0xEB080E, 0);         // R06
-    bus_write16(0xEB0810, 0x05);      // 512 x 512
-    bus_write16(0xEB0808, 0x0200);    // sprite/BG display on
-    set_palette(256 + 1, kRed);       // block 0, colour 1
+    set_vc(5, 0x40);                    // sprites on, text off
+    bus_write16(0xEB080C, 4);           // R02 + 4: sprite X 16 is the picture's column 0
+    bus_write16(0xEB080E, 0);           // R06
+    bus_write16(0xEB0810, 0x05);        // 512 x 512
+    bus_write16(0xEB0808, 0x0200);      // sprite/BG display on
+    set_palette(256 + 1, kRed);         // block 0, colour 1
     set_palette(256 + 16 + 1, kGreen);  // block 1, colour 1
     // 8 x 8 pattern 4 (the top-left part of 16 x 16 pattern 1): one pixel at (0, 0).
     bus_write16(0xEB8000 + 4 * 32, 0x1000);
@@ -68,7 +68,7 @@ TEST_F(SpriteTest, PriorityWordAndEntryOrder) {
 }
 
 TEST_F(SpriteTest, BgTilesScrollAndPages) {
-  bus_write16(0xEB0810, 0x04);  // 256 wide: 8 x 8 tiles, both BG planes possible
+  bus_write16(0xEB0810, 0x04);                 // 256 wide: 8 x 8 tiles, both BG planes possible
   bus_write16(0xEB8000 + 2 * 32, 0x1000);      // pattern 2: pixel (0, 0)
   bus_write16(0xEB8000 + 3 * 32 + 6, 0x0001);  // pattern 3: pixel (7, 1)
   bus_write16(0xEBC000, 0x0002);               // BG page 0, tile (0, 0): pattern 2
@@ -116,7 +116,7 @@ TEST_F(SpriteTest, BgControlFromARasterLineOn) {
 // on its own lines only.
 TEST_F(SpriteTest, SplitsGiveEachLineItsTable) {
   for (uint32_t r = 0; r < 8; ++r) bus_write16(0xEB8000 + 4 * 32 + 4 * r, 0x1000);  // a column
-  put_sprite(0, 16, 16 + 10, 0x0001, 3);   // row 10: the first table
+  put_sprite(0, 16, 16 + 10, 0x0001, 3);                                            // row 10: the first table
   put_sprite(1, 16 + 20, 16 + 150, 0x0001, 3);
   start_frame();
   sprite_raster_interrupt(100);

@@ -87,9 +87,12 @@ bool HostMidi::open() {
     std::unique_ptr<RtMidiOut> out = new_output();
     if (out) {
       out->setErrorCallback(
-          [](RtMidiError::Type type, const std::string&, void* self) {
-            // Warnings (a message RtMidi found incomplete) change nothing; errors end the output.
-            if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
+          [](RtMidiError::Type type, const std::string& text, void* self) {
+            // Warnings about a message RtMidi found incomplete change nothing (the rest of
+            // a running-status message follows); errors, and a message the sequencer did
+            // not take (which RtMidi reports as a warning), end the output.
+            bool warning = type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING;
+            if (!warning || text.find("error sending") != std::string::npos) {
               static_cast<HostMidi*>(self)->failed_ = true;
             }
           },
@@ -121,25 +124,10 @@ bool HostMidi::send(const uint8_t* bytes, size_t n) {
   return send_port(bytes, n);
 }
 
-// The sequencer takes a system-exclusive message whole: its pieces are gathered up to the
-// end mark (or up to the status byte that cuts it short).
 bool HostMidi::send_port(const uint8_t* bytes, size_t n) {
   try {
-    if (n == 1 && bytes[0] >= 0xF8) {
-      out_->sendMessage(bytes, 1);
-    } else if (bytes[0] == 0xF0 || (!sysex_.empty() && bytes[0] < 0x80)) {
-      sysex_.insert(sysex_.end(), bytes, bytes + n);
-      if (sysex_.back() == 0xF7) {
-        out_->sendMessage(sysex_.data(), sysex_.size());
-        sysex_.clear();
-      }
-    } else {
-      if (!sysex_.empty()) {
-        out_->sendMessage(sysex_.data(), sysex_.size());
-        sysex_.clear();
-      }
-      out_->sendMessage(bytes, n);
-    }
+    // The sequencer takes a system-exclusive message whole.
+    sysex_.piece(bytes, n, [this](const uint8_t* b, size_t len) { out_->sendMessage(b, len); });
   } catch (const RtMidiError&) {
     failed_ = true;
   }

@@ -47,8 +47,8 @@ class HostMidi : public MidiPort {
   std::unique_ptr<RtMidiOut> out_;
   FluidMidi fluid_;
   std::string name_ = "MIDI";
-  std::vector<uint8_t> sysex_;  // a system-exclusive message still coming in pieces
-  bool failed_ = false;         // set by RtMidi's error callback
+  SysexJoiner sysex_;    // a system-exclusive message still coming in pieces
+  bool failed_ = false;  // set by RtMidi's error callback
 };
 
 }  // namespace koru

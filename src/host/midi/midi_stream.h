@@ -32,4 +32,36 @@ class MidiStreamParser {
   std::vector<uint8_t> sysex_;
 };
 
+// For an output that takes a system-exclusive message whole: the pieces the machine sends
+// are gathered up to the end mark, or up to the next message that cuts the system-exclusive
+// message short; everything else passes at once (real-time bytes even between pieces).
+class SysexJoiner {
+ public:
+  // Calls out(bytes, n) for every message that is ready.
+  template <typename Out>
+  void piece(const uint8_t* bytes, size_t n, Out&& out) {
+    if (n == 0) return;
+    if (n == 1 && bytes[0] >= 0xF8) {
+      out(bytes, n);
+    } else if (bytes[0] == 0xF0 || (!pending_.empty() && bytes[0] < 0x80)) {
+      if (bytes[0] == 0xF0) flush(out);
+      pending_.insert(pending_.end(), bytes, bytes + n);
+      if (pending_.back() == 0xF7) flush(out);
+    } else {
+      flush(out);
+      out(bytes, n);
+    }
+  }
+  template <typename Out>
+  void flush(Out&& out) {
+    if (pending_.empty()) return;
+    out(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  void clear() { pending_.clear(); }
+
+ private:
+  std::vector<uint8_t> pending_;
+};
+
 }  // namespace koru

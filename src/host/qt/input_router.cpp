@@ -1,17 +1,20 @@
 #include "host/qt/input_router.h"
 
 #include "host/qt/qt_host.h"
-#include "io/io_joy.h"
+#include "io/io_key.h"
 #include "io/io_mouse.h"
 #include "machine/machine_state.h"
 
 namespace koru {
 
 void route_message(const HostMessage& m) {
+  if (machine.ram == nullptr) return;  // no machine to take it
   switch (m.kind) {
-    case HostMessage::kKeyDown: joy_key_down(m.code); break;
-    case HostMessage::kKeyUp: joy_key_up(m.code); break;
-    case HostMessage::kChar: break;
+    case HostMessage::kKeyDown: key_down(m.code); break;
+    case HostMessage::kKeyUp: key_up(m.code); break;
+    case HostMessage::kChar:
+      if (machine.options.key == 0) key_char(m.code);
+      break;
     case HostMessage::kMouseMove: {
       // Only while the picture is shown at a size the pointer can be mapped back from.
       MouseDisplay d = mouse_display();
@@ -23,7 +26,7 @@ void route_message(const HostMessage& m) {
     case HostMessage::kButtonDown: mouse_button(m.code, true); break;
     case HostMessage::kButtonUp: mouse_button(m.code, false); break;
     case HostMessage::kClickMarker: break;
-    case HostMessage::kFocusLost: break;
+    case HostMessage::kFocusLost: release_all_keys(); break;
   }
 }
 

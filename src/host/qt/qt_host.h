@@ -55,6 +55,7 @@ class QtHost : public HostServices {
   // The input router's queue: the window posts, the loop takes (pump_events).
   void post(const HostMessage& m) { messages_.push_back(m); }
   size_t pending_messages() const { return messages_.size(); }
+  const std::deque<HostMessage>& messages() const { return messages_; }
   KeyLayout key_layout() const { return layout_; }
   void set_key_layout(KeyLayout l) { layout_ = l; }
   // The window was asked to close: true once the program may end.

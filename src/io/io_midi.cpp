@@ -7,6 +7,7 @@
 #include "host/device_host.h"
 #include "host/host.h"
 #include "machine/machine_state.h"
+#include "sound/x68sound.h"
 
 namespace koru {
 namespace {
@@ -114,6 +115,9 @@ void send_byte(uint8_t b) {
     std::memset(&m.out, 0, sizeof m.out);
   }
   if (m.output_state != 1) return;
+  // The sound output catches up to this moment first, so that the built-in synthesiser's
+  // notes start at their own sample in the mix.
+  if (x68sound_started()) x68sound_sync();
   collect(b);
 }
 

@@ -6,6 +6,7 @@
 #include "cpu/memory.h"
 #include "host/host.h"
 #include "io/io_dma.h"
+#include "io/io_midi.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -335,6 +336,8 @@ void render_chunk(int n) {
   }
   s.rendered += static_cast<uint64_t>(n);
   int frames = resampler_run(s.resampler, mix, n, s.out);
+  // The MIDI output's own synthesiser (when no MIDI port is attached) joins the mix.
+  if (frames > 0) midi_mix_audio(s.out, static_cast<size_t>(frames), s.out_rate);
   if (frames > 0 && has_host()) host().audio_frames(s.out, static_cast<size_t>(frames), s.out_rate);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/emulated_timers.h"
@@ -72,6 +73,19 @@ class FakeHost : public HostServices {
   void set_info_text(int line, std::string_view text) override { info[line] = text; }
   void refresh_panel() override { ++panel_refreshes; }
   void message_box(std::string_view text, std::string_view caption, MessageIcon) override;
+  // The write guard: answers taken in order (allow when they run out); every question's
+  // kind and text, and every guarded write as "kind:allowed|refused[:silent]".
+  std::vector<GuardAnswer> guard_answers;
+  std::vector<std::pair<int, std::string>> guard_questions;
+  std::vector<std::string> guarded_writes;
+  GuardAnswer ask_write_guard(int kind, std::string_view text) override {
+    guard_questions.emplace_back(kind, std::string(text));
+    std::size_t n = guard_questions.size() - 1;
+    return n < guard_answers.size() ? guard_answers[n] : GuardAnswer::kAllow;
+  }
+  void guarded_write(int kind, std::string_view, bool allowed, bool asked) override {
+    guarded_writes.push_back(std::to_string(kind) + (allowed ? ":allowed" : ":refused") + (asked ? "" : ":silent"));
+  }
   TimerSource& timers() override { return timer_source; }
   LocalTime local_time() override { return time; }
   KeyboardType keyboard_type() override { return keyboard; }

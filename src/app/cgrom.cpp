@@ -1,11 +1,14 @@
 #include "app/cgrom.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/safe_file.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -51,25 +54,32 @@ bool build_cg_rom(CgRomImage rom, GlyphRasteriser& glyphs, std::string_view face
 
 namespace {
 
-constexpr const char* kBuildNotice =
-    "X68000の cgrom.dat フォントファイルが見つかりません\n"
-    "表示するフォントにWindowsのフォントを使います\n"
-    "準備が出来るまでお待ちください";
+// The notice names the host system whose fonts are used.
+std::string build_notice() {
+  utsname u{};
+  std::string system = ::uname(&u) == 0 && u.sysname[0] ? u.sysname : "Linux";
+  return "X68000の cgrom.dat フォントファイルが見つかりません\n"
+         "表示するフォントに" +
+         system +
+         "のフォントを使います\n"
+         "準備が出来るまでお待ちください";
+}
 
-// Reads a file that must hold exactly one whole image; anything else is not taken.
-bool read_whole_image(std::FILE* f, CgRomImage rom) {
-  std::vector<uint8_t> data(kCgRomSize + 1);
-  std::size_t n = std::fread(data.data(), 1, data.size(), f);
-  if (n != kCgRomSize) return false;
-  std::copy_n(data.begin(), kCgRomSize, rom.begin());
+// A file that holds exactly one whole image; false (the image unchanged) for anything
+// else, with `r` telling what was found.
+bool read_whole_image(const std::string& path, CgRomImage rom, UserFileRead& r) {
+  r = read_user_file(path, kCgRomSize);
+  if (r.status != UserFileRead::kRead || r.size != kCgRomSize) return false;
+  append_log("loading..:" + path);
+  std::copy_n(r.data.begin(), kCgRomSize, rom.begin());
   return true;
 }
 
 // A cache of the wrong length is damaged (it was written whole) and is built again.
 bool load_cache(CgRomImage rom, const ProgramPaths& paths) {
   for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
-    FilePtr f = open_logged(kCgRomCacheName, "rb", *folder);
-    if (f && read_whole_image(f.get(), rom)) return true;
+    UserFileRead r;
+    if (read_whole_image(join_path(*folder, kCgRomCacheName), rom, r)) return true;
   }
   return false;
 }
@@ -82,7 +92,7 @@ bool load_cg_rom_fallback(CgRomImage rom, const ProgramPaths& paths, std::string
   if (load_cache(rom, paths)) return true;
   GlyphRasteriser* glyphs = host.glyph_rasteriser();
   if (!glyphs) return false;
-  host.show_notice(kBuildNotice);
+  host.show_notice(build_notice());
   bool built = build_cg_rom(rom, *glyphs, face);
   host.hide_notice();
   if (!built) return false;
@@ -97,8 +107,19 @@ bool load_cg_rom_fallback() {
 }
 
 bool apply_user_font(CgRomImage rom, std::string_view file) {
-  FilePtr f = open_logged(file, "rb", "");
-  return f && read_whole_image(f.get(), rom);
+  std::string path(file);
+  UserFileRead r;
+  if (read_whole_image(path, rom, r)) return true;
+  if (r.status == UserFileRead::kMissing) {
+    report_file_problem("the font file " + path + " (FONT) does not exist; the CG ROM image is used.");
+  } else if (r.status == UserFileRead::kFailed) {
+    report_file_problem("cannot read the font file " + path + " (FONT): " + r.reason + "; the CG ROM image is used.");
+  } else {
+    report_file_problem("the font file " + path + " (FONT) is " + std::to_string(r.size) +
+                        " bytes: a font file must be " + std::to_string(kCgRomSize) +
+                        " bytes. The CG ROM image is used.");
+  }
+  return false;
 }
 
 void apply_user_font() {

@@ -17,15 +17,23 @@ bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 void remove_quotes(std::string& s) { s.erase(std::remove(s.begin(), s.end(), '"'), s.end()); }
 
+constexpr const char* kImageExtensions[] = {".xdf", ".dim", ".2hd", ".dup", ".hdm"};
+
 // A plain word names a configuration file or a disk image; an image brings its own
-// configuration file of the same name.
+// configuration file of the same name. A name that ends in an image extension is an
+// image even when ".cfg" occurs before it ("game.cfg.xdf"): taken as the configuration
+// file, the image would be overwritten with the settings.
 void take_word(std::string_view word, CommandLine& out) {
   std::string low = lower(word);
-  if (low.find(".cfg") != std::string::npos) {
+  std::string unquoted = low;
+  remove_quotes(unquoted);
+  bool image_name = false;
+  for (const char* ext : kImageExtensions) image_name = image_name || unquoted.ends_with(ext);
+  if (!image_name && low.find(".cfg") != std::string::npos) {
     out.config_name = word;
     return;
   }
-  for (const char* ext : {".xdf", ".dim", ".2hd", ".dup", ".hdm"}) {
+  for (const char* ext : kImageExtensions) {
     std::size_t at = low.find(ext);
     if (at == std::string::npos) continue;
     out.image_name = word;

@@ -5,8 +5,8 @@
 #include "app/cgrom.h"
 #include "app/load_cfg.h"
 #include "base/paths.h"
-#include "base/safe_file.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
 #include "debugger/acc_break.h"
@@ -32,17 +32,27 @@ namespace {
 constexpr uint32_t kDefaultRamSize = 0x400000;
 constexpr const char* kAccessMapName = "access.dat";
 
-// Reads up to `size` bytes of the first of `names` that opens, trying every name in the
-// start folder before the executable folder. A file shorter than the image leaves the rest
-// as it was.
-bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32_t size) {
+// Reads the first of `names` that holds a whole image, trying every name in the start
+// folder before the executable folder. A file that cannot be read or has another size is
+// no image of this ROM: it is reported, and the next name is tried.
+bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32_t size, const char* what) {
   const ProgramPaths& paths = program_paths();
   for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
     for (const char* name : names) {
-      FilePtr f = open_logged(name, "rb", *folder);
-      if (!f) continue;
-      size_t n = std::fread(machine.ram + address, 1, size, f.get());
-      (void)n;
+      std::string path = join_path(*folder, name);
+      UserFileRead r = read_user_file(path, size);
+      if (r.status == UserFileRead::kMissing) continue;
+      if (r.status == UserFileRead::kFailed) {
+        report_file_problem("cannot read " + std::string(what) + " " + path + ": " + r.reason + ".");
+        continue;
+      }
+      if (r.size != size) {
+        report_file_problem(path + " is " + std::to_string(r.size) + " bytes: " + what + " must be " +
+                            std::to_string(size) + " bytes. It is not used.");
+        continue;
+      }
+      append_log("loading..:" + path);
+      std::memcpy(machine.ram + address, r.data.data(), size);
       return true;
     }
   }
@@ -51,17 +61,26 @@ bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32
 
 void failure(const char* text, const char* caption) { host().message_box(text, caption, MessageIcon::kInformation); }
 
+constexpr OwnedFile kAccessMapFile{"the IPL ROM access map", "", sizeof MachineState::rom_access_map};
+
+// A map longer than the ROM is no map KORU wrote: it is not read, and not replaced.
 void load_access_map() {
-  FilePtr f(std::fopen(kAccessMapName, "rb"));
-  if (f) {
-    size_t n = std::fread(machine.rom_access_map, 1, sizeof machine.rom_access_map, f.get());
-    (void)n;
+  UserFileRead r = read_user_file(kAccessMapName, kAccessMapFile.max_size);
+  if (r.status == UserFileRead::kFailed) {
+    report_unreadable(kAccessMapName, kAccessMapFile.what, r.reason);
+  } else if (r.status == UserFileRead::kRead && r.size > kAccessMapFile.max_size) {
+    report_unreadable(kAccessMapName, kAccessMapFile.what,
+                      "it is " + std::to_string(r.size) + " bytes, larger than the map (" +
+                          std::to_string(kAccessMapFile.max_size) + " bytes)");
+  } else if (r.status == UserFileRead::kRead) {
+    std::memcpy(machine.rom_access_map, r.data.data(), r.data.size());
   }
 }
 
 void save_access_map() {
-  write_file_replacing(kAccessMapName, std::string_view(reinterpret_cast<const char*>(machine.rom_access_map),
-                                                        sizeof machine.rom_access_map));
+  save_user_file(kAccessMapName,
+                 std::string_view(reinterpret_cast<const char*>(machine.rom_access_map), sizeof machine.rom_access_map),
+                 kAccessMapFile);
 }
 
 }  // namespace
@@ -84,11 +103,12 @@ int machine_startup() {
   machine.ram = image;
   std::memcpy(machine.ram + kSramBase, sram_copy, kSramSize);
 
-  if (!load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomBase, kIplRomSize)) {
+  if (!load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomBase, kIplRomSize,
+                "an IPL ROM image")) {
     failure("iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n", "KORU initialize 1");
     return -1;
   }
-  if (!load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize) && !load_cg_rom_fallback()) {
+  if (!load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize, "a CG ROM image") && !load_cg_rom_fallback()) {
     failure("cgrom.dat または cg.rom が見つかりません\n", "KORU initialize 2");
     return -1;
   }

@@ -3,10 +3,14 @@
 #include <sys/utsname.h>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "app/cgrom.h"
 #include "app/command_line.h"
+#include "app/load_cfg.h"
 #include "base/paths.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "cpu/mc68_ini.h"
 #include "debugger/debugger.h"
 #include "host/host.h"
@@ -64,6 +68,29 @@ void program_startup(const char* argv0, const std::vector<std::string>& args) {
   set_type_ahead(cmd.type_ahead);
   machine.no_save = cmd.no_save ? 1 : 0;
   append_log("current path:" + paths.start_folder);
+  install_file_messages();
+  remove_interrupted_saves(paths);
+}
+
+void install_file_messages() {
+  set_file_message_sink([](std::string_view text) {
+    if (has_host()) {
+      host().message_box(text, kFileMessageCaption, MessageIcon::kWarning);
+    } else {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+  });
+}
+
+void remove_interrupted_saves(const ProgramPaths& paths) {
+  // What this program writes by rename from a temporary file: the settings (wherever
+  // they are kept), the SRAM, the access map, the register dump and the CG ROM cache.
+  std::filesystem::path config = config_path(paths.config_name, paths);
+  remove_stale_temporaries(config.parent_path().string(), {config.filename().string()});
+  for (const std::string& folder : {std::string("."), paths.start_folder}) {
+    remove_stale_temporaries(folder, {"sram.ram", "access.dat", "register.log", kCgRomCacheName});
+  }
+  remove_stale_temporaries(paths.exe_folder, {kCgRomCacheName});
 }
 
 }  // namespace koru

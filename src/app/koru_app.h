@@ -8,6 +8,7 @@
 namespace koru {
 
 class HostServices;
+struct ProgramPaths;
 
 // Once, before anything else: the dispatch table and the machine record's defaults.
 void program_load(HostServices& host);
@@ -15,5 +16,14 @@ void program_load(HostServices& host);
 // Records where the program runs, logs it, and takes the command line (the arguments after
 // the program name that are the machine's own).
 void program_startup(const char* argv0, const std::vector<std::string>& args);
+
+// The caption of the messages about the user's files.
+inline constexpr const char* kFileMessageCaption = "KORU file";
+// Those messages go to the host's message box (on standard error without a host).
+void install_file_messages();
+
+// Removes what saves interrupted by a crash or a kill left behind: the temporary files
+// beside the settings, the SRAM, the access map, the register dump and the CG ROM cache.
+void remove_interrupted_saves(const ProgramPaths& paths);
 
 }  // namespace koru

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/safe_file.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "host/host.h"
 #include "io/io_joy.h"
 #include "io/io_midi.h"
@@ -186,12 +186,20 @@ bool apply_line(std::string_view line, const ReadContext& ctx) {
   return true;  // no known key: skipped
 }
 
-// Opens a file for reading when its first line marks it as a configuration file.
-FilePtr open_config(const std::string& path) {
-  FilePtr f(std::fopen(path.c_str(), "rb"));
-  if (!f) return nullptr;
+// Far more than every key takes; the rest of a longer file is not read.
+constexpr std::size_t kMostConfigBytes = 1 << 20;
+
+// The text of a configuration file, when its first line marks it as one; the first line
+// has been read. A file that exists but cannot be read is reported and kept from being
+// replaced.
+FilePtr open_config(const std::string& path, std::string& text) {
+  UserFileRead r = read_user_file(path, kMostConfigBytes);
+  if (r.status == UserFileRead::kFailed) report_unreadable(path, "the settings file", r.reason);
+  if (r.status != UserFileRead::kRead || r.data.empty()) return nullptr;
+  text = std::move(r.data);
+  FilePtr f(::fmemopen(text.data(), text.size(), "rb"));
   std::string first;
-  if (!read_line(f.get(), first) || !first.starts_with("KORU")) return nullptr;
+  if (!f || !read_line(f.get(), first) || !first.starts_with(kConfigMarker)) return nullptr;
   return f;
 }
 
@@ -206,7 +214,7 @@ void read_keyboard_type() {
 std::string_view one_line(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
 
 std::string config_text() {
-  std::string out = "KORU option setting.\n101,0,0,0,0,0,0,0\n";
+  std::string out = std::string(kConfigMarker) + " option setting.\n101,0,0,0,0,0,0,0\n";
   for (const Key& key : kKeys) {
     out += key.name;
     if (key.number) {
@@ -235,11 +243,12 @@ void read_config(const ProgramPaths& paths) {
   if (!ctx.command_line_image.empty()) field(machine.floppy[0].image_name).set(ctx.command_line_image);
 
   std::string path = config_path(paths.config_name, paths);
-  FilePtr f = open_config(path);
+  std::string text;
+  FilePtr f = open_config(path, text);
   for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
     if (f) break;
     path = join_path(*folder, kFallbackConfigName);
-    f = open_config(path);
+    f = open_config(path, text);
   }
   if (!f) {  // no configuration file: the defaults stay
     select_fm_backend(machine.options.fm);
@@ -262,7 +271,9 @@ void read_config() { read_config(program_paths()); }
 
 bool write_config(const ProgramPaths& paths) {
   if (machine.no_save) return false;
-  return write_file_replacing(config_path(paths.config_name, paths), config_text());
+  // Only over KORU's own settings file: the name may be any file the user typed.
+  return save_user_file(config_path(paths.config_name, paths), config_text(),
+                        {"the settings", kConfigMarker, kMostConfigBytes});
 }
 
 bool write_config() { return write_config(program_paths()); }

@@ -10,6 +10,8 @@
 namespace koru {
 
 inline constexpr const char* kFallbackConfigName = "KORU_DEF.CFG";
+// The first line of a configuration file begins with it.
+inline constexpr const char* kConfigMarker = "KORU";
 
 // The file a configuration name stands for: an absolute name as it is, any other name in
 // the start folder.
@@ -24,7 +26,8 @@ void read_config(const ProgramPaths& paths);
 void read_config();  // with program_paths()
 
 // Writes every option unless the no-save switch was given. The old file is replaced only
-// by a completely written new one; false when that failed (nothing is reported).
+// by a completely written new one, and only when it is KORU's own settings file (or
+// absent); false when it was not saved (the reason has been reported).
 bool write_config(const ProgramPaths& paths);
 bool write_config();  // with program_paths()
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "machine/io_clock.h"
 #include "machine/machine_state.h"
 
@@ -189,10 +190,8 @@ std::string register_dump_text() {
 }
 
 void write_register_dump() {
-  FilePtr f(std::fopen("register.log", "w"));
-  if (!f) return;
-  std::string text = register_dump_text();
-  std::fwrite(text.data(), 1, text.size(), f.get());
+  // Only over an earlier dump: the first line marks it.
+  save_user_file("register.log", register_dump_text(), {"the register dump", "dump register"});
 }
 
 }  // namespace koru

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "base/startup_log.h"
+#include "base/user_file.h"
 
 namespace koru {
 namespace {
@@ -26,6 +28,7 @@ bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -45,25 +48,39 @@ int create_new_file(const std::string& name) {
 
 }  // namespace
 
-bool write_file_replacing(const std::string& path, std::string_view data) {
+bool write_file_replacing(const std::string& path, std::string_view data, std::string* reason) {
   std::string target = resolve_link(path);
   std::string fresh = target + ".new-" + std::to_string(::getpid());
+  auto fail = [&] {
+    if (reason) *reason = std::strerror(errno);
+    return false;
+  };
   int fd = create_new_file(fresh);
-  if (fd < 0) return false;
+  if (fd < 0) return fail();
   // The replacement keeps the permissions the user gave the old file.
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   bool ok = write_all(fd, data) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(fresh.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(fresh.c_str());
-  return ok;
+  if (!ok) {
+    int error = errno;
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    errno = error;
+    return fail();
+  }
+  if (::close(fd) != 0 || std::rename(fresh.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(fresh.c_str());
+    errno = error;
+    return fail();
+  }
+  return true;
 }
 
 std::string write_writable(std::string_view name, std::string_view data, const ProgramPaths& paths) {
   for (const std::string& folder : {std::string(), paths.start_folder, paths.exe_folder}) {
     std::string path = join_path(folder, name);
-    if (write_file_replacing(path, data)) return path;
+    if (save_user_file(path, data, {"the cache", "", data.size(), true})) return path;
   }
   return {};
 }

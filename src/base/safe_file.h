@@ -11,11 +11,13 @@
 namespace koru {
 
 // False when the new file cannot be created, written or renamed; the old file is then
-// unchanged and no new file is left behind.
-bool write_file_replacing(const std::string& path, std::string_view data);
+// unchanged and no new file is left behind. `reason`, when given, then says why.
+bool write_file_replacing(const std::string& path, std::string_view data, std::string* reason = nullptr);
 
 // Writes name into the first folder that takes it: the current directory, then the
 // start folder, then the executable folder. Returns the path written, empty when none.
+// A file of that name that is not a regular file of at most data's size is not KORU's
+// and is left alone (user_file.h).
 std::string write_writable(std::string_view name, std::string_view data, const ProgramPaths& paths);
 
 }  // namespace koru

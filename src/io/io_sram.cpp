@@ -1,11 +1,12 @@
 #include "io/io_sram.h"
 
-#include "base/safe_file.h"
+#include "base/user_file.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/paths.h"
@@ -86,13 +87,29 @@ void sram_write32(uint32_t a, uint32_t v) {
 
 uint32_t load_sram(uint32_t ram_size) {
   const ProgramPaths& paths = program_paths();
-  FilePtr f = open_logged(kSramFileName, "rb", paths.start_folder);
-  if (!f) f = open_logged(kSramFileName, "rb", paths.exe_folder);
-  if (!f) return ram_size;
+  std::string path = join_path(paths.start_folder, kSramFileName);
+  UserFileRead r = read_user_file(path, kSramSize);
+  if (r.status == UserFileRead::kMissing) {
+    path = join_path(paths.exe_folder, kSramFileName);
+    r = read_user_file(path, kSramSize);
+  }
+  // A file that cannot be read, or is larger than an SRAM image, holds something KORU
+  // does not know: the machine starts with a fresh SRAM, and the file is never replaced.
+  if (r.status == UserFileRead::kFailed) {
+    report_unreadable(path, "the SRAM image", r.reason);
+    return ram_size;
+  }
+  if (r.status == UserFileRead::kMissing) return ram_size;
+  if (r.size > kSramSize) {
+    report_unreadable(path, "the SRAM image",
+                      "it is " + std::to_string(r.size) + " bytes, larger than an SRAM image (" +
+                          std::to_string(kSramSize) + " bytes)");
+    return ram_size;
+  }
+  append_log("loading..:" + path);
   uint8_t* image = host_ptr(kSramBase);
   // A shorter file fills only its length; the rest keeps what the image held.
-  std::fread(image, 1, kSramSize, f.get());
-  f.reset();
+  std::memcpy(image, r.data.data(), r.data.size());
 
   // Offset 12 is the ROM boot address. One inside the SCSI ROM window (0xFCxxxx), which
   // this machine does not serve, is put back to 0x00BFFFFC in the image; the file itself
@@ -107,10 +124,11 @@ uint32_t load_sram(uint32_t ram_size) {
 
 void save_sram() {
   if (!machine.sram.modified) return;
-  // A failed or interrupted write never leaves a damaged "sram.ram"; failures are silent:
-  // the old file stays and this run's changes are lost.
+  // A failed or interrupted write never leaves a damaged "sram.ram"; a failure is
+  // reported, the old file stays and this run's changes are lost.
   const std::string path = join_path(program_paths().start_folder, kSramFileName);
-  write_file_replacing(path, std::string_view(reinterpret_cast<const char*>(host_ptr(kSramBase)), kSramSize));
+  save_user_file(path, std::string_view(reinterpret_cast<const char*>(host_ptr(kSramBase)), kSramSize),
+                 {"the SRAM image", "", kSramSize});
 }
 
 }  // namespace koru

@@ -1,6 +1,7 @@
 #include "app/cgrom.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -284,10 +285,14 @@ TEST_F(CgRomFallbackTest, BuildsWithANoticeAndCachesTheImageForTheNextStart) {
   ASSERT_TRUE(fallback());
   EXPECT_GT(stub.renders, 0);
   ASSERT_EQ(host.notices.size(), 1u);
-  EXPECT_EQ(host.notices[0],
-            "X68000の cgrom.dat フォントファイルが見つかりません\n"
-            "表示するフォントにWindowsのフォントを使います\n"
-            "準備が出来るまでお待ちください");
+  // The notice names this host's system where the original named Windows.
+  utsname u{};
+  ASSERT_EQ(::uname(&u), 0);
+  EXPECT_EQ(host.notices[0], std::string("X68000の cgrom.dat フォントファイルが見つかりません\n"
+                                         "表示するフォントに") +
+                                 u.sysname +
+                                 "のフォントを使います\n"
+                                 "準備が出来るまでお待ちください");
   EXPECT_EQ(host.notices_hidden, 1);
   const Image built = rom;
   EXPECT_TRUE(holds(cache_in(paths.start_folder), built));
@@ -336,7 +341,10 @@ TEST_F(CgRomFallbackTest, CacheIsTakenFromTheStartThenTheExecutableFolderWhenWho
       EXPECT_EQ(stub.renders, 0);
     } else {
       EXPECT_GT(stub.renders, 0);
-      EXPECT_EQ(read_file(cache_in(paths.start_folder)).size(), kCgRomSize);  // a whole cache replaces it
+      // A file longer than the cache is not KORU's: it stays, and the cache goes to the
+      // next folder that takes it.
+      EXPECT_EQ(read_file(cache_in(paths.start_folder)).size(), kCgRomSize + 1);
+      EXPECT_EQ(read_file(cache_in(paths.exe_folder)).size(), kCgRomSize);
     }
   }
 }

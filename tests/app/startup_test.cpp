@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/user_file.h"
 #include "cpu/mc68_exe.h"
 #include "io/io_rtc.h"
 #include "machine/io_emu.h"
@@ -57,13 +58,59 @@ TEST_F(StartupTest, MissingCgRomWithoutAFontIsReported) {
   EXPECT_EQ(host.messages[0], "KORU initialize 2|cgrom.dat または cg.rom が見つかりません\n");
 }
 
-TEST_F(StartupTest, ShorterRomFilesFillOnlyTheirLength) {
-  std::vector<uint8_t> rom = StartFolder::ipl_rom();
-  folder.write("iplrom.dat", rom);
-  folder.write("cgrom.dat", std::vector<uint8_t>(0x100, 0x77));
+// A ROM file of the wrong size, or one that is no file, is refused with a message naming
+// it and the size an image has; the next name is tried, and without a CG ROM the host
+// font's image (here the cache of it) takes its place.
+TEST_F(StartupTest, RomFilesOfTheWrongSizeAreRefused) {
+  struct Case {
+    const char* what;
+    int ipl_size;  // -1: a folder
+    bool boot_rom;
+    int result;
+  } cases[] = {
+      {"empty", 0, false, -1},     {"one byte short", 0x1FFFF, false, -1},       {"one byte long", 0x20001, false, -1},
+      {"a folder", -1, false, -1}, {"a good boot.rom after it", 0x100, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.file("iplrom.dat"));
+    std::filesystem::remove(folder.file("boot.rom"));
+    host.messages.clear();
+    reset_user_files();
+    if (c.ipl_size < 0) {
+      std::filesystem::create_directory(folder.file("iplrom.dat"));
+    } else {
+      folder.write("iplrom.dat", std::vector<uint8_t>(static_cast<size_t>(c.ipl_size), 0x4E));
+    }
+    if (c.boot_rom) folder.write("boot.rom", StartFolder::ipl_rom());
+    folder.write("cgrom.dat", std::vector<uint8_t>(0xC0000));
+    EXPECT_EQ(machine_startup(), c.result);
+    ASSERT_GE(host.messages.size(), 1u);
+    std::string expected = c.ipl_size < 0
+                               ? "cannot read an IPL ROM image " + folder.file("iplrom.dat") + ": it is a folder"
+                               : folder.file("iplrom.dat") + " is " + std::to_string(c.ipl_size) +
+                                     " bytes: an IPL ROM image must be 131072 bytes. It is not used.";
+    EXPECT_NE(host.messages[0].find(expected), std::string::npos) << host.messages[0];
+    if (c.result < 0) {
+      ASSERT_EQ(host.messages.size(), 2u);
+      EXPECT_TRUE(host.messages[1].starts_with("KORU initialize 1|"));
+    } else {
+      EXPECT_EQ(machine.cpu.pc, StartFolder::kEntry);
+    }
+  }
+
+  // A CG ROM one byte short: refused, and the cached host-font image is used instead.
+  host.messages.clear();
+  folder.write("iplrom.dat", StartFolder::ipl_rom());
+  folder.write("cgrom.dat", std::vector<uint8_t>(0xBFFFF, 0x11));
+  folder.write("cgrom.tmp", std::vector<uint8_t>(0xC0000, 0x22));
   ASSERT_EQ(machine_startup(), 0);
-  EXPECT_EQ(machine.ram[0xF000FF], 0x77);
-  EXPECT_EQ(machine.ram[0xF00100], 0x00);
+  EXPECT_EQ(machine.ram[0xF00000], 0x22);
+  EXPECT_EQ(machine.ram[0xFBFFFF], 0x22);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find(folder.file("cgrom.dat") + " is 786431 bytes: a CG ROM image must be 786432 bytes"),
+            std::string::npos)
+      << host.messages[0];
 }
 
 TEST_F(StartupTest, SramDecidesTheMainMemorySize) {

@@ -1,5 +1,7 @@
 #include "io/io_sram.h"
 
+#include "base/user_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -245,10 +247,21 @@ TEST_F(SramTest, LoadReadsAtMostTheSixteenKilobytes) {
   EXPECT_EQ(image()[99], 0x01u);
   EXPECT_EQ(image()[100], 0xAAu);
 
+  // A longer file is no SRAM image KORU wrote: it is not read, and never replaced.
+  std::memset(image(), 0xAA, kSramSize);
   write_file(start_file(), Bytes(kSramSize + 64, 0x02));
   load_sram(0x400000);
-  EXPECT_EQ(image()[kSramSize - 1], 0x02u);
+  EXPECT_EQ(image()[0], 0xAAu);
   EXPECT_EQ(machine.ram[kSramBase + kSramSize], 0u);
+  bus_write8(0xED0000, 0x99);
+  save_sram();
+  EXPECT_EQ(read_file(start_file()), Bytes(kSramSize + 64, 0x02));
+  // Said once, when it was found; the save is refused without another word.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("cannot read the SRAM image " + start_file().string() + ": it is 16448 bytes"),
+            std::string::npos)
+      << host.messages[0];
+  EXPECT_EQ(save_failures(), 1);
 }
 
 TEST_F(SramTest, ScsiRomBootAddressIsPatchedInTheImageOnly) {
@@ -300,7 +313,7 @@ TEST_F(SramTest, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(folder_entries(start_), std::vector<std::string>{kSramFileName});
 }
 
-TEST_F(SramTest, ReadOnlyFolderIsSkippedSilently) {
+TEST_F(SramTest, ReadOnlyFolderIsReported) {
   Bytes old = sram_file(0x400000);
   write_file(start_file(), old);
   bus_write8(0xED0000, 0x99);
@@ -315,7 +328,9 @@ TEST_F(SramTest, ReadOnlyFolderIsSkippedSilently) {
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
       save_sram();
-      _exit(0);
+      bool said =
+          host.messages.size() == 1 && host.messages[0].find("did not save the SRAM image") != std::string::npos;
+      _exit(said && save_failures() == 1 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -324,6 +339,11 @@ TEST_F(SramTest, ReadOnlyFolderIsSkippedSilently) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
   } else {
     save_sram();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("did not save the SRAM image to " + start_file().string() + ": Permission denied"),
+              std::string::npos)
+        << host.messages[0];
+    EXPECT_EQ(save_failures(), 1);
   }
   EXPECT_EQ(read_file(start_file()), old);
   EXPECT_EQ(folder_entries(start_), std::vector<std::string>{kSramFileName});

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/koru_app.h"
 #include "app/load_cfg.h"
+#include "base/user_file.h"
 #include "cpu/mc68_etc.h"
 #include "io/io_key.h"
 #include "machine/machine_state.h"
@@ -35,8 +37,13 @@ class MachineTest : public ::testing::Test {
     set_default_options(machine.options, false);
     apply_settings();
     set_host(&host);
+    reset_user_files();
+    install_file_messages();
   }
-  void TearDown() override { set_host(nullptr); }
+  void TearDown() override {
+    set_host(nullptr);
+    reset_user_files();
+  }
 
   FakeHost host;
 };

@@ -100,6 +100,9 @@ class HostServices {
   // Called after every completed frame; returning false ends the loop after this pass
   // (how the headless runner stops after N frames).
   virtual bool frame_completed() { return true; }
+  // True once a limit on the frames of the run (koru --frames) has been reached: the
+  // commands that run the machine run no further.
+  virtual bool frame_limit_reached() { return false; }
 
   // Sound output: `count` interleaved 16-bit stereo frames (left, right) at `rate` Hz, as
   // the machine produced them in emulated time.

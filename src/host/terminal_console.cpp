@@ -44,6 +44,7 @@ bool TerminalConsole::wait_for_input() {
   for (;;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int r = poll(&p, 1, kIdleMs);
+    if (end_check_ && end_check_()) return false;
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return false;  // a caught Ctrl-C is no end of input
     if (idle_) idle_();
@@ -96,6 +97,7 @@ bool TerminalConsole::read_plain(std::string_view prompt, std::string& line) {
 }
 
 bool TerminalConsole::read_line(std::string_view prompt, std::string& line) {
+  if (end_check_ && end_check_()) return false;
   return interactive_ ? read_edited(prompt, line) : read_plain(prompt, line);
 }
 

@@ -18,6 +18,9 @@ class TerminalConsole : public DebugConsole {
   explicit TerminalConsole(std::function<void()> idle);
   ~TerminalConsole() override;
 
+  // When `check` says so, the input ends (the program is asked to end).
+  void set_end_check(std::function<bool()> check) { end_check_ = std::move(check); }
+
   bool read_line(std::string_view prompt, std::string& line) override;
   void write(std::string_view text) override;
 
@@ -27,6 +30,7 @@ class TerminalConsole : public DebugConsole {
   bool wait_for_input();
 
   std::function<void()> idle_;
+  std::function<bool()> end_check_;
   bool interactive_;
   std::string pending_;  // bytes read from a pipe beyond the current line
   bool end_of_input_ = false;

@@ -15,6 +15,7 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "base/user_file.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
 #ifdef KORU_DESKTOP
@@ -45,24 +46,50 @@ struct RunnerOptions {
   std::vector<std::string> machine_args;  // left for the machine's own command line
 };
 
+// At 55 frames per second about two days of the machine's time: every run ends.
+constexpr uint64_t kMostFrames = 10000000;
+
+// Exit statuses.
+constexpr int kExitDidNotRun = 1;  // the machine did not start
+constexpr int kExitBadArguments = 2;
+constexpr int kExitNotSaved = 3;  // the run ended, but a file could not be saved
+
+// Decimal digits only (no sign, no blanks), 1 to kMostFrames.
+bool parse_frames(const char* text, uint64_t& frames) {
+  uint64_t n = 0;
+  if (*text == '\0') return false;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(*p - '0');
+    if (n > kMostFrames) return false;
+  }
+  if (n == 0) return false;
+  frames = n;
+  return true;
+}
+
 void usage() {
-  std::puts(
+  std::printf(
       "usage: koru [options] [image.xdf | config.cfg]\n"
       "  -c TEXT            type TEXT into the machine once it is up (';' is Enter)\n"
       "  -n                 do not save the configuration at shutdown\n"
       "  -o FILE            use FILE as the configuration file\n"
       "  --headless         run without a window\n"
       "  --debugger         open the debugger on standard input and output, also from a pipe\n"
-      "  --frames N         stop the run after N frames\n"
+      "  --frames N         stop the run after N frames (1 to %llu); under --debugger, g, u\n"
+      "                     and n stop there too\n"
       "  --screenshot FILE  save the screen as a PNG picture when the run ends\n"
-      "  --screenshot-every K  save one every K frames instead (FILE holds %d for the frame)\n"
+      "  --screenshot-every K  save one every K frames instead (FILE holds %%d for the frame)\n"
       "  --register-dump    write register.log at the end of the run\n"
       "  --boot-benchmark   run headless until the operating system's prompt (at most\n"
       "                     --frames N, default 3000) and print the frames and host time\n"
       "  --guard ANSWER     answer the boot-area write guard's question: allow (the default),\n"
       "                     allow-all (and ask no more) or refuse\n"
       "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
-      "  --help             show this text");
+      "  --help             show this text\n"
+      "exit status: 0 done; 1 the machine did not start, or a screenshot or the sound capture\n"
+      "failed; 2 bad arguments; 3 a file could not be saved at the end (the message says which)\n",
+      static_cast<unsigned long long>(kMostFrames));
 }
 
 bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
@@ -79,13 +106,13 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
       out.register_dump = true;
     } else if (arg == "--frames") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "koru: --frames needs a number\n");
+        std::fprintf(stderr, "koru: --frames needs a number of frames, 1 to %llu\n",
+                     static_cast<unsigned long long>(kMostFrames));
         return false;
       }
-      char* end = nullptr;
-      out.frames = std::strtoull(argv[++i], &end, 10);
-      if (!end || *end != '\0' || out.frames == 0) {
-        std::fprintf(stderr, "koru: --frames needs a positive number, not '%s'\n", argv[i]);
+      if (!parse_frames(argv[++i], out.frames)) {
+        std::fprintf(stderr, "koru: --frames takes a number of frames from 1 to %llu, not '%s'\n",
+                     static_cast<unsigned long long>(kMostFrames), argv[i]);
         return false;
       }
     } else if (arg == "--screenshot") {
@@ -146,7 +173,7 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
 int main(int argc, char** argv) {
   using namespace koru;
   RunnerOptions opts;
-  if (!parse_runner_options(argc, argv, opts)) return 2;
+  if (!parse_runner_options(argc, argv, opts)) return kExitBadArguments;
 
 #ifdef KORU_DESKTOP
   // Not asked to run headless, on a host with a display: the program in its window.
@@ -230,5 +257,7 @@ int main(int argc, char** argv) {
       shots_ok = false;
     }
   }
-  return ran && shots_ok ? 0 : 1;
+  host.flush_messages();
+  if (!ran || !shots_ok) return kExitDidNotRun;
+  return save_failures() > 0 ? kExitNotSaved : 0;
 }

@@ -68,6 +68,7 @@ class FakeHost : public HostServices {
   uint64_t performance_counter() override { return now_ms * 1000ull; }
   uint64_t performance_frequency() override { return 1000000; }
   bool frame_completed() override;
+  bool frame_limit_reached() override { return stop_after_frames != 0 && frames >= stop_after_frames; }
   void draw_frame() override { frames_at_draw.push_back(frames); }
   void set_title(std::string_view t) override;
   void set_info_text(int line, std::string_view text) override { info[line] = text; }

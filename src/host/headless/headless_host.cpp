@@ -14,10 +14,12 @@
 namespace koru {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_interrupted = 0;  // Ctrl-C: the run stops
+volatile std::sig_atomic_t g_terminating = 0;  // SIGTERM, SIGHUP: the program ends
 
+// A second signal before the first is served ends the program at once.
 void on_interrupt(int signal) {
-  if (g_interrupted) {
+  if (g_interrupted || g_terminating) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     return;
@@ -25,19 +27,36 @@ void on_interrupt(int signal) {
   g_interrupted = 1;
 }
 
+void on_terminate(int signal) {
+  if (g_terminating) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  g_terminating = 1;
+}
+
+void catch_signal(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void HeadlessHost::catch_interrupts() {
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  catch_signal(SIGINT, on_interrupt);
+  catch_signal(SIGTERM, on_terminate);
+  catch_signal(SIGHUP, on_terminate);
 }
+
+bool HeadlessHost::terminating() { return g_terminating != 0; }
 
 bool HeadlessHost::pump_events() {
   if (loop_started_ == 0) loop_started_ = performance_counter();
-  if (g_interrupted) {
+  if (g_interrupted || g_terminating) {
     g_interrupted = 0;
     main_dialog().stop_request = 1;
   }
@@ -46,6 +65,12 @@ bool HeadlessHost::pump_events() {
 
 // A run starts: a Ctrl-C typed at the debugger's prompt is not meant for it.
 void HeadlessHost::raise_main_window() { g_interrupted = 0; }
+
+void HeadlessHost::enable_console() {
+  console_ = std::make_unique<TerminalConsole>(nullptr);
+  // The program is asked to end: the debugger takes that as the end of its input.
+  console_->set_end_check([] { return g_terminating != 0; });
+}
 
 uint32_t HeadlessHost::millis() {
   using namespace std::chrono;
@@ -56,6 +81,8 @@ uint64_t HeadlessHost::performance_counter() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+bool HeadlessHost::frame_limit_reached() { return frame_limit_ != 0 && frames_completed_ >= frame_limit_; }
 
 bool HeadlessHost::frame_completed() {
   ++frames_completed_;
@@ -82,8 +109,17 @@ void HeadlessHost::take_periodic_screenshot() {
 }
 
 void HeadlessHost::message_box(std::string_view text, std::string_view caption, MessageIcon) {
-  std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
-               text.data());
+  // A message given again and again (a machine that halts at every reset) is printed
+  // once, with the count of its repeats when another message comes or the run ends.
+  std::string message(1, '[');
+  message.append(caption).append("] ").append(text);
+  if (message == last_message_) {
+    ++repeats_;
+    return;
+  }
+  flush_messages();
+  last_message_ = message;
+  std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 GuardAnswer HeadlessHost::ask_write_guard(int, std::string_view text) {
@@ -103,6 +139,16 @@ void HeadlessHost::guarded_write(int kind, std::string_view, bool allowed, bool 
   std::fprintf(stderr, "koru: guarded write to the %s: %s%s\n", what, allowed ? "allowed" : "refused",
                asked ? "" : " without asking");
 }
+
+void HeadlessHost::flush_messages() {
+  if (repeats_ > 0) {
+    std::fprintf(stderr, "(the message above was given %llu more times)\n", static_cast<unsigned long long>(repeats_));
+  }
+  repeats_ = 0;
+  last_message_.clear();
+}
+
+HeadlessHost::~HeadlessHost() { flush_messages(); }
 
 LocalTime HeadlessHost::local_time() {
   std::time_t now = std::time(nullptr);

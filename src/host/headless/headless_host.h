@@ -16,6 +16,8 @@ namespace koru {
 
 class HeadlessHost : public HostServices {
  public:
+  ~HeadlessHost() override;
+
   // Stops the loop after this many completed frames (0 = never).
   void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
   uint64_t frames_completed() const { return frames_completed_; }
@@ -36,9 +38,15 @@ class HeadlessHost : public HostServices {
   const std::string& screenshot_error() const { return shot_error_; }
 
   // Ctrl-C from here on stops the run as the main window's stop does: the debugger gets
-  // its prompt back, a plain run shuts the machine down and saves as usual. A second
-  // Ctrl-C before the first is served ends the program at once.
+  // its prompt back, a plain run shuts the machine down and saves as usual. SIGTERM and
+  // SIGHUP stop the run as well and end the debugger as its input's end does, so the
+  // program always shuts down with the usual saves. A second signal before the first is
+  // served ends the program at once.
   void catch_interrupts();
+  // True once SIGTERM or SIGHUP came.
+  static bool terminating();
+  // Prints the count of a repeated message still pending.
+  void flush_messages();
 
   // Writes the sound output to a WAVE file from here on; false when it cannot be created.
   bool capture_audio(const std::string& path) { return wav_.open(path, 44100); }
@@ -52,6 +60,7 @@ class HeadlessHost : public HostServices {
   uint64_t performance_counter() override;
   uint64_t performance_frequency() override { return 1000000000; }
   bool frame_completed() override;
+  bool frame_limit_reached() override;
   void draw_frame() override;
   void set_title(std::string_view title) override { title_ = title; }
   void set_info_text(int, std::string_view) override {}
@@ -66,7 +75,7 @@ class HeadlessHost : public HostServices {
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;
   // Gives the program the terminal as its debugger console.
-  void enable_console() { console_ = std::make_unique<TerminalConsole>(nullptr); }
+  void enable_console();
   GlyphRasteriser* glyph_rasteriser() override;
   void show_notice(std::string_view text) override;
   // The MIDI board's output: the MIDIPORT sequencer port, or the built-in synthesiser.
@@ -89,6 +98,8 @@ class HeadlessHost : public HostServices {
   std::string shot_error_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made when first asked for
   std::unique_ptr<HostMidi> midi_;
+  std::string last_message_;                // the last message printed
+  uint64_t repeats_ = 0;                    // how often it came again since
 };
 
 }  // namespace koru

@@ -211,7 +211,8 @@ void command_break(std::string_view line) {
       debug_out(" clear access break\n");
       return;
     case 'd': {
-      std::optional<int32_t> n = s.decimal();
+      bool bad = false;
+      std::optional<int32_t> n = decimal_argument(s, bad);
       if (!n) return;
       bus.watch_delay = *n < 1 ? 1u : static_cast<uint32_t>(*n);
       break;
@@ -220,16 +221,29 @@ void command_break(std::string_view line) {
     case 'r':
     case 'w':
     case ' ': {
-      std::optional<uint32_t> st = s.hex();
+      bool bad = false;
+      std::optional<uint32_t> st = address_argument(s, bad);
+      if (bad) return;
       if (!st) {
         if (kind != ' ') return;  // "ba" without a range
         break;
       }
       // Both ends included; a single address watches the word there. The addresses are
-      // the bus's 24 bits, so the end past the last byte still fits.
-      Watch w{1, *st & kAddressMask, (*st & kAddressMask) + 2};
+      // the bus's 24 bits, so the end past the last byte still fits. A reversed range
+      // would never hit: it is refused.
+      Watch w{1, *st, *st + 2};
       if (s.separator(',')) {
-        if (std::optional<uint32_t> ed = s.hex()) w.hi = (*ed & kAddressMask) + 1;
+        std::optional<uint32_t> ed = address_argument(s, bad);
+        if (bad) return;
+        if (!ed) {
+          argument_error("the end of the range is missing");
+          return;
+        }
+        if (*ed < *st) {
+          argument_error("the end is below the start: st,ed with ed not below st");
+          return;
+        }
+        w.hi = *ed + 1;
       }
       if (kind != 'w') set_read_watch(w);
       if (kind != 'r') set_write_watch(w);
@@ -244,24 +258,30 @@ void command_io_log(std::string_view line) {
   CommandScanner s(line, 1);
   if (s.peek() == 's') {
     s.take();
-    std::optional<uint32_t> st = s.hex();
-    if (!st || !s.separator(',')) return;
-    std::optional<uint32_t> ed = s.hex();
+    bool bad = false;
+    std::optional<uint32_t> st = address_argument(s, bad);
+    if (bad || !st || !s.separator(',')) return;
+    std::optional<uint32_t> ed = address_argument(s, bad);
     if (!ed) return;
-    uint32_t low = *st & kAddressMask;
-    uint32_t high = *ed & kAddressMask;
-    if (high < low) low = high = 0;
-    g_io.low = low;
-    g_io.high = high;
-    if (low != 0) debug_printf(" start io log %X..%X\n", low, high);
+    // A reversed range would record nothing: it is refused.
+    if (*ed < *st) {
+      argument_error("the end is below the start: st,ed with ed not below st");
+      return;
+    }
+    g_io.low = *st;
+    g_io.high = *ed;
+    if (*st != 0) debug_printf(" start io log %X..%X\n", *st, *ed);
     return;
   }
   uint32_t lines = kPageLines;
-  if (std::optional<int32_t> n = s.decimal()) {
+  bool bad = false;
+  std::optional<int32_t> n = decimal_argument(s, bad);
+  std::optional<int32_t> m;
+  if (n && s.separator(',')) m = decimal_argument(s, bad);
+  if (bad) return;
+  if (n) {
     g_io_pending = clamp_count(*n, kIoLogSize);
-    if (s.separator(',')) {
-      if (std::optional<int32_t> m = s.decimal()) lines = *m < 1 ? kPageLines : static_cast<uint32_t>(*m);
-    }
+    if (m) lines = *m < 1 ? kPageLines : static_cast<uint32_t>(*m);
   } else if (g_io_pending == 0) {
     g_io_pending = kPageLines;
   }
@@ -275,7 +295,10 @@ void show_history(int32_t count) {
 
 void command_history(std::string_view line) {
   CommandScanner s(line, 1);
-  if (std::optional<int32_t> n = s.decimal()) {
+  bool bad = false;
+  std::optional<int32_t> n = decimal_argument(s, bad);
+  if (bad) return;
+  if (n) {
     show_history(*n);
     return;
   }

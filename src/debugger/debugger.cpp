@@ -1,9 +1,11 @@
 #include "debugger/debugger.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "app/init.h"
 #include "app/koru_dlg.h"
@@ -11,10 +13,13 @@
 #include "app/register_dump.h"
 #include "base/paths.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
+#include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "debugger/acc_break.h"
 #include "debugger/comment_list.h"
 #include "host/host.h"
+#include "machine/io_emu.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -23,6 +28,7 @@ namespace {
 constexpr uint32_t kAddressMask = 0xFFFFFF;
 constexpr uint32_t kAddressLimit = 0x1000000;
 constexpr size_t kMaxLine = 1000;
+constexpr const char* kLogStart = "//START LOG//";
 constexpr uint32_t kDumpDefaultLength = 128;
 constexpr uint32_t kListingLines = 8;
 constexpr uint32_t kMostListingLines = 20;
@@ -42,6 +48,7 @@ constexpr const char* kHelp[] = {
     "ds st,ed (メモリ表示 db/dw/dl 0,ffffff\n",
     "r        (レジスタ表示モード切り替え\n",
     "r rn,num (レジスタの値を変更\n",
+    "         (rn: d0-d7 a0-a7 pc sr ssp usp\n",
     "s st     (step from st \n",
     "s        (step\n",
     "g        (run \n",
@@ -54,6 +61,7 @@ constexpr const char* kHelp[] = {
     "f        (ログファイルモード設定\n",
     "t        (インストラクション実行頻度表示\n",
     "tc       (実行頻度表を初期化する\n",
+    "st,ed    (a range whose end ed is below its start st is an error; addresses are 24 bits\n",
     "\\n       (repeat\n",
 };
 
@@ -83,6 +91,13 @@ int hex_digit(char c) {
   return -1;
 }
 
+std::string quoted(std::string_view w) {
+  std::string q(1, '\'');
+  q.append(w);
+  q += '\'';
+  return q;
+}
+
 void log_only(std::string_view text) {
   if (g.log) std::fwrite(text.data(), 1, text.size(), g.log.get());
 }
@@ -100,38 +115,71 @@ void show_registers() {
   debug_printf(" A[%08X %08X %08X %08X - %08X %08X %08X %08X \n", r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
 }
 
-// "r dN,v", "r aN,v", "r pc,v": true when the line has one of these forms (a register
-// number above 7 changes nothing, but the registers are still shown).
-bool set_register(std::string_view line) {
-  CommandScanner s(line, 1);
-  s.skip_blanks();
-  CpuState& c = machine.cpu;
-  if (s.literal("pc")) {
-    if (!s.separator(',')) return false;
-    std::optional<uint32_t> v = s.hex();
-    if (!v) return false;
-    c.pc = *v;
-    return true;
+// The registers "r rn,v" changes, as the display shows them.
+enum class RegisterKind { kData, kAddress, kPc, kSr, kSsp, kUsp };
+
+struct RegisterName {
+  RegisterKind kind;
+  uint32_t number;
+};
+
+constexpr const char* kRegisterUsage = "usage: r, or r rn,value with rn one of d0-d7 a0-a7 pc sr ssp usp";
+
+std::optional<RegisterName> register_named(std::string_view name) {
+  if (name == "pc") return RegisterName{RegisterKind::kPc, 0};
+  if (name == "sr") return RegisterName{RegisterKind::kSr, 0};
+  if (name == "ssp") return RegisterName{RegisterKind::kSsp, 0};
+  if (name == "usp") return RegisterName{RegisterKind::kUsp, 0};
+  if (name.size() == 2 && (name[0] == 'd' || name[0] == 'a') && name[1] >= '0' && name[1] <= '7') {
+    return RegisterName{name[0] == 'd' ? RegisterKind::kData : RegisterKind::kAddress,
+                        static_cast<uint32_t>(name[1] - '0')};
   }
-  uint32_t base;
-  if (s.literal("d")) {
-    base = 0;
-  } else if (s.literal("a")) {
-    base = 8;
+  return std::nullopt;
+}
+
+// "r rn,v": an unknown register, a missing value or one that is no hexadecimal number
+// of the register's width is an error and changes nothing.
+void set_register(CommandScanner& s) {
+  std::string_view name = s.word();
+  std::optional<RegisterName> r = register_named(name);
+  if (!r) {
+    argument_error(name.empty() ? std::string(kRegisterUsage) : std::string("unknown register ").append(quoted(name)));
+    return;
+  }
+  if (!s.separator(',')) {
+    argument_error(kRegisterUsage);
+    return;
+  }
+  bool bad = false;
+  std::optional<uint32_t> v;
+  if (r->kind == RegisterKind::kPc) {
+    v = address_argument(s, bad);
   } else {
-    return false;
+    v = hex_argument(s, bad, r->kind == RegisterKind::kSr ? 0xFFFF : 0xFFFFFFFF);
   }
-  std::optional<uint32_t> n = s.unsigned_decimal();
-  if (!n || !s.separator(',')) return false;
-  std::optional<uint32_t> v = s.hex();
-  if (!v) return false;
-  if (*n <= 7) c.regs[base + *n] = *v;
-  return true;
+  if (bad) return;
+  if (!v) {
+    argument_error("a value for " + std::string(name) + " is missing");
+    return;
+  }
+  CpuState& c = machine.cpu;
+  bool supervisor = (c.sys & kSrS) != 0;
+  switch (r->kind) {
+    case RegisterKind::kData: c.regs[r->number] = *v; break;
+    case RegisterKind::kAddress: c.regs[8 + r->number] = *v; break;
+    case RegisterKind::kPc: c.pc = *v; break;
+    case RegisterKind::kSr: set_sr(*v); break;  // the stacks switch when S changes
+    case RegisterKind::kSsp: (supervisor ? c.regs[15] : c.ssp) = *v; break;
+    case RegisterKind::kUsp: (supervisor ? c.usp : c.regs[15]) = *v; break;
+  }
+  show_registers();
 }
 
 void command_registers(std::string_view line) {
-  if (set_register(line)) {
-    show_registers();
+  CommandScanner s(line, 1);
+  s.skip_blanks();
+  if (!s.at_end()) {
+    set_register(s);
     return;
   }
   g.register_display = !g.register_display;
@@ -151,7 +199,10 @@ bool stop_requested() { return (run_flags_load() & kRunLeave) != 0; }
 void command_step(std::string_view line) {
   if (line[0] == 's') {
     CommandScanner s(line, 1);
-    if (std::optional<uint32_t> a = s.hex()) machine.cpu.pc = *a & kAddressMask;
+    bool bad = false;
+    std::optional<uint32_t> a = address_argument(s, bad);
+    if (bad) return;
+    if (a) machine.cpu.pc = *a;
   }
   step_once();
   show_history(1);
@@ -161,17 +212,39 @@ void command_step(std::string_view line) {
 
 // Steps until `reached` holds before the next instruction, the stop request is raised or
 // the user stops the machine from the main window.
+// The frame limit of the run (koru --frames): true, after saying so, once it is reached.
+bool frame_limit_reached() {
+  if (!g.host->frame_limit_reached()) return false;
+  debug_out(" frame limit reached: the machine runs no further\n");
+  return true;
+}
+
+// A step that completed a frame: it counts as the loop counts it, so that the frame
+// limit ends these runs too. False when the host wants no further frames.
+bool count_frame() {
+  if (machine.service_request != kServiceFrameDone) return true;
+  machine.service_request = 0;
+  run_flags_clear(kRunService);
+  return g.host->frame_completed();
+}
+
+// Steps until `reached` holds before the next instruction, the stop request is raised,
+// the frame limit is reached or the user stops the machine from the main window.
 template <typename Reached>
 void run_until(Reached reached) {
   HostServices& host = *g.host;
+  if (frame_limit_reached()) return;
   host.raise_main_window();
   main_dialog().stop_request = 0;
   step_once();
-  for (uint32_t steps = 1; !stop_requested() && !reached(); ++steps) {
+  bool frames_left = count_frame();
+  for (uint32_t steps = 1; frames_left && !stop_requested() && !reached(); ++steps) {
     if (steps % kStepsPerPump == 0 && (!host.pump_events() || main_dialog().stop_request != 0)) break;
     step_once();
+    frames_left = count_frame();
   }
   host.focus_console();
+  if (!frames_left) frame_limit_reached();
   if (g.previous_pc) debug_disassemble(*g.previous_pc);
   debug_out("break!\n");
   debug_disassemble(machine.cpu.pc);
@@ -184,17 +257,20 @@ bool at_return() {
 
 void command_until(std::string_view line) {
   CommandScanner s(line, 1);
-  std::optional<uint32_t> target = s.hex();
+  bool bad = false;
+  std::optional<uint32_t> target = address_argument(s, bad);
   if (!target) return;
-  uint32_t address = *target & kAddressMask;
+  uint32_t address = *target;
   run_until([address] { return (machine.cpu.pc & kAddressMask) == address; });
 }
 
 void command_go() {
   HostServices& host = *g.host;
+  if (frame_limit_reached()) return;
   host.raise_main_window();
   emulation_loop(host, 0);
   host.focus_console();
+  frame_limit_reached();
 }
 
 // ---- memory ----
@@ -205,12 +281,19 @@ void command_dump(std::string_view line) {
   if (!s.at_end() && !is_blank(s.peek()) && !is_digit(s.peek())) size = s.take();
   uint32_t start = g.dump_end & kAddressMask;
   uint32_t end;
-  if (std::optional<uint32_t> st = s.hex()) {
-    start = *st & kAddressMask;
+  bool bad = false;
+  if (std::optional<uint32_t> st = address_argument(s, bad)) {
+    start = *st;
     std::optional<uint32_t> ed;
-    if (s.separator(',')) ed = s.hex();
-    end = ed ? *ed & kAddressMask : start + kDumpDefaultLength;
+    if (s.separator(',')) ed = address_argument(s, bad);
+    if (bad) return;
+    if (ed && *ed < start) {
+      argument_error("the end is below the start: st,ed with ed not below st");
+      return;
+    }
+    end = ed ? *ed : start + kDumpDefaultLength;
   } else {
+    if (bad) return;
     end = start + kDumpDefaultLength;
   }
   // The default length stops at the end of the address space.
@@ -245,11 +328,15 @@ void command_listing(std::string_view line) {
   CommandScanner s(line, 1);
   uint32_t start;
   uint32_t lines = kListingLines;
-  std::optional<uint32_t> st = s.hex();
+  bool bad = false;
+  std::optional<uint32_t> st = address_argument(s, bad);
+  if (bad) return;
   if (st) {
-    start = *st & kAddressMask;
+    start = *st;
     if (s.separator(',')) {
-      if (std::optional<uint32_t> n = s.hex()) lines = std::min(*n, kMostListingLines);
+      std::optional<uint32_t> n = hex_argument(s, bad);
+      if (bad) return;
+      if (n) lines = std::min(*n, kMostListingLines);
     }
   } else {
     // A bare "l" again at the same PC continues where the last one ended.
@@ -274,14 +361,22 @@ void command_log() {
     debug_out("LOG FILE <OFF>\n");
     return;
   }
-  FilePtr f(std::fopen("debug.log", "w+"));
+  // A new log replaces only an earlier one (its first line is the start mark).
+  std::string target;
+  std::string reason;
+  FilePtr f;
+  if (may_write_over("debug.log", {"the debugger log", kLogStart}, target, reason)) {
+    f.reset(std::fopen(target.c_str(), "w+"));
+    if (!f) reason = std::strerror(errno);
+  }
   if (!f) {
     debug_out("fail log!\n");
+    debug_out(" debug.log: " + reason + "\n");
     return;
   }
   debug_out("LOG FILE <ON>\n");
   g.log = std::move(f);
-  debug_out("//START LOG//\n");
+  debug_out(std::string(kLogStart) + "\n");
 }
 
 void command_help() {
@@ -433,6 +528,71 @@ std::optional<uint32_t> CommandScanner::unsigned_decimal_here() {
   uint64_t value = 0;
   for (; is_digit(peek()); ++pos_) value = std::min<uint64_t>(value * 10 + (peek() - '0'), 0xFFFFFFFF);
   return static_cast<uint32_t>(value);
+}
+
+std::string_view CommandScanner::word() {
+  skip_blanks();
+  size_t start = pos_;
+  while (!at_end() && !is_blank(line_[pos_]) && line_[pos_] != ',') ++pos_;
+  return line_.substr(start, pos_ - start);
+}
+
+namespace {
+
+// A whole word in hexadecimal, saturating above 36 bits; nullopt when any character is
+// no digit. "0x" alone is the number 0, as the console always took it.
+std::optional<uint64_t> parse_hex(std::string_view w) {
+  if (w.starts_with("0x")) w.remove_prefix(2);
+  uint64_t value = 0;
+  for (char c : w) {
+    int d = hex_digit(c);
+    if (d < 0) return std::nullopt;
+    value = std::min<uint64_t>(value << 4 | static_cast<uint64_t>(d), uint64_t{1} << 36);
+  }
+  return value;
+}
+
+}  // namespace
+
+void argument_error(std::string_view text) {
+  std::string line(1, ' ');
+  line.append(text);
+  line += '\n';
+  debug_out(line);
+}
+
+std::optional<uint32_t> hex_argument(CommandScanner& s, bool& bad, uint64_t most) {
+  std::string_view w = s.word();
+  if (w.empty()) return std::nullopt;
+  std::optional<uint64_t> v = parse_hex(w);
+  if (!v) {
+    argument_error(quoted(w).append(" is not a hexadecimal number"));
+  } else if (*v > most) {
+    char text[64];
+    std::snprintf(text, sizeof text, " is larger than %llX", static_cast<unsigned long long>(most));
+    argument_error(quoted(w).append(text));
+  } else {
+    return static_cast<uint32_t>(std::min<uint64_t>(*v, 0xFFFFFFFF));
+  }
+  bad = true;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> address_argument(CommandScanner& s, bool& bad) {
+  std::optional<uint32_t> v = hex_argument(s, bad);
+  if (v) *v &= kAddressMask;
+  return v;
+}
+
+std::optional<int32_t> decimal_argument(CommandScanner& s, bool& bad) {
+  std::string_view w = s.word();
+  if (w.empty()) return std::nullopt;
+  CommandScanner number(w);
+  std::optional<int32_t> v = number.decimal();
+  if (v && number.at_end()) return v;
+  argument_error(quoted(w).append(" is not a decimal number"));
+  bad = true;
+  return std::nullopt;
 }
 
 bool debugger_running() { return g.running; }

@@ -57,6 +57,8 @@ class CommandScanner {
   std::optional<int32_t> decimal();
   // Blanks, then decimal digits only (no sign).
   std::optional<uint32_t> unsigned_decimal();
+  // Blanks, then the text up to the next blank or ',' (empty at the end or at a ',').
+  std::string_view word();
 
  private:
   std::optional<uint32_t> unsigned_decimal_here();
@@ -64,5 +66,16 @@ class CommandScanner {
   std::string_view line_;
   size_t pos_;
 };
+
+// Arguments of the commands. Each reads the next word: nullopt when there is none, and
+// also when it is no number of the kind, after writing the error and setting `bad` (the
+// command then changes nothing). Hexadecimal numbers may begin with "0x"; values above
+// `most` are errors.
+std::optional<uint32_t> hex_argument(CommandScanner& s, bool& bad, uint64_t most = UINT64_MAX);
+std::optional<int32_t> decimal_argument(CommandScanner& s, bool& bad);
+// An address argument: any hexadecimal number, kept to the bus's 24 bits.
+std::optional<uint32_t> address_argument(CommandScanner& s, bool& bad);
+// Writes an error of a command's arguments.
+void argument_error(std::string_view text);
 
 }  // namespace koru

@@ -688,7 +688,8 @@ std::string line_field(uint32_t address, uint32_t opcode, const std::string& wor
 }  // namespace
 
 uint32_t format_line(uint32_t address, DisasmRoutine routine, std::string& line, const DisasmOptions& opts) {
-  address &= ~1u;
+  // The bus has 24 address lines: a listing past 0xFFFFFF goes on at 0.
+  address &= kAddressMask & ~1u;
   uint32_t opcode = probe_read16(address).value & 0xFFFF;
   DisasmText out;
   out.pc = address + 2;
@@ -702,7 +703,7 @@ uint32_t format_line(uint32_t address, DisasmRoutine routine, std::string& line,
     line += out.comment;
   }
   line += '\n';
-  return next;
+  return next & kAddressMask;
 }
 
 uint32_t disassemble_line(uint32_t address, std::string& line, const DisasmOptions& opts) {

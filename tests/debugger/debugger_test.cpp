@@ -159,6 +159,7 @@ const std::vector<std::string> kHelpLines = {
     "ds st,ed (メモリ表示 db/dw/dl 0,ffffff",
     "r        (レジスタ表示モード切り替え",
     "r rn,num (レジスタの値を変更",
+    "         (rn: d0-d7 a0-a7 pc sr ssp usp",
     "s st     (step from st ",
     "s        (step",
     "g        (run ",
@@ -171,6 +172,7 @@ const std::vector<std::string> kHelpLines = {
     "f        (ログファイルモード設定",
     "t        (インストラクション実行頻度表示",
     "tc       (実行頻度表を初期化する",
+    "st,ed    (a range whose end ed is below its start st is an error; addresses are 24 bits",
     "\\n       (repeat",
 };
 
@@ -227,8 +229,9 @@ TEST_F(DebuggerTest, RegisterDisplayAndChanges) {
   const std::string a_zero = " A[00000000 00000000 00000000 00000000 - 00000000 00000000 00000000 00002000 ";
   const std::vector<std::string> initial = {" PC[00FF0010] SR[2700]     SSP[00002000] USP[00002000]", d_zero, a_zero};
   EXPECT_EQ(r[0], initial);
-  EXPECT_EQ(r[1], initial);  // a register number above 7 changes nothing
-  EXPECT_EQ(r[2], initial);
+  // A register number above 7 is an error and changes nothing.
+  EXPECT_EQ(r[1], (std::vector<std::string>{" unknown register 'd9'"}));
+  EXPECT_EQ(r[2], (std::vector<std::string>{" unknown register 'a8'"}));
   EXPECT_EQ(r[3][1], " D[00000000 00000000 00000000 12345678 - 00000000 00000000 00000000 00000000 ");
   EXPECT_EQ(r[4][2], " A[00000000 00000000 00000FFE 00000000 - 00000000 00000000 00000000 00002000 ");
   EXPECT_EQ(r[5][0], initial[0]);
@@ -317,7 +320,7 @@ TEST_F(DebuggerTest, GoThenEnterStepsOneInstruction) {
   host.stop_after_frames = 2;  // the host stops the loop, like "AC plug"
   auto r = session(kCounter, {"g", ""});
   EXPECT_GE(host.frames, 2u);
-  EXPECT_TRUE(r[0].empty());
+  EXPECT_EQ(r[0], (std::vector<std::string>{" frame limit reached: the machine runs no further"}));
   ASSERT_EQ(r[1].size(), 2u);
   std::string from = r[1][0].substr(5, 7);
   std::string to = r[1][1].substr(0, 7);
@@ -485,10 +488,11 @@ TEST_F(DebuggerTest, IoLogRangeAndDisplay) {
             (std::vector<std::string>{"[ 1] 00FF0016 read.b         " + std::string(value) + " <- [$E88001]  ;MFP"}));
   EXPECT_EQ(r[11],
             (std::vector<std::string>{"[ 0] 00FF001C write.b [$E88003] <- " + std::string(value) + "         ;MFP"}));
-  EXPECT_TRUE(r[12].empty());
+  // A reversed range would record nothing: an error, and the range stays.
+  EXPECT_EQ(r[12], (std::vector<std::string>{" the end is below the start: st,ed with ed not below st"}));
   EXPECT_EQ(io_log().index - before, 3u);  // the palette read once, the MFP twice
-  EXPECT_EQ(io_log().low, 0u);             // an end below the start records nothing
-  EXPECT_EQ(io_log().high, 0u);
+  EXPECT_EQ(io_log().low, 0xE88000u);
+  EXPECT_EQ(io_log().high, 0xE8803Fu);
   machine_reset();
   EXPECT_EQ(io_log().low, 0xE80000u);
   EXPECT_EQ(io_log().high, 0xE9FFFFu);
@@ -541,7 +545,8 @@ TEST_F(DebuggerTest, LogFile) {
   std::filesystem::remove(folder.file("debug.log"));
   std::filesystem::create_directory(folder.file("debug.log"));
   r = session(kCalls, {"f"});
-  EXPECT_EQ(r[0], (std::vector<std::string>{"fail log!"}));
+  EXPECT_EQ(r[0],
+            (std::vector<std::string>{"fail log!", " debug.log: it is a folder, not a file; it is left as it is"}));
 }
 
 TEST_F(DebuggerTest, ArbitraryInputIsSafe) {

@@ -152,7 +152,11 @@ void expire() {
     case SlotAction::kService: post_service(e.arg); return;
     case SlotAction::kFmTimer: fm_timer_overflow(static_cast<int>(e.arg)); return;
     case SlotAction::kAdpcm: x68sound_adpcm_request(); return;
-    case SlotAction::kNone: return;
+    case SlotAction::kNone:
+      // Nothing to do, but the slot must not stay pending: advance() would keep it due
+      // with its tiny countdown, and the queue would serve it again and again.
+      schedule(static_cast<int>(machine.queue.next_slot), 0);
+      return;
   }
 }
 

@@ -98,8 +98,8 @@ class HeadlessHost : public HostServices {
   std::string shot_error_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made when first asked for
   std::unique_ptr<HostMidi> midi_;
-  std::string last_message_;                // the last message printed
-  uint64_t repeats_ = 0;                    // how often it came again since
+  std::string last_message_;  // the last message printed
+  uint64_t repeats_ = 0;      // how often it came again since
 };
 
 }  // namespace koru

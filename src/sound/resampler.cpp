@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <vector>
@@ -22,6 +23,8 @@ double bessel_i0(double x) {
   return sum;
 }
 
+}  // namespace
+
 struct Filter {
   uint32_t out_rate = 0;
   uint32_t up = 0, taps = 0;
@@ -31,6 +34,8 @@ struct Filter {
 // The filter's transition band is centred on the output's Nyquist frequency: what folds
 // back lands above the pass band's edge (18.8 kHz at 44.1 kHz), so the pass band stays clean
 // with a short filter. Kaiser beta 8 gives about 80 dB of stop-band attenuation.
+namespace {
+
 Filter make_filter(uint32_t out_rate, uint32_t up) {
   Filter f;
   f.out_rate = out_rate;
@@ -61,21 +66,21 @@ Filter make_filter(uint32_t out_rate, uint32_t up) {
 }
 
 const Filter& filter_for(uint32_t out_rate, uint32_t up) {
+  // Filters are made once per rate and live as long as the program, so that resamplers
+  // may keep pointers to them.
   static std::mutex lock;
-  static std::vector<Filter> cache;
+  static std::vector<std::unique_ptr<Filter>> cache;
   std::lock_guard<std::mutex> guard(lock);
-  for (const Filter& f : cache) {
-    if (f.out_rate == out_rate) return f;
+  for (const auto& f : cache) {
+    if (f->out_rate == out_rate) return *f;
   }
-  cache.reserve(8);
-  if (cache.size() == cache.capacity()) cache.clear();
-  cache.push_back(make_filter(out_rate, up));
-  return cache.back();
+  cache.push_back(std::make_unique<Filter>(make_filter(out_rate, up)));
+  return *cache.back();
 }
 
 int16_t to_pcm16(float v) {
-  float r = std::nearbyint(v);
-  return static_cast<int16_t>(std::clamp(r, -32768.0f, 32767.0f));
+  float c = std::clamp(v, -32768.0f, 32767.0f);
+  return static_cast<int16_t>(c < 0 ? c - 0.5f : c + 0.5f);
 }
 
 }  // namespace
@@ -87,14 +92,15 @@ void resampler_init(Resampler& r, uint32_t out_rate) {
   r.out_rate = out_rate;
   r.up = out_rate / g;
   r.down = kOpmSampleRate / g;
-  r.taps = filter_for(r.out_rate, r.up).taps;
+  r.filter = &filter_for(r.out_rate, r.up);
+  r.taps = r.filter->taps;
   // Silence before the first input frame, which becomes the centre of the first output.
   r.filled = r.taps / 2 - 1;
   r.position = static_cast<uint64_t>(r.filled) * r.up;
 }
 
 int resampler_run(Resampler& r, const int32_t* in, int n, int16_t* out) {
-  const Filter& f = filter_for(r.out_rate, r.up);
+  const Filter& f = *r.filter;
   const uint32_t taps = f.taps;
   int produced = 0;
   while (n > 0) {

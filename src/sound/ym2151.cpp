@@ -111,6 +111,7 @@ void update_rates(Ym2151Operator& op, const Ym2151Channel& ch) {
 }
 
 void update_channel_pitch(Ym2151& chip, int c) {
+  chip.ch[c].pm_valid = 0;
   for (int s = 0; s < 32; s += 8) {
     Ym2151Operator& op = chip.op[s + c];
     op.phase_step = phase_step(chip.ch[c], op, 0);
@@ -227,8 +228,7 @@ inline uint32_t attenuation(const Ym2151& chip, const Ym2151Channel& ch, const Y
 }
 
 // One operator's output for a phase offset in 1/1024 cycles; +-8168 at full scale.
-inline int32_t wave(uint32_t phase, int32_t offset, uint32_t att) {
-  const Tables& t = tables();
+inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, uint32_t att) {
   uint32_t index = ((phase >> 22) + static_cast<uint32_t>(offset)) & 1023;
   uint32_t quarter = index & 0x100 ? ~index & 0xFF : index & 0xFF;
   uint32_t total = t.logsin[quarter] + (att << 2);
@@ -236,7 +236,7 @@ inline int32_t wave(uint32_t phase, int32_t offset, uint32_t att) {
   return index & 0x200 ? -magnitude : magnitude;
 }
 
-int32_t channel_sample(Ym2151& chip, int c) {
+int32_t channel_sample(Ym2151& chip, const Tables& t, int c) {
   Ym2151Channel& ch = chip.ch[c];
   Ym2151Operator& m1 = chip.op[kM1 + c];
   Ym2151Operator& m2 = chip.op[kM2 + c];
@@ -251,10 +251,18 @@ int32_t channel_sample(Ym2151& chip, int c) {
   uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
   if (ch.pms && chip.lfo_pm) {
     int32_t pm_steps = (chip.lfo_pm * kPmsDepth[ch.pms]) >> 11;
-    m1.phase += phase_step(ch, m1, pm_steps);
-    m2.phase += phase_step(ch, m2, pm_steps);
-    c1.phase += phase_step(ch, c1, pm_steps);
-    c2.phase += phase_step(ch, c2, pm_steps);
+    if (!ch.pm_valid || ch.pm_steps != pm_steps) {
+      ch.pm_step[0] = phase_step(ch, m1, pm_steps);
+      ch.pm_step[1] = phase_step(ch, m2, pm_steps);
+      ch.pm_step[2] = phase_step(ch, c1, pm_steps);
+      ch.pm_step[3] = phase_step(ch, c2, pm_steps);
+      ch.pm_steps = pm_steps;
+      ch.pm_valid = 1;
+    }
+    m1.phase += ch.pm_step[0];
+    m2.phase += ch.pm_step[1];
+    c1.phase += ch.pm_step[2];
+    c2.phase += ch.pm_step[3];
   } else {
     m1.phase += m1.phase_step;
     m2.phase += m2.phase_step;
@@ -263,7 +271,7 @@ int32_t channel_sample(Ym2151& chip, int c) {
   }
 
   int32_t feedback = ch.fb ? (ch.m1_out[0] + ch.m1_out[1]) >> (10 - ch.fb) : 0;
-  int32_t o_m1 = wave(p_m1, feedback, attenuation(chip, ch, m1));
+  int32_t o_m1 = wave(t, p_m1, feedback, attenuation(chip, ch, m1));
   ch.m1_out[1] = ch.m1_out[0];
   ch.m1_out[0] = o_m1;
   const int32_t c1_before = ch.c1_out;
@@ -272,50 +280,50 @@ int32_t channel_sample(Ym2151& chip, int c) {
   uint32_t a_c2 = attenuation(chip, ch, c2);
   auto carrier2 = [&](int32_t mod) {
     if (c == 7 && chip.noise_on) {
-      int32_t magnitude = wave(0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
+      int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
       return chip.noise_lfsr & 1 ? magnitude : -magnitude;
     }
-    return wave(p_c2, mod >> 1, a_c2);
+    return wave(t, p_c2, mod >> 1, a_c2);
   };
   switch (ch.con) {
     case 0:  // M1 -> C1 -> M2 -> C2
-      o_m2 = wave(p_m2, c1_before >> 1, a_m2);
-      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
       out = carrier2(o_m2);
       break;
     case 1:  // (M1 + C1) -> M2 -> C2
-      o_m2 = wave(p_m2, (o_m1 + c1_before) >> 1, a_m2);
-      o_c1 = wave(p_c1, 0, a_c1);
+      o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
+      o_c1 = wave(t, p_c1, 0, a_c1);
       out = carrier2(o_m2);
       break;
     case 2:  // (M1 + (C1 -> M2)) -> C2
-      o_m2 = wave(p_m2, c1_before >> 1, a_m2);
-      o_c1 = wave(p_c1, 0, a_c1);
+      o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+      o_c1 = wave(t, p_c1, 0, a_c1);
       out = carrier2(o_m1 + o_m2);
       break;
     case 3:  // ((M1 -> C1) + M2) -> C2
-      o_m2 = wave(p_m2, 0, a_m2);
-      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      o_m2 = wave(t, p_m2, 0, a_m2);
+      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
       out = carrier2(o_c1 + o_m2);
       break;
     case 4:  // (M1 -> C1) + (M2 -> C2)
-      o_m2 = wave(p_m2, 0, a_m2);
-      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      o_m2 = wave(t, p_m2, 0, a_m2);
+      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
       out = o_c1 + carrier2(o_m2);
       break;
     case 5:  // M1 -> each of C1, M2, C2
-      o_m2 = wave(p_m2, o_m1 >> 1, a_m2);
-      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
+      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
       out = o_c1 + o_m2 + carrier2(o_m1);
       break;
     case 6:  // (M1 -> C1) + M2 + C2
-      o_m2 = wave(p_m2, 0, a_m2);
-      o_c1 = wave(p_c1, o_m1 >> 1, a_c1);
+      o_m2 = wave(t, p_m2, 0, a_m2);
+      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
       out = o_c1 + o_m2 + carrier2(0);
       break;
     default:  // all four
-      o_m2 = wave(p_m2, 0, a_m2);
-      o_c1 = wave(p_c1, 0, a_c1);
+      o_m2 = wave(t, p_m2, 0, a_m2);
+      o_c1 = wave(t, p_c1, 0, a_c1);
       out = o_m1 + o_c1 + o_m2 + carrier2(0);
       break;
   }
@@ -420,12 +428,14 @@ void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
       op.sustain = static_cast<uint16_t>((op.d1l == 15 ? 31 : op.d1l) << 5);
       break;
   }
-  const Ym2151Channel& owner = chip.ch[reg & 7];
+  Ym2151Channel& owner = chip.ch[reg & 7];
+  owner.pm_valid = 0;
   op.phase_step = phase_step(owner, op, 0);
   update_rates(op, owner);
 }
 
 void ym2151_render(Ym2151& chip, int32_t* out, int n) {
+  const Tables& t = tables();
   for (int i = 0; i < n; ++i) {
     lfo_step(chip);
     if (chip.noise_on) noise_step(chip);
@@ -435,7 +445,7 @@ void ym2151_render(Ym2151& chip, int32_t* out, int n) {
     }
     int32_t left = 0, right = 0;
     for (int c = 0; c < 8; ++c) {
-      int32_t s = channel_sample(chip, c);
+      int32_t s = channel_sample(chip, t, c);
       if (chip.ch[c].outputs & 1) left += s;
       if (chip.ch[c].outputs & 2) right += s;
     }

@@ -34,6 +34,11 @@ struct Ym2151Channel {
   uint8_t pms, ams;
   int32_t m1_out[2];  // M1's last two outputs, for its feedback
   int32_t c1_out;     // C1's output of the previous sample (M2 is computed before C1)
+  // The operators' phase steps under the LFO's pitch modulation, kept while the
+  // modulation stays the same (the LFO's output changes far less often than samples).
+  uint8_t pm_valid;
+  int32_t pm_steps;
+  uint32_t pm_step[4];  // M1, M2, C1, C2
 };
 
 struct Ym2151 {

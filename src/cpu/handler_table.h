@@ -82,17 +82,53 @@ constexpr std::array<ModeTable, 16> by_valid_mode_pair(Pick) {
   return handler_table_detail::pair_table<SrcClass, DstClass, Pick>(std::make_index_sequence<16>{});
 }
 
+// ---- cycle costs ----
+
+// The cycle costs of one instruction form: [byte, word, long] with a register operand
+// (Dn or An) and with a memory operand; with plus_ea the memory cost also adds the
+// operand's byte/word EA time (kEaTime, whatever the size). Each family keeps a table of
+// these beside its builder. The costs are the machine's own, flat per form for most.
+struct FormCost {
+  uint8_t reg[3];
+  uint8_t mem[3];
+  bool plus_ea = false;
+};
+
+constexpr int size_index(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
+constexpr bool register_direct(int mode) { return mode == kEaDn || mode == kEaAn; }
+
+// The cost of a form of `size` bytes with its operand in `mode`.
+constexpr uint8_t cost_of(const FormCost& c, int size, int mode) {
+  if (register_direct(mode)) return c.reg[size_index(size)];
+  return static_cast<uint8_t>(c.mem[size_index(size)] + (c.plus_ea ? kEaTime[mode] : 0));
+}
+
+// A table with only the modes of `cls` left.
+constexpr ModeTable restrict_to(uint16_t cls, ModeTable t) {
+  for (int m = 0; m < 16; ++m) {
+    if (!ea_valid(cls, m)) t[m] = nullptr;
+  }
+  return t;
+}
+
+// ---- registration ----
+
+struct NoFill {
+  void operator()(OpRecord&, int) const {}
+};
+
 // Registers handlers[mode] as opcode base | field for every EA field (0-63) whose mode
 // has a handler: the cost from cost_of(mode), ea_reg the register the field names, reg
-// the record's other register.
-template <typename CostOf>
-void register_modes(uint32_t base, const ModeTable& handlers, CostOf cost_of, uint8_t reg = 0) {
+// the record's other register; fill(record, mode) sets what else the handler reads.
+template <typename CostOf, typename Fill = NoFill>
+void register_modes(uint32_t base, const ModeTable& handlers, CostOf cost_of, uint8_t reg = 0, Fill fill = {}) {
   for (uint32_t field = 0; field < 64; ++field) {
     int mode = ea_index(field);
     if (!handlers[mode]) continue;
     OpRecord& r = new_ind(base | field, handlers[mode], static_cast<uint8_t>(cost_of(mode)));
     r.ea_reg = ea_register(field);
     r.reg = reg;
+    fill(r, mode);
   }
 }
 

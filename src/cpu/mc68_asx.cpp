@@ -254,6 +254,26 @@ uint32_t op_chk(const OpRecord& op) {
 
 // ---- builder ----
 
+// The cycle costs of the arithmetic family, by form (see FormCost).
+// clang-format off
+constexpr FormCost kCostToDn            = {{ 4,  4,  6}, { 4,  4,  4}};        // ADD, SUB <ea>,Dn
+constexpr FormCost kCostToEa            = {{ 0,  0,  0}, { 8,  8,  8}};        // ADD, SUB Dn,<ea>
+constexpr FormCost kCostExtended        = {{ 4,  4,  8}, {18, 18, 30}};        // ADDX, SUBX Dy,Dx / -(Ay),-(Ax)
+constexpr FormCost kCostAddress         = {{ 8,  8,  6}, { 8,  8,  8}};        // ADDA, SUBA
+constexpr FormCost kCostCompare         = {{ 4,  4,  6}, { 4,  4,  4}};        // CMP
+constexpr FormCost kCostCompareAddress  = {{ 8,  8,  6}, { 8,  8,  8}};        // CMPA
+constexpr FormCost kCostCompareMemory   = {{ 0,  0,  0}, {12, 12, 20}};        // CMPM
+constexpr FormCost kCostImmediate       = {{ 8,  8, 16}, {12, 12, 20}};        // ADDI, SUBI
+constexpr FormCost kCostCompareImmediate = {{ 8, 14, 14}, {12, 12, 20}};       // CMPI
+constexpr FormCost kCostQuick           = {{ 4,  4,  8}, { 4,  4,  8}};        // ADDQ, SUBQ to data
+constexpr FormCost kCostQuickAddress    = {{ 8,  8,  8}, { 8,  8,  8}};        // ADDQ, SUBQ to An
+constexpr FormCost kCostNegate          = {{ 6,  6,  6}, { 4,  4,  8}, true};  // NEG, NEGX
+constexpr FormCost kCostClear           = {{ 4,  4,  6}, { 8,  8,  8}};        // CLR
+constexpr FormCost kCostTest            = {{ 4,  4,  4}, { 4,  4,  4}};        // TST
+constexpr FormCost kCostTas             = {{ 4,  4,  4}, {10, 10, 10}, true};  // TAS (byte)
+constexpr FormCost kCostChk             = {{10, 10, 10}, {10, 10, 10}, true};  // CHK (word)
+// clang-format on
+
 // Registers `handler` for `opcode` with the register its EA field names, the register of
 // the other field and the cost.
 OpRecord& add_record(uint32_t opcode, OpHandler handler, uint8_t reg_index, uint8_t cost) {
@@ -263,36 +283,31 @@ OpRecord& add_record(uint32_t opcode, OpHandler handler, uint8_t reg_index, uint
   return r;
 }
 
-constexpr bool register_direct(int mode) { return mode == kEaDn || mode == kEaAn; }
-
 // The size field (bits 7-6) of the byte, word and long forms.
 template <int S>
-constexpr uint32_t kSizeField = (S == 1   ? 0u
-                                 : S == 2 ? 1u
-                                          : 2u)
-                                << 6;
+constexpr uint32_t kSizeField = static_cast<uint32_t>(size_index(S)) << 6;
+
+// A byte cannot be read from an address register.
+template <int S>
+constexpr uint16_t kSourceClass = S == 1 ? kClassData : kClassAll;
 
 // ADD, SUB <ea>,Dn (opmode 0ss); Dn,<ea> (opmode 1ss), where the Dn and An modes are
 // ADDX, SUBX Dy,Dx and -(Ay),-(Ax).
 template <bool Sub, int S>
 void build_add_sub_size(uint32_t line) {
-  static constexpr auto kToDn =
-      by_valid_mode < S == 1 ? kClassData : kClassAll > ([](auto m) { return &op_to_dn<Sub, S, m()>; });
+  static constexpr auto kToDn = by_valid_mode<kSourceClass<S>>([](auto m) { return &op_to_dn<Sub, S, m()>; });
   static constexpr auto kToEa = by_valid_mode<kClassMemAlterable>([](auto m) { return &op_to_ea<Sub, S, m()>; });
+  auto to_dn = [](int mode) { return cost_of(kCostToDn, S, mode); };
+  auto to_ea = [](int mode) { return cost_of(kCostToEa, S, mode); };
   for (uint32_t r = 0; r < 8; ++r) {
+    uint32_t base = line | r << 9 | kSizeField<S>;
     uint8_t dn = static_cast<uint8_t>(r);
-    for (uint32_t field = 0; field < 64; ++field) {
-      uint32_t op = line | r << 9 | kSizeField<S> | field;
-      int mode = ea_index(field);
-      if (kToDn[mode]) add_record(op, kToDn[mode], dn, S == 4 && register_direct(mode) ? 6 : 4);
-      op |= 0x0100;
-      if (mode == kEaDn) {
-        add_record(op, handler<&op_extended_register<Sub, S>>(), dn, S == 4 ? 8 : 4);
-      } else if (mode == kEaAn) {
-        add_record(op, handler<&op_extended_memory<Sub, S>>(), static_cast<uint8_t>(8 + r), S == 4 ? 30 : 18);
-      } else if (kToEa[mode]) {
-        add_record(op, kToEa[mode], dn, 8);
-      }
+    register_modes(base, kToDn, to_dn, dn);
+    register_modes(base | 0x0100, kToEa, to_ea, dn);
+    for (uint32_t y = 0; y < 8; ++y) {
+      add_record(base | 0x0100 | y, handler<&op_extended_register<Sub, S>>(), dn, cost_of(kCostExtended, S, kEaDn));
+      add_record(base | 0x0108 | y, handler<&op_extended_memory<Sub, S>>(), static_cast<uint8_t>(8 + r),
+                 cost_of(kCostExtended, S, kEaPreDec));
     }
   }
 }
@@ -302,12 +317,9 @@ void build_address_arith(uint32_t line) {
   static constexpr auto kAddress = by_valid_mode<kClassAll>([](auto m) { return &op_address<Sub, S, m()>; });
   uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
   for (uint32_t an = 0; an < 8; ++an) {
-    for (uint32_t field = 0; field < 64; ++field) {
-      int mode = ea_index(field);
-      if (!kAddress[mode]) continue;
-      uint8_t cost = S == 4 && register_direct(mode) ? 6 : 8;
-      add_record(line | an << 9 | opmode | field, kAddress[mode], static_cast<uint8_t>(8 + an), cost);
-    }
+    register_modes(
+        line | an << 9 | opmode, kAddress, [](int mode) { return cost_of(kCostAddress, S, mode); },
+        static_cast<uint8_t>(8 + an));
   }
 }
 
@@ -322,27 +334,23 @@ void build_add_sub(uint32_t line) {
 
 template <int S>
 void build_compare_size() {
-  static constexpr auto kCompare =
-      by_valid_mode < S == 1 ? kClassData : kClassAll > ([](auto m) { return &op_compare<S, m()>; });
+  static constexpr auto kCompare = by_valid_mode<kSourceClass<S>>([](auto m) { return &op_compare<S, m()>; });
   static constexpr auto kCompareAddress = by_valid_mode<kClassAll>([](auto m) { return &op_compare_address<S, m()>; });
   for (uint32_t r = 0; r < 8; ++r) {
     uint32_t base = 0xB000 | r << 9;
     // CMPM shares the opmodes of EOR: EOR takes every mode but An, CMPM is the An one.
     for (uint32_t ay = 0; ay < 8; ++ay) {
       add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, handler<&op_compare_memory<S>>(),
-                 static_cast<uint8_t>(8 + r), S == 4 ? 20 : 12);
+                 static_cast<uint8_t>(8 + r), cost_of(kCostCompareMemory, S, kEaPostInc));
     }
-    for (uint32_t field = 0; field < 64; ++field) {
-      int mode = ea_index(field);
-      if (kCompare[mode]) {
-        add_record(base | kSizeField<S> | field, kCompare[mode], static_cast<uint8_t>(r),
-                   S == 4 && register_direct(mode) ? 6 : 4);
-      }
-      if (S != 1 && kCompareAddress[mode]) {
-        uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
-        add_record(base | opmode | field, kCompareAddress[mode], static_cast<uint8_t>(8 + r),
-                   S == 4 && register_direct(mode) ? 6 : 8);
-      }
+    register_modes(
+        base | kSizeField<S>, kCompare, [](int mode) { return cost_of(kCostCompare, S, mode); },
+        static_cast<uint8_t>(r));
+    if constexpr (S != 1) {
+      uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
+      register_modes(
+          base | opmode, kCompareAddress, [](int mode) { return cost_of(kCostCompareAddress, S, mode); },
+          static_cast<uint8_t>(8 + r));
     }
   }
 }
@@ -359,16 +367,10 @@ void build_immediate_size() {
   static constexpr auto kAdd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<false, S, m()>; });
   static constexpr auto kSub = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<true, S, m()>; });
   static constexpr auto kCmp = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_compare_immediate<S, m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int mode = ea_index(field);
-    if (!kAdd[mode]) continue;
-    bool dn = mode == kEaDn;
-    uint8_t cost = S == 4 ? (dn ? 16 : 20) : (dn ? 8 : 12);
-    add_record(0x0600 | kSizeField<S> | field, kAdd[mode], 0, cost);
-    add_record(0x0400 | kSizeField<S> | field, kSub[mode], 0, cost);
-    uint8_t compare_cost = S == 1 ? (dn ? 8 : 12) : S == 2 ? (dn ? 14 : 12) : (dn ? 14 : 20);
-    add_record(0x0C00 | kSizeField<S> | field, kCmp[mode], 0, compare_cost);
-  }
+  auto immediate = [](int mode) { return cost_of(kCostImmediate, S, mode); };
+  register_modes(0x0600 | kSizeField<S>, kAdd, immediate);
+  register_modes(0x0400 | kSizeField<S>, kSub, immediate);
+  register_modes(0x0C00 | kSizeField<S>, kCmp, [](int mode) { return cost_of(kCostCompareImmediate, S, mode); });
 }
 
 // ADDQ, SUBQ: 0101 qqq0 ss / 0101 qqq1 ss.
@@ -376,19 +378,16 @@ template <bool Sub, int S>
 void build_quick_size() {
   static constexpr auto kQuick = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_quick<Sub, S, m()>; });
   for (uint32_t q = 0; q < 8; ++q) {
-    for (uint32_t field = 0; field < 64; ++field) {
-      uint32_t op = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S> | field;
-      int mode = ea_index(field);
-      OpRecord* r = nullptr;
-      if (mode == kEaAn) {
-        if (S == 1) continue;  // no byte operation on an address register
-        r = &add_record(op, handler<&op_quick_address<Sub>>(), 0, 8);
-      } else if (kQuick[mode]) {
-        r = &add_record(op, kQuick[mode], 0, S == 4 ? 8 : 4);
-      } else {
-        continue;
+    uint32_t base = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S>;
+    int32_t data = q == 0 ? 8 : static_cast<int32_t>(q);
+    register_modes(
+        base, kQuick, [](int mode) { return cost_of(kCostQuick, S, mode); }, 0,
+        [data](OpRecord& r, int) { r.data = data; });
+    if constexpr (S != 1) {  // no byte operation on an address register
+      for (uint32_t an = 0; an < 8; ++an) {
+        add_record(base | 0x08 | an, handler<&op_quick_address<Sub>>(), 0, cost_of(kCostQuickAddress, S, kEaAn)).data =
+            data;
       }
-      r->data = q == 0 ? 8 : static_cast<int32_t>(q);
     }
   }
 }
@@ -407,17 +406,11 @@ void build_single_operand_size() {
   static constexpr auto kClr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_clr<S, m()>; });
   static constexpr auto kNeg = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_neg<S, m()>; });
   static constexpr auto kTst = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tst<S, m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int mode = ea_index(field);
-    if (!kNeg[mode]) continue;
-    uint32_t op = kSizeField<S> | field;
-    bool dn = mode == kEaDn;
-    uint8_t negate_cost = static_cast<uint8_t>(dn ? 6 : (S == 4 ? 8 : 4) + kEaTime[mode]);
-    add_record(0x4000 | op, kNegx[mode], 0, negate_cost);
-    add_record(0x4400 | op, kNeg[mode], 0, negate_cost);
-    add_record(0x4200 | op, kClr[mode], 0, dn ? (S == 4 ? 6 : 4) : 8);
-    add_record(0x4A00 | op, kTst[mode], 0, 4);
-  }
+  auto negate = [](int mode) { return cost_of(kCostNegate, S, mode); };
+  register_modes(0x4000 | kSizeField<S>, kNegx, negate);
+  register_modes(0x4400 | kSizeField<S>, kNeg, negate);
+  register_modes(0x4200 | kSizeField<S>, kClr, [](int mode) { return cost_of(kCostClear, S, mode); });
+  register_modes(0x4A00 | kSizeField<S>, kTst, [](int mode) { return cost_of(kCostTest, S, mode); });
 }
 
 void build_single_operand() {
@@ -425,23 +418,15 @@ void build_single_operand() {
   build_single_operand_size<2>();
   build_single_operand_size<4>();
   static constexpr auto kTas = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tas<m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int mode = ea_index(field);
-    if (!kTas[mode]) continue;
-    add_record(0x4AC0 | field, kTas[mode], 0, static_cast<uint8_t>(mode == kEaDn ? 4 : 10 + kEaTime[mode]));
-  }
+  register_modes(0x4AC0, kTas, [](int mode) { return cost_of(kCostTas, 1, mode); });
 }
 
 // CHK <ea>,Dn: 0100 RRR1 10, data sources.
 void build_chk() {
   static constexpr auto kChk = by_valid_mode<kClassData>([](auto m) { return &op_chk<m()>; });
   for (uint32_t dn = 0; dn < 8; ++dn) {
-    for (uint32_t field = 0; field < 64; ++field) {
-      int mode = ea_index(field);
-      if (!kChk[mode]) continue;
-      add_record(0x4180 | dn << 9 | field, kChk[mode], static_cast<uint8_t>(dn),
-                 static_cast<uint8_t>(10 + kEaTime[mode]));
-    }
+    register_modes(
+        0x4180 | dn << 9, kChk, [](int mode) { return cost_of(kCostChk, 2, mode); }, static_cast<uint8_t>(dn));
   }
 }
 

@@ -59,40 +59,41 @@ constexpr std::array<ModeTable, 4> bit_family() {
           bit_handlers<kBset, Imm>()};
 }
 
-// Costs by operation (BTST, BCHG, BCLR, BSET): data register target, and the base that
-// the EA time is added to for a memory target.
-constexpr uint8_t kCostRegDn[4] = {6, 8, 10, 8};
-constexpr uint8_t kCostRegEa[4] = {4, 8, 8, 8};
-constexpr uint8_t kCostImmDn[4] = {10, 12, 14, 12};
-constexpr uint8_t kCostImmEa[4] = {8, 12, 12, 12};
-
-template <bool Imm>
-void register_bit(uint32_t opcode, const std::array<ModeTable, 4>& handlers) {
-  uint32_t kind = (opcode >> 6) & 3;
-  uint32_t field = opcode & 0x3F;
-  int mode = ea_index(field);
-  uint16_t valid = kind == kBtst ? kClassData : kClassDataAlterable;
-  // BTST #n,#imm does not exist: the immediate form has only one immediate word.
-  if (!ea_valid(valid, mode) || (Imm && mode == kEaImm)) return;
-  const uint8_t* cost_dn = Imm ? kCostImmDn : kCostRegDn;
-  const uint8_t* cost_ea = Imm ? kCostImmEa : kCostRegEa;
-  uint8_t cost = mode == kEaDn ? cost_dn[kind] : static_cast<uint8_t>(cost_ea[kind] + ea_time(1, mode));
-  OpRecord& r = new_ind(opcode, handlers[kind][mode], cost);
-  r.ea_reg = ea_register(field);
-  r.reg = static_cast<uint8_t>((opcode >> 9) & 7);
-}
+// The cycle costs of the family by operation (BTST, BCHG, BCLR, BSET), with the bit number
+// in a register and in an immediate word: a data register target (see FormCost), and a
+// memory target's base, to which the EA time is added.
+// clang-format off
+constexpr FormCost kCostRegister[4]  = {{{ 6,  6,  6}, { 4,  4,  4}, true},
+                                        {{ 8,  8,  8}, { 8,  8,  8}, true},
+                                        {{10, 10, 10}, { 8,  8,  8}, true},
+                                        {{ 8,  8,  8}, { 8,  8,  8}, true}};
+constexpr FormCost kCostImmediate[4] = {{{10, 10, 10}, { 8,  8,  8}, true},
+                                        {{12, 12, 12}, {12, 12, 12}, true},
+                                        {{14, 14, 14}, {12, 12, 12}, true},
+                                        {{12, 12, 12}, {12, 12, 12}, true}};
+// clang-format on
 
 }  // namespace
 
 void build_bit() {
   static constexpr auto kRegister = bit_family<false>();
-  static constexpr auto kImmediate = bit_family<true>();
-  // 0000 RRR1 ttMMMrrr; mode 001 there is MOVEP.
-  for (uint32_t dn = 0; dn < 8; ++dn) {
-    for (uint32_t low = 0; low < 0x100; ++low) register_bit<false>(dn << 9 | 0x0100 | low, kRegister);
+  // BTST #n,#imm does not exist: the immediate form has only one immediate word.
+  static constexpr auto kImmediate = [] {
+    auto t = bit_family<true>();
+    for (ModeTable& modes : t) modes[kEaImm] = nullptr;
+    return t;
+  }();
+  for (uint32_t kind = 0; kind < 4; ++kind) {
+    // 0000 RRR1 ttMMMrrr; mode 001 there is MOVEP.
+    for (uint32_t dn = 0; dn < 8; ++dn) {
+      register_modes(
+          dn << 9 | 0x0100 | kind << 6, kRegister[kind],
+          [kind](int mode) { return cost_of(kCostRegister[kind], 1, mode); }, static_cast<uint8_t>(dn));
+    }
+    // 0000 1000 ttMMMrrr
+    register_modes(0x0800 | kind << 6, kImmediate[kind],
+                   [kind](int mode) { return cost_of(kCostImmediate[kind], 1, mode); });
   }
-  // 0000 1000 ttMMMrrr
-  for (uint32_t low = 0; low < 0x100; ++low) register_bit<true>(0x0800 | low, kImmediate);
 }
 
 }  // namespace koru

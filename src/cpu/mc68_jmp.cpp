@@ -145,18 +145,6 @@ uint32_t op_bcc_word(const OpRecord&) {
   }
 }
 
-void build_branches() {
-  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc()>>(); });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc()>>(); });
-  for (uint32_t op = 0x6000; op < 0x7000; ++op) {
-    uint32_t cc = (op >> 8) & 15;
-    uint32_t disp = op & 0xFF;
-    OpRecord& r = new_ind(op, disp == 0 ? kWord[cc] : kShort[cc], disp == 0 ? 12 : 8);
-    r.data = static_cast<int8_t>(disp);
-    r.aux = static_cast<uint8_t>(cc);
-  }
-}
-
 // ---- DBcc ----
 // Record: reg the counter Dn, aux the condition code.
 
@@ -181,17 +169,6 @@ uint32_t op_dbcc(const OpRecord& op) {
   return 10;
 }
 
-void build_dbcc() {
-  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc()>>(); });
-  for (uint32_t cc = 0; cc < 16; ++cc) {
-    for (uint32_t n = 0; n < 8; ++n) {
-      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], 10);
-      r.reg = static_cast<uint8_t>(n);
-      r.aux = static_cast<uint8_t>(cc);
-    }
-  }
-}
-
 // ---- Scc ----
 // Record: ea_reg the destination register, aux the condition code, cost 4 + EA time.
 
@@ -199,21 +176,6 @@ template <int Cc, int M>
 uint32_t op_scc(const OpRecord& op) {
   ea::write<M, 1>(op.ea_reg, condition<Cc>(machine.cpu.ccr) ? 0xFF : 0x00);
   return op.cost;
-}
-
-void build_scc() {
-  static constexpr auto kScc = by_condition<ModeTable>([](auto cc) {
-    return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_scc<decltype(cc)::value, m()>; });
-  });
-  for (uint32_t cc = 0; cc < 16; ++cc) {
-    for (uint32_t field = 0; field < 64; ++field) {
-      int mode = ea_index(field);
-      if (!ea_valid(kClassDataAlterable, mode)) continue;
-      OpRecord& r = new_ind(0x50C0 | cc << 8 | field, kScc[cc][mode], static_cast<uint8_t>(4 + ea_time(1, mode)));
-      r.ea_reg = ea_register(field);
-      r.aux = static_cast<uint8_t>(cc);
-    }
-  }
 }
 
 // ---- JMP, JSR ----
@@ -233,21 +195,6 @@ uint32_t op_jsr(const OpRecord& op) {
   push_long(machine.cpu.pc);
   load_pc(target);
   return op.cost;
-}
-
-// Costs by mode index: (An), d16(An), d8(An,Xn), abs.W, abs.L, d16(PC), d8(PC,Xn).
-constexpr uint8_t kJmpCost[kEaModeCount] = {0, 0, 8, 0, 0, 10, 14, 10, 4, 12, 10, 0};
-constexpr uint8_t kJsrCost[kEaModeCount] = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0};
-
-void build_jumps() {
-  static constexpr auto kJmp = by_valid_mode<kClassControl>([](auto m) { return &op_jmp<m()>; });
-  static constexpr auto kJsr = by_valid_mode<kClassControl>([](auto m) { return &op_jsr<m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int mode = ea_index(field);
-    if (!ea_valid(kClassControl, mode)) continue;
-    new_ind(0x4EC0 | field, kJmp[mode], kJmpCost[mode]).ea_reg = ea_register(field);
-    new_ind(0x4E80 | field, kJsr[mode], kJsrCost[mode]).ea_reg = ea_register(field);
-  }
 }
 
 // ---- returns ----
@@ -312,15 +259,77 @@ uint32_t op_stop(const OpRecord& op) {
   return op.cost;
 }
 
+// ---- builders ----
+
+// The cycle costs of the control family as the records hold them. The branch and DBcc
+// handlers return the cost of the way they took themselves (taken, not taken, counter
+// expired); Scc adds the byte EA time; TRAP's cost comes with its exception.
+// clang-format off
+constexpr uint8_t kCostBranchShort = 8;                                             // Bcc.S, BRA.S, BSR.S
+constexpr uint8_t kCostBranchWord = 12;                                             // Bcc.W, BRA.W, BSR.W
+constexpr uint8_t kCostDbcc = 10;
+constexpr uint8_t kCostScc = 4;                                                     // + EA time
+constexpr uint8_t kCostJmp[kEaModeCount] = {0, 0,  8, 0, 0, 10, 14, 10,  4, 12, 10, 0};  // control modes
+constexpr uint8_t kCostJsr[kEaModeCount] = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0};  // control modes
+constexpr uint8_t kCostReset = 132;
+constexpr uint8_t kCostNop = 4;
+constexpr uint8_t kCostStop = 4;
+constexpr uint8_t kCostRte = 20;
+constexpr uint8_t kCostRts = 16;
+constexpr uint8_t kCostTrapv = 4;
+constexpr uint8_t kCostRtr = 20;
+// clang-format on
+
+void build_branches() {
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc()>>(); });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc()>>(); });
+  for (uint32_t op = 0x6000; op < 0x7000; ++op) {
+    uint32_t cc = (op >> 8) & 15;
+    uint32_t disp = op & 0xFF;
+    OpRecord& r = new_ind(op, disp == 0 ? kWord[cc] : kShort[cc], disp == 0 ? kCostBranchWord : kCostBranchShort);
+    r.data = static_cast<int8_t>(disp);
+    r.aux = static_cast<uint8_t>(cc);
+  }
+}
+
+void build_dbcc() {
+  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc()>>(); });
+  for (uint32_t cc = 0; cc < 16; ++cc) {
+    for (uint32_t n = 0; n < 8; ++n) {
+      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], kCostDbcc);
+      r.reg = static_cast<uint8_t>(n);
+      r.aux = static_cast<uint8_t>(cc);
+    }
+  }
+}
+
+void build_scc() {
+  static constexpr auto kScc = by_condition<ModeTable>([](auto cc) {
+    return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_scc<decltype(cc)::value, m()>; });
+  });
+  for (uint32_t cc = 0; cc < 16; ++cc) {
+    register_modes(
+        0x50C0 | cc << 8, kScc[cc], [](int mode) { return kCostScc + ea_time(1, mode); }, 0,
+        [cc](OpRecord& r, int) { r.aux = static_cast<uint8_t>(cc); });
+  }
+}
+
+void build_jumps() {
+  static constexpr auto kJmp = by_valid_mode<kClassControl>([](auto m) { return &op_jmp<m()>; });
+  static constexpr auto kJsr = by_valid_mode<kClassControl>([](auto m) { return &op_jsr<m()>; });
+  register_modes(0x4EC0, kJmp, [](int mode) { return kCostJmp[mode]; });
+  register_modes(0x4E80, kJsr, [](int mode) { return kCostJsr[mode]; });
+}
+
 void build_system() {
   for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, handler<&op_trap>()).data = static_cast<int32_t>(n);
-  new_ind(0x4E70, handler<&op_reset>(), 132);
-  new_ind(0x4E71, handler<&op_nop>(), 4);
-  new_ind(0x4E72, handler<&op_stop>(), 4);
-  new_ind(0x4E73, handler<&op_rte>(), 20);
-  new_ind(0x4E75, handler<&op_rts>(), 16);
-  new_ind(0x4E76, handler<&op_trapv>(), 4);
-  new_ind(0x4E77, handler<&op_rtr>(), 20);
+  new_ind(0x4E70, handler<&op_reset>(), kCostReset);
+  new_ind(0x4E71, handler<&op_nop>(), kCostNop);
+  new_ind(0x4E72, handler<&op_stop>(), kCostStop);
+  new_ind(0x4E73, handler<&op_rte>(), kCostRte);
+  new_ind(0x4E75, handler<&op_rts>(), kCostRts);
+  new_ind(0x4E76, handler<&op_trapv>(), kCostTrapv);
+  new_ind(0x4E77, handler<&op_rtr>(), kCostRtr);
 }
 
 }  // namespace

@@ -206,60 +206,58 @@ constexpr auto kImmediate = by_size([](auto s) {
 constexpr auto kNot = by_size(
     [](auto s) { return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_not<decltype(s)::value, m()>; }); });
 
+// The cycle costs of the logic family, by form (see FormCost).
+// clang-format off
+constexpr FormCost kCostImmediate    = {{ 8,  8, 16}, {16, 16, 16}};        // ORI, ANDI
+constexpr FormCost kCostEorImmediate = {{ 8,  8, 16}, {12, 12, 12}};        // EORI
+constexpr FormCost kCostToDn         = {{ 4,  4,  6}, { 4,  4,  4}};        // OR, AND <ea>,Dn
+constexpr FormCost kCostToEa         = {{ 0,  0,  0}, { 8,  8,  8}};        // OR, AND Dn,<ea>
+constexpr FormCost kCostEor          = {{ 8,  8, 12}, { 8,  8, 16}, true};  // EOR Dn,<ea>
+constexpr FormCost kCostNot          = {{ 4,  4,  6}, { 8,  8,  8}};        // NOT
+constexpr FormCost kCostNbcd         = {{ 6,  6,  6}, { 8,  8,  8}, true};  // NBCD (byte)
+constexpr FormCost kCostDecimal      = {{ 6,  6,  6}, {18, 18, 18}};        // ABCD, SBCD Dy,Dx / -(Ay),-(Ax)
+constexpr uint8_t kCostStatusForm = 20;                                     // ORI, ANDI, EORI to CCR and SR
+// clang-format on
+
+// The size in bytes of size field `ss` (0 byte, 1 word, 2 long).
+constexpr int size_of(uint32_t ss) { return 1 << ss; }
+
 // ORI, ANDI, EORI: 0000 0000/0010/1010 ss MMMrrr; the #imm field selects the CCR (.B)
 // and SR (.W) forms.
 template <typename Op>
 void build_immediate(uint32_t base, bool eor) {
+  const FormCost& cost = eor ? kCostEorImmediate : kCostImmediate;
   for (uint32_t ss = 0; ss < 3; ++ss) {
-    for (uint32_t field = 0; field < 64; ++field) {
-      int mode = ea_index(field);
-      if (!ea_valid(kClassDataAlterable, mode)) continue;
-      uint8_t cost;
-      if (eor) {
-        cost = mode == kEaDn ? (ss == kLong ? 16 : 8) : 12;
-      } else {
-        cost = ss == kLong ? 16 : mode == kEaDn ? 8 : 16;
-      }
-      OpRecord& r = new_ind(base | ss << 6 | field, kImmediate<Op>[ss][mode], cost);
-      r.ea_reg = ea_register(field);
-    }
+    register_modes(base | ss << 6, kImmediate<Op>[ss], [&](int mode) { return cost_of(cost, size_of(ss), mode); });
   }
-  new_ind(base | 0x003C, handler<&op_logic_ccr<Op>>(), 20);
-  new_ind(base | 0x007C, handler<&op_logic_sr<Op>>(), 20);
+  new_ind(base | 0x003C, handler<&op_logic_ccr<Op>>(), kCostStatusForm);
+  new_ind(base | 0x007C, handler<&op_logic_sr<Op>>(), kCostStatusForm);
 }
 
 // OR (line 1000) and AND (line 1100): RRR0 ss <ea>,Dn and RRR1 ss Dn,<ea>. Size 11 is
 // multiply or divide; Dn,<ea> with mode 000 or 001 is the decimal instruction or EXG.
 template <typename Op, typename DecimalOp>
 void build_line(uint32_t line) {
-  for (uint32_t op = line; op < line + 0x1000; ++op) {
-    uint32_t ss = (op >> 6) & 3;
-    if (ss == 3) continue;
-    uint32_t field = op & 0x3F;
-    int mode = ea_index(field);
-    bool to_ea = op & 0x100;
-    if (!ea_valid(to_ea ? kClassMemAlterable : kClassData, mode)) continue;
-    OpHandler handler;
-    uint8_t cost;
-    if (to_ea) {
-      handler = kToEa<Op>[ss][mode];
-      cost = 8;
-    } else {
-      handler = kToDn<Op>[ss][mode];
-      cost = ss == kLong && mode == kEaDn ? 6 : 4;
+  for (uint32_t r = 0; r < 8; ++r) {
+    for (uint32_t ss = 0; ss < 3; ++ss) {
+      uint32_t base = line | r << 9 | ss << 6;
+      auto reg = static_cast<uint8_t>(r);
+      register_modes(
+          base, kToDn<Op>[ss], [ss](int mode) { return cost_of(kCostToDn, size_of(ss), mode); }, reg);
+      register_modes(
+          base | 0x0100, restrict_to(kClassMemAlterable, kToEa<Op>[ss]),
+          [ss](int mode) { return cost_of(kCostToEa, size_of(ss), mode); }, reg);
     }
-    OpRecord& r = new_ind(op, handler, cost);
-    r.ea_reg = ea_register(field);
-    r.reg = static_cast<uint8_t>((op >> 9) & 7);
   }
   // ABCD, SBCD: RRR1 0000 mrrr, Dy,Dx (m = 0) or -(Ay),-(Ax) (m = 1).
   for (uint32_t x = 0; x < 8; ++x) {
     for (uint32_t y = 0; y < 8; ++y) {
       uint32_t op = line | x << 9 | 0x100 | y;
-      OpRecord& rr = new_ind(op, handler<&op_decimal<DecimalOp, kEaDn>>(), 6);
+      OpRecord& rr = new_ind(op, handler<&op_decimal<DecimalOp, kEaDn>>(), cost_of(kCostDecimal, 1, kEaDn));
       rr.reg = static_cast<uint8_t>(x);
       rr.ea_reg = static_cast<uint8_t>(y);
-      OpRecord& mm = new_ind(op | 0x8, handler<&op_decimal<DecimalOp, kEaPreDec>>(), 18);
+      OpRecord& mm =
+          new_ind(op | 0x8, handler<&op_decimal<DecimalOp, kEaPreDec>>(), cost_of(kCostDecimal, 1, kEaPreDec));
       mm.reg = static_cast<uint8_t>(8 + x);
       mm.ea_reg = static_cast<uint8_t>(8 + y);
     }
@@ -268,47 +266,26 @@ void build_line(uint32_t line) {
 
 // EOR Dn,<ea>: 1011 RRR1 ss MMMrrr (mode 001 is CMPM, RRR0 is CMP).
 void build_eor() {
-  for (uint32_t op = 0xB100; op < 0xC000; ++op) {
-    uint32_t ss = (op >> 6) & 3;
-    if (!(op & 0x100) || ss == 3) continue;
-    uint32_t field = op & 0x3F;
-    int mode = ea_index(field);
-    if (!ea_valid(kClassDataAlterable, mode)) continue;
-    uint8_t cost;
-    if (mode == kEaDn) {
-      cost = ss == kLong ? 12 : 8;
-    } else {
-      cost = static_cast<uint8_t>((ss == kLong ? 16 : 8) + ea_time(1, mode));
+  for (uint32_t r = 0; r < 8; ++r) {
+    for (uint32_t ss = 0; ss < 3; ++ss) {
+      register_modes(
+          0xB100 | r << 9 | ss << 6, kToEa<EorOp>[ss], [ss](int mode) { return cost_of(kCostEor, size_of(ss), mode); },
+          static_cast<uint8_t>(r));
     }
-    OpRecord& r = new_ind(op, kToEa<EorOp>[ss][mode], cost);
-    r.ea_reg = ea_register(field);
-    r.reg = static_cast<uint8_t>((op >> 9) & 7);
   }
 }
 
 // NOT: 0100 0110 ss MMMrrr (size 11 is MOVE to SR).
 void build_not() {
   for (uint32_t ss = 0; ss < 3; ++ss) {
-    for (uint32_t field = 0; field < 64; ++field) {
-      int mode = ea_index(field);
-      if (!ea_valid(kClassDataAlterable, mode)) continue;
-      uint8_t cost = mode != kEaDn ? 8 : ss == kLong ? 6 : 4;
-      OpRecord& r = new_ind(0x4600 | ss << 6 | field, kNot[ss][mode], cost);
-      r.ea_reg = ea_register(field);
-    }
+    register_modes(0x4600 | ss << 6, kNot[ss], [ss](int mode) { return cost_of(kCostNot, size_of(ss), mode); });
   }
 }
 
 // NBCD: 0100 1000 00 MMMrrr.
 void build_nbcd() {
   static constexpr auto kNbcd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_nbcd<m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int mode = ea_index(field);
-    if (!ea_valid(kClassDataAlterable, mode)) continue;
-    uint8_t cost = static_cast<uint8_t>(mode == kEaDn ? 6 : 8 + ea_time(1, mode));
-    OpRecord& r = new_ind(0x4800 | field, kNbcd[mode], cost);
-    r.ea_reg = ea_register(field);
-  }
+  register_modes(0x4800, kNbcd, [](int mode) { return cost_of(kCostNbcd, 1, mode); });
 }
 
 }  // namespace

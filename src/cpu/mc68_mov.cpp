@@ -294,29 +294,52 @@ uint32_t op_unlk(const OpRecord& op) {
 
 // ---- builders ----
 
+// The cycle costs of the movement family. MOVE and MOVEA add their operands' EA times
+// (ea_time, by size) to kCostMove; the status moves are forms (see FormCost); MOVEM is
+// flat, whatever the number of registers; LEA goes by mode and PEA adds to it.
+// clang-format off
+constexpr uint8_t kCostMove = 4;                                        // MOVE, MOVEA, + EA times
+constexpr uint8_t kCostMoveq = 4;
+constexpr FormCost kCostFromSr = {{ 6,  6,  6}, { 8,  8,  8}, true};   // MOVE from SR
+constexpr FormCost kCostToSr   = {{12, 12, 12}, {12, 12, 12}, true};   // MOVE to CCR, MOVE to SR
+constexpr uint8_t kCostMoveUsp = 4;
+constexpr uint8_t kCostMovemToPreDec[2] = {16, 40};                     // MOVEM.W, .L to -(An)
+constexpr uint8_t kCostMovemFromPostInc = 40;                           // MOVEM (An)+ to registers
+constexpr uint8_t kCostMovemControl = 36;                               // MOVEM with a control mode
+constexpr uint8_t kCostMovep[2] = {16, 20};                             // MOVEP.W, MOVEP.L
+constexpr uint8_t kCostLea[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};  // control modes
+constexpr uint8_t kCostPeaMore = 10;                                    // PEA: LEA's cost and this
+constexpr uint8_t kCostExg = 6;
+constexpr uint8_t kCostSwap = 4;
+constexpr uint8_t kCostExt = 4;
+constexpr uint8_t kCostLink = 16;
+constexpr uint8_t kCostUnlk = 12;
+// clang-format on
+
+// A byte cannot be read from an address register.
+template <int S>
+constexpr uint16_t kSourceClass = S == 1 ? kClassData : kClassAll;
+
+// MOVE and MOVEA: 00ss RRR MMM mmm rrr, the destination fields being register, mode.
 template <int S>
 void build_move_size(uint32_t size_bits) {
-  static constexpr auto kMove = by_valid_mode_pair < S == 1 ? kClassData : kClassAll,
-                        kClassDataAlterable > ([](auto src, auto dst) { return &op_move<S, src(), dst()>; });
+  static constexpr auto kMove = by_valid_mode_pair<kClassDataAlterable, kSourceClass<S>>(
+      [](auto dst, auto src) { return &op_move<S, src(), dst()>; });
   static constexpr auto kMovea = by_valid_mode<kClassAll>([](auto src) { return &op_movea<S, src()>; });
-  for (uint32_t op = size_bits << 12; op < ((size_bits + 1) << 12); ++op) {
-    int src = ea_index(op & 0x3F);
-    int dst = ea_index((op >> 6) & 7, (op >> 9) & 7);  // destination fields are register, mode
-    // A byte cannot be read from an address register.
-    if (!ea_valid(S == 1 ? kClassData : kClassAll, src)) continue;
-    uint8_t src_reg = ea_register(op & 0x3F);
-    uint8_t dst_reg = ea_register(((op >> 3) & 0x38) | ((op >> 9) & 7));
+  for (uint32_t dst_field = 0; dst_field < 64; ++dst_field) {
+    uint32_t mode = dst_field >> 3, reg = dst_field & 7;
+    uint32_t base = size_bits << 12 | reg << 9 | mode << 6;
+    int dst = ea_index(mode, reg);
+    uint8_t dst_reg = ea_register(dst_field);
     if (dst == kEaAn) {
-      if (S == 1) continue;
-      OpRecord& r = new_ind(op, kMovea[src], static_cast<uint8_t>(4 + ea_time(S, src)));
-      r.ea_reg = src_reg;
-      r.reg = dst_reg;
+      if constexpr (S != 1) {
+        register_modes(
+            base, kMovea, [](int src) { return kCostMove + ea_time(S, src); }, dst_reg);
+      }
       continue;
     }
-    if (!ea_valid(kClassDataAlterable, dst)) continue;
-    OpRecord& r = new_ind(op, kMove[src][dst], static_cast<uint8_t>(4 + ea_time(S, src) + ea_time(S, dst)));
-    r.ea_reg = src_reg;
-    r.reg = dst_reg;
+    register_modes(
+        base, kMove[dst], [dst](int src) { return kCostMove + ea_time(S, src) + ea_time(S, dst); }, dst_reg);
   }
 }
 
@@ -324,7 +347,7 @@ void build_moveq() {
   for (uint32_t op = 0x7000; op < 0x8000; ++op) {
     if (op & 0x0100) continue;
     int32_t value = static_cast<int8_t>(op & 0xFF);
-    OpRecord& r = new_ind(op, handler<&op_moveq>(), 4);
+    OpRecord& r = new_ind(op, handler<&op_moveq>(), kCostMoveq);
     r.reg = static_cast<uint8_t>((op >> 9) & 7);
     r.data = value;
     r.aux = static_cast<uint8_t>(value < 0 ? kSrN : value == 0 ? kSrZ : 0);
@@ -336,56 +359,39 @@ void build_status_moves() {
   static constexpr auto kFromSr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_move_from_sr<m()>; });
   static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) { return &op_move_to_ccr<m()>; });
   static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) { return &op_move_to_sr<m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int m = ea_index(field);
-    uint8_t reg = ea_register(field);
-    if (ea_valid(kClassDataAlterable, m)) {
-      uint8_t cost = m == kEaDn ? 6 : static_cast<uint8_t>(8 + ea_time(2, m));
-      new_ind(0x40C0 | field, kFromSr[m], cost).ea_reg = reg;
-    }
-    if (ea_valid(kClassData, m)) {
-      uint8_t cost = static_cast<uint8_t>(12 + ea_time(2, m));
-      new_ind(0x44C0 | field, kToCcr[m], cost).ea_reg = reg;
-      new_ind(0x46C0 | field, kToSr[m], cost).ea_reg = reg;
-    }
-  }
+  auto to_sr = [](int m) { return cost_of(kCostToSr, 2, m); };
+  register_modes(0x40C0, kFromSr, [](int m) { return cost_of(kCostFromSr, 2, m); });
+  register_modes(0x44C0, kToCcr, to_sr);
+  register_modes(0x46C0, kToSr, to_sr);
   for (uint32_t n = 0; n < 8; ++n) {
-    new_ind(0x4E60 | n, handler<&op_move_usp<true>>(), 4).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E68 | n, handler<&op_move_usp<false>>(), 4).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E60 | n, handler<&op_move_usp<true>>(), kCostMoveUsp).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E68 | n, handler<&op_move_usp<false>>(), kCostMoveUsp).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 
-// Flat costs, whatever the number of registers.
+// MOVEM: registers to -(An) or a control mode, and (An)+ or a control mode to registers.
 template <int S>
 void build_movem_size(uint32_t size_bit) {
-  static constexpr auto kToControl = by_valid_mode<kClassControl>([](auto m) { return &op_movem_to_control<S, m()>; });
+  static constexpr ModeTable kToMemory = [] {
+    ModeTable t = by_valid_mode<kClassControl>([](auto m) { return &op_movem_to_control<S, m()>; });
+    t[kEaPreDec] = handler<&op_movem_to_predec<S>>();
+    return t;
+  }();
   static constexpr auto kToRegisters =
       by_valid_mode<kClassControl | 1u << kEaPostInc>([](auto m) { return &op_movem_to_registers<S, m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int m = ea_index(field);
-    uint8_t reg = ea_register(field);
-    uint32_t to_memory = 0x4880 | size_bit << 6 | field;
-    uint32_t to_registers = 0x4C80 | size_bit << 6 | field;
-    if (m == kEaPreDec) {
-      new_ind(to_memory, handler<&op_movem_to_predec<S>>(), S == 2 ? 16 : 40).ea_reg = reg;
-    } else if (ea_valid(kClassControl, m)) {
-      new_ind(to_memory, kToControl[m], 36).ea_reg = reg;
-    }
-    if (m == kEaPostInc) {
-      new_ind(to_registers, kToRegisters[m], 40).ea_reg = reg;
-    } else if (ea_valid(kClassControl, m)) {
-      new_ind(to_registers, kToRegisters[m], 36).ea_reg = reg;
-    }
-  }
+  register_modes(0x4880 | size_bit << 6, kToMemory,
+                 [](int m) { return m == kEaPreDec ? kCostMovemToPreDec[S / 4] : kCostMovemControl; });
+  register_modes(0x4C80 | size_bit << 6, kToRegisters,
+                 [](int m) { return m == kEaPostInc ? kCostMovemFromPostInc : kCostMovemControl; });
 }
 
 void build_movep() {
   static constexpr OpHandler kHandlers[4] = {handler<&op_movep_to_register<2>>(), handler<&op_movep_to_register<4>>(),
                                              handler<&op_movep_to_memory<2>>(), handler<&op_movep_to_memory<4>>()};
   for (uint32_t dx = 0; dx < 8; ++dx) {
-    for (uint32_t form = 0; form < 4; ++form) {
+    for (uint32_t form = 0; form < 4; ++form) {  // bit 6 of the opcode: long
       for (uint32_t ay = 0; ay < 8; ++ay) {
-        OpRecord& r = new_ind(0x0108 | dx << 9 | form << 6 | ay, kHandlers[form], (form & 1) ? 20 : 16);
+        OpRecord& r = new_ind(0x0108 | dx << 9 | form << 6 | ay, kHandlers[form], kCostMovep[form & 1]);
         r.ea_reg = static_cast<uint8_t>(8 + ay);
         r.reg = static_cast<uint8_t>(dx);
       }
@@ -393,23 +399,14 @@ void build_movep() {
   }
 }
 
-// LEA costs by mode (only the control modes are set).
-inline constexpr uint8_t kLeaCost[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
-
 void build_lea_pea() {
   static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) { return &op_lea<m()>; });
   static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) { return &op_pea<m()>; });
-  for (uint32_t field = 0; field < 64; ++field) {
-    int m = ea_index(field);
-    if (!ea_valid(kClassControl, m)) continue;
-    uint8_t reg = ea_register(field);
-    for (uint32_t an = 0; an < 8; ++an) {
-      OpRecord& r = new_ind(0x41C0 | an << 9 | field, kLea[m], kLeaCost[m]);
-      r.ea_reg = reg;
-      r.reg = static_cast<uint8_t>(8 + an);
-    }
-    new_ind(0x4840 | field, kPea[m], static_cast<uint8_t>(kLeaCost[m] + 10)).ea_reg = reg;
+  for (uint32_t an = 0; an < 8; ++an) {
+    register_modes(
+        0x41C0 | an << 9, kLea, [](int m) { return kCostLea[m]; }, static_cast<uint8_t>(8 + an));
   }
+  register_modes(0x4840, kPea, [](int m) { return kCostLea[m] + kCostPeaMore; });
 }
 
 void build_exg() {
@@ -422,7 +419,7 @@ void build_exg() {
   for (const Form& f : kForms) {
     for (uint32_t rx = 0; rx < 8; ++rx) {
       for (uint32_t ry = 0; ry < 8; ++ry) {
-        OpRecord& r = new_ind(f.base | rx << 9 | ry, handler<&op_exg>(), 6);
+        OpRecord& r = new_ind(f.base | rx << 9 | ry, handler<&op_exg>(), kCostExg);
         r.reg = static_cast<uint8_t>(f.x_bank + rx);
         r.ea_reg = static_cast<uint8_t>(f.y_bank + ry);
       }
@@ -432,11 +429,11 @@ void build_exg() {
 
 void build_register_ops() {
   for (uint8_t n = 0; n < 8; ++n) {
-    new_ind(0x4840 | n, handler<&op_swap>(), 4).reg = n;
-    new_ind(0x4880 | n, handler<&op_ext<2>>(), 4).reg = n;
-    new_ind(0x48C0 | n, handler<&op_ext<4>>(), 4).reg = n;
-    new_ind(0x4E50 | n, handler<&op_link>(), 16).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E58 | n, handler<&op_unlk>(), 12).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4840 | n, handler<&op_swap>(), kCostSwap).reg = n;
+    new_ind(0x4880 | n, handler<&op_ext<2>>(), kCostExt).reg = n;
+    new_ind(0x48C0 | n, handler<&op_ext<4>>(), kCostExt).reg = n;
+    new_ind(0x4E50 | n, handler<&op_link>(), kCostLink).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E58 | n, handler<&op_unlk>(), kCostUnlk).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 

@@ -70,25 +70,25 @@ constexpr ModeTable muldiv_handlers() {
 void register_muldiv(uint32_t line, const ModeTable (&handlers)[2], const uint8_t (&cost)[2]) {
   for (uint32_t dn = 0; dn < 8; ++dn) {
     for (uint32_t sign = 0; sign < 2; ++sign) {
-      for (uint32_t field = 0; field < 64; ++field) {
-        int mode = ea_index(field);
-        if (!ea_valid(kClassData, mode)) continue;
-        OpRecord& r = new_ind(line | dn << 9 | sign << 8 | 0xC0 | field, handlers[sign][mode], cost[sign]);
-        r.ea_reg = ea_register(field);
-        r.reg = static_cast<uint8_t>(dn);
-      }
+      register_modes(
+          line | dn << 9 | sign << 8 | 0xC0, handlers[sign], [&cost, sign](int) { return cost[sign]; },
+          static_cast<uint8_t>(dn));
     }
   }
 }
 
 }  // namespace
 
+// The cycle costs of the family, [unsigned, signed]: flat, though the 68000's own times
+// vary with the operands.
+constexpr uint8_t kCostMultiply[2] = {70, 70};  // MULU, MULS
+constexpr uint8_t kCostDivide[2] = {140, 158};  // DIVU, DIVS
+
 void build_multiply() {
   static constexpr ModeTable kMultiply[2] = {muldiv_handlers<kMulu>(), muldiv_handlers<kMuls>()};
   static constexpr ModeTable kDivide[2] = {muldiv_handlers<kDivu>(), muldiv_handlers<kDivs>()};
-  // Flat costs: the 68000's own times vary with the operands.
-  register_muldiv(0xC000, kMultiply, {70, 70});
-  register_muldiv(0x8000, kDivide, {140, 158});
+  register_muldiv(0xC000, kMultiply, kCostMultiply);
+  register_muldiv(0x8000, kDivide, kCostDivide);
 }
 
 }  // namespace koru

@@ -85,6 +85,13 @@ constexpr ModeTable memory_forms() {
   return by_valid_mode<kClassMemAlterable>([](auto m) { return &op_shift_memory<Op, m()>; });
 }
 
+// The cycle costs of the family: a register form costs its base, and with an immediate
+// count 2 more per bit (with the count in a register, the base alone); a memory form
+// shifts one word by one bit and costs its base and the EA time.
+constexpr uint8_t kCostRegisterBase[3] = {6, 6, 8};  // byte, word, long
+constexpr uint8_t kCostPerBit = 2;
+constexpr uint8_t kCostMemoryBase = 8;
+
 // Registers the opcodes of one instruction pair, `type` being its two-bit code (AS 0,
 // LS 1, ROX 2, RO 3): register forms 1110 ccc d ss i tt rrr, memory forms 1110 0tt d 11 MMMrrr.
 template <typename Right, typename Left>
@@ -98,15 +105,15 @@ void build_pair(uint32_t type) {
       // With bit 11 set these are no 68000 instructions.
       if ((op & 0x0800) || ((op >> 9) & 3) != type) continue;
       int mode = ea_index(op & 0x3F);
-      if (!ea_valid(kClassMemAlterable, mode)) continue;
-      OpRecord& r = new_ind(op, kMemory[left][mode], static_cast<uint8_t>(8 + ea_time(2, mode)));
+      if (!kMemory[left][mode]) continue;
+      OpRecord& r = new_ind(op, kMemory[left][mode], static_cast<uint8_t>(kCostMemoryBase + ea_time(2, mode)));
       r.ea_reg = ea_register(op & 0x3F);
       continue;
     }
     if (((op >> 3) & 3) != type) continue;
     uint32_t by_register = (op >> 5) & 1;
     uint32_t field = (op >> 9) & 7;
-    uint8_t base = size == 2 ? 8 : 6;
+    uint8_t base = kCostRegisterBase[size];
     OpRecord& r = new_ind(op, kRegister[left][size][by_register], base);
     r.ea_reg = static_cast<uint8_t>(op & 7);
     if (by_register) {
@@ -114,7 +121,7 @@ void build_pair(uint32_t type) {
     } else {
       uint32_t count = field == 0 ? 8 : field;  // an immediate count of 0 means 8
       r.data = static_cast<int32_t>(count);
-      r.cost = static_cast<uint8_t>(base + 2 * count);
+      r.cost = static_cast<uint8_t>(base + kCostPerBit * count);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "host/qt/info_windows.h"
 #include "host/qt/input_router.h"
 #include "host/qt/koru_window.h"
+#include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
 #include "machine/machine_state.h"
 #include "video/video_output.h"
@@ -193,6 +195,14 @@ JoystickHost* QtHost::joysticks() {
 MidiPort* QtHost::midi_port() {
   if (!midi_) midi_ = std::make_unique<HostMidi>([] { return machine.options.midiport.str(); });
   return midi_.get();
+}
+
+void QtHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {
+  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  const Options& o = machine.options;
+  if (audio_->play(frames, count, rate, static_cast<uint32_t>(o.fmlate), static_cast<uint32_t>(o.fmbetw))) {
+    std::fprintf(stderr, "koru: no sound output (%s); the machine runs silently\n", audio_->error().c_str());
+  }
 }
 
 }  // namespace koru

@@ -22,6 +22,7 @@ class CKoruDlg;
 class InfoWindow;
 class HostMidi;
 class SdlJoysticks;
+class SdlAudio;
 
 // A host input event as the loop takes it from the queue: keys, characters, mouse
 // motion and buttons, and the click marker that keeps the two halves of a double click
@@ -93,6 +94,9 @@ class QtHost : public HostServices {
   // MIDIPORT sequencer port or the built-in synthesiser.
   JoystickHost* joysticks() override;
   MidiPort* midi_port() override;
+  // The machine's sound through SDL audio, FMLATE milliseconds behind; without an audio
+  // device one message, then silence.
+  void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override;
 
  private:
   void deliver_messages();
@@ -103,6 +107,7 @@ class QtHost : public HostServices {
   std::unique_ptr<TerminalConsole> console_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;
   std::unique_ptr<SdlJoysticks> joysticks_;
+  std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<HostMidi> midi_;
   RealTimers timers_;
   std::deque<HostMessage> messages_;

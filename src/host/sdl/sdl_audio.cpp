@@ -1,0 +1,118 @@
+#include "host/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace koru {
+
+bool SdlAudio::open(uint32_t rate, uint32_t latency_ms, uint32_t period_ms) {
+  close();
+  error_.clear();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error_ = SDL_GetError();
+    return false;
+  }
+  subsystem_ = true;
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(rate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  // The device's period, a power of two of frames near FMBETW milliseconds.
+  uint32_t period = std::max<uint32_t>(64, rate * std::max<uint32_t>(period_ms, 1) / 1000);
+  uint32_t pow2 = 64;
+  while (pow2 * 2 <= period && pow2 < 16384) pow2 *= 2;
+  want.samples = static_cast<Uint16>(pow2);
+  want.callback = &SdlAudio::fill;
+  want.userdata = this;
+  SDL_AudioSpec got{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  if (device_ == 0) {
+    error_ = SDL_GetError();
+    close();
+    return false;
+  }
+  rate_ = rate;
+  target_ = std::max<size_t>(static_cast<size_t>(rate) * latency_ms / 1000, got.samples);
+  capacity_ = target_ * 2 + got.samples + 1;
+  ring_.assign(capacity_ * 2, 0);
+  head_.store(0);
+  tail_.store(0);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudio::close() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (subsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+  }
+}
+
+bool SdlAudio::play(const int16_t* frames, size_t count, uint32_t rate, uint32_t latency_ms, uint32_t period_ms) {
+  bool report = false;
+  if (rate_ != rate || device_ == 0) {
+    if (failed_ && failed_rate_ == rate) return false;
+    if (!open(rate, latency_ms, period_ms)) {
+      report = !failed_;
+      failed_ = true;
+      failed_rate_ = rate;
+      return report;
+    }
+    failed_ = false;
+  }
+  push(frames, count);
+  return report;
+}
+
+size_t SdlAudio::queued() const {
+  if (capacity_ == 0) return 0;
+  size_t h = head_.load(std::memory_order_acquire), t = tail_.load(std::memory_order_acquire);
+  return (h + capacity_ - t) % capacity_;
+}
+
+void SdlAudio::push(const int16_t* frames, size_t count) {
+  if (device_ == 0) return;
+  size_t have = queued();
+  // Beyond one and a half times the latency the machine runs ahead of the loudspeaker:
+  // what does not fit under that line is dropped.
+  size_t room = have < target_ + target_ / 2 ? target_ + target_ / 2 - have : 0;
+  room = std::min(room, capacity_ - 1 - have);
+  size_t n = std::min(count, room);
+  dropped_ += count - n;
+  size_t h = head_.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < n; ++i) {
+    ring_[2 * h] = frames[2 * i];
+    ring_[2 * h + 1] = frames[2 * i + 1];
+    h = h + 1 == capacity_ ? 0 : h + 1;
+  }
+  head_.store(h, std::memory_order_release);
+}
+
+void SdlAudio::consume(int16_t* out, size_t frames) {
+  size_t t = tail_.load(std::memory_order_relaxed);
+  const size_t h = head_.load(std::memory_order_acquire);
+  size_t i = 0;
+  for (; i < frames && t != h; ++i) {
+    out[2 * i] = ring_[2 * t];
+    out[2 * i + 1] = ring_[2 * t + 1];
+    t = t + 1 == capacity_ ? 0 : t + 1;
+  }
+  tail_.store(t, std::memory_order_release);
+  played_.fetch_add(i, std::memory_order_relaxed);
+  if (i < frames) {
+    std::memset(out + 2 * i, 0, (frames - i) * 4);
+    underruns_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void SdlAudio::fill(void* self, uint8_t* stream, int bytes) {
+  static_cast<SdlAudio*>(self)->consume(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
+}
+
+}  // namespace koru

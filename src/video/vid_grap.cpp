@@ -5,6 +5,7 @@
 
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
+#include "video/pixel_simd.h"
 #include "video/raster_log.h"
 #include "video/video.h"
 #include "video/video_output.h"
@@ -339,6 +340,111 @@ Fx front_fx(const FrameContext& f, bool front) {
   return (machine.vc.reg[4] & 0x04) ? Fx::kBlendOdd : Fx::kBlendAll;
 }
 
+// ---- the 16-colour pages in one pass ----
+// Without half-tone or the zero-colour mode, the pages of a 16-colour line can be laid
+// over each other in registers, back to front, and each output pixel stored once.
+
+struct ActivePage {
+  const uint8_t* line;  // the page's source line
+  uint32_t x;           // its next source column
+  uint8_t* content;     // its line's has-content flag
+  uint8_t any;          // a non-zero code was seen on this line
+};
+
+#if KORU_PIXEL_SIMD
+KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, int count, uint32_t len, const SimdPalette& sp,
+                                  const uint16_t* pal, bool fill, uint16_t fill_colour, bool& zero_seen) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i any[4] = {zero, zero, zero, zero};
+  __m128i zero_hit = zero;
+  uint32_t k = 0;
+  for (; k + 16 <= len; k += 16) {
+    __m128i a0 =
+        fill ? _mm_set1_epi16(static_cast<short>(fill_colour)) : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k));
+    __m128i a1 =
+        fill ? _mm_set1_epi16(static_cast<short>(fill_colour)) : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k + 8));
+    for (int p = 0; p < count; ++p) {
+      __m128i c =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pages[p].line + pages[p].x + k)), nibble);
+      any[p] = _mm_or_si128(any[p], c);
+      __m128i h0, h1;
+      simd_lookup(sp, c, h0, h1);
+      __m128i cz = _mm_cmpeq_epi8(c, zero);
+      __m128i cz0 = simd_widen_lo(cz), cz1 = simd_widen_hi(cz);
+      __m128i hz0 = _mm_cmpeq_epi16(h0, zero), hz1 = _mm_cmpeq_epi16(h1, zero);
+      zero_hit = _mm_or_si128(zero_hit, _mm_or_si128(_mm_andnot_si128(cz0, hz0), _mm_andnot_si128(cz1, hz1)));
+      a0 = simd_select(_mm_or_si128(cz0, hz0), a0, h0);
+      a1 = simd_select(_mm_or_si128(cz1, hz1), a1, h1);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), a0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), a1);
+  }
+  for (int p = 0; p < count; ++p) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any[p], zero)) != 0xFFFF) pages[p].any = 1;
+  }
+  if (_mm_movemask_epi8(zero_hit)) zero_seen = true;
+  for (; k < len; ++k) {
+    uint16_t out = fill ? fill_colour : d[k];
+    for (int p = 0; p < count; ++p) {
+      uint32_t c = pages[p].line[pages[p].x + k] & 0x0F;
+      if (!c) continue;
+      pages[p].any = 1;
+      if (pal[c]) {
+        out = pal[c];
+      } else {
+        zero_seen = true;
+      }
+    }
+    d[k] = out;
+  }
+}
+
+// The pages of `job` order (back to front) that are on, line by line.
+void draw_pages16_combined(FrameContext& f, const PageJob* jobs, int count, bool drawn) {
+  VideoState& v = machine.video;
+  const uint16_t* pal = v.host_palette;
+  const SimdPalette sp = simd_palette(pal);
+  const uint32_t width = static_cast<uint32_t>(f.width);
+  const uint8_t* s = store();
+  const uint16_t* xs[4];
+  for (int j = 0; j < count; ++j) xs[j] = x_scroll_table(jobs[j].page);
+  bool zero_seen = false;
+  for (int32_t i = 0; i < f.lines; ++i) {
+    if (!v.redraw[i]) continue;
+    uint16_t* row = picture_row(*f.out, i);
+    uint32_t r = f.raster_of(i);
+    ActivePage active[4];
+    int n = 0;
+    for (int j = 0; j < count; ++j) {
+      uint32_t page = jobs[j].page;
+      uint32_t y = (page_y_scroll(page) + static_cast<uint32_t>(i)) & 511;
+      uint8_t& content = v.graphic_content[page * 512 + y];
+      if (!content || !(f.r2[r] & jobs[j].on_mask)) continue;
+      active[n++] = {s + page * kPageBytes + y * 512, xs[j][r] & 511u, &content, 0};
+    }
+    if (n == 0) {
+      if (!drawn) {
+        for (uint32_t k = 0; k < width; ++k) row[k] = pal[0];
+      }
+      continue;
+    }
+    // Runs that end where one of the pages wraps.
+    for (uint32_t done = 0; done < width;) {
+      uint32_t len = width - done;
+      for (int p = 0; p < n; ++p) {
+        if (512 - active[p].x < len) len = 512 - active[p].x;
+      }
+      pages16_run(row + done, active, n, len, sp, pal, !drawn, pal[0], zero_seen);
+      for (int p = 0; p < n; ++p) active[p].x = (active[p].x + len) & 511;
+      done += len;
+    }
+    for (int p = 0; p < n; ++p) *active[p].content = active[p].any;
+  }
+  if (zero_seen) v.graphic_zero_seen = 1;
+}
+#endif
+
 bool hidden(uint32_t position) { return machine.options.display_off[kHideGraphic0 + position] != 0; }
 
 uint32_t bit_count(uint32_t v) { return static_cast<uint32_t>(__builtin_popcount(v)); }
@@ -432,18 +538,32 @@ bool draw_graphics(FrameContext& f, bool drawn) {
 
   char tag[16];
   switch (mode) {
-    case 0:
+    case 0: {
+      PageJob jobs[4];
+      int count = 0;
       for (int32_t q = 3; q >= 0; --q) {
         uint32_t pos = static_cast<uint32_t>(q);
         uint8_t mask = static_cast<uint8_t>(1u << pos);
         if (hidden(pos) || !(e & mask)) continue;
         uint32_t page = (order >> (2 * pos)) & 3;
-        draw_page(f, {Layout::k16, page, mask, front_fx(f, pos == 0), zero}, drawn);
-        drawn = true;
+        jobs[count++] = {Layout::k16, page, mask, front_fx(f, pos == 0), zero};
         std::snprintf(tag, sizeof tag, "G4(%u)", page);
         append_layer_text(tag);
       }
+      if (count == 0) break;
+#if KORU_PIXEL_SIMD
+      if (pixel_simd_enabled() && !zero && jobs[count - 1].fx == Fx::kNormal) {
+        draw_pages16_combined(f, jobs, count, drawn);
+        drawn = true;
+        break;
+      }
+#endif
+      for (int j = 0; j < count; ++j) {
+        draw_page(f, jobs[j], drawn);
+        drawn = true;
+      }
       break;
+    }
     case 1: {
       const uint32_t pages[2] = {(order & 2u) / 2, ((order >> 4) & 2u) / 2};
       const uint8_t masks[2] = {0x03, 0x0C};

@@ -4,6 +4,7 @@
 
 #include "machine/machine_state.h"
 #include "video/io_spr.h"
+#include "video/pixel_simd.h"
 #include "video/video.h"
 #include "video/video_output.h"
 
@@ -42,14 +43,57 @@ struct SpriteCanvas {
   bool zero_seen;
 };
 
-// Draws 8 pixels of one 8 x 8 pattern row at buffer (x, y), mirrored when `flip`.
-inline void pattern_row(SpriteCanvas& c, const uint16_t* palette, uint32_t pattern, uint32_t row, bool flip, int32_t x,
-                        int32_t y) {
+#if KORU_PIXEL_SIMD
+// The sixteen sprite palette blocks, for the whole-row path.
+SimdPalette g_block_palettes[16];
+bool g_simd_rows = false;
+
+// Eight pixels of a pattern row that lies wholly inside the canvas.
+KORU_SIMD_TARGET inline void pattern_row_simd(SpriteCanvas& c, uint32_t block, const uint16_t* words, bool flip,
+                                              uint16_t* d, const uint16_t* saved) {
+  uint32_t pair;
+  std::memcpy(&pair, words, 4);  // bytes: pixels 2-3, 0-1, 6-7, 4-5 (host order words)
+  __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(pair)),
+                               _mm_setr_epi8(1, 1, 0, 0, 3, 3, 2, 2, -1, -1, -1, -1, -1, -1, -1, -1));
+  // Even bytes take the high nibble (the left pixel of the pair), odd bytes the low one.
+  __m128i code = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi16(0x000F)),
+                              _mm_and_si128(v, _mm_set1_epi16(0x0F00)));
+  if (flip) code = _mm_shuffle_epi8(code, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1));
+  const SimdPalette& sp = g_block_palettes[block];
+  __m128i h = _mm_unpacklo_epi8(_mm_shuffle_epi8(sp.lo, code), _mm_shuffle_epi8(sp.hi, code));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i cz = simd_widen_lo(_mm_cmpeq_epi8(code, zero));
+  __m128i hz = _mm_cmpeq_epi16(h, zero);
+  __m128i old_pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  __m128i hit = _mm_andnot_si128(cz, hz);  // a real pixel of host colour 0
+  __m128i out = simd_select(_mm_or_si128(cz, hz), old_pixels, h);
+  if (_mm_movemask_epi8(hit)) {
+    c.zero_seen = true;
+    if (c.zero) out = simd_select(hit, _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved)), out);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+#endif
+
+// Draws 8 pixels of one 8 x 8 pattern row at buffer (x, y) with palette block `block`,
+// mirrored when `flip`.
+template <bool kSimd>
+[[gnu::always_inline]] inline void pattern_row(SpriteCanvas& c, uint32_t block, uint32_t pattern, uint32_t row,
+                                               bool flip, int32_t x, int32_t y) {
   if (y < c.top || y >= c.bottom) return;
   const uint16_t* words = machine.sprite.mem + kPcgWord + pattern * 16 + row * 2;
   uint32_t bits = static_cast<uint32_t>(words[0]) << 16 | words[1];
   if (!bits) return;
   uint16_t* d = c.buffer + y * kFrameWidth;
+#if KORU_PIXEL_SIMD
+  if constexpr (kSimd) {
+    if (x >= 0 && x + 8 <= c.right) {
+      pattern_row_simd(c, block, words, flip, d + x, g_saved + y * kFrameWidth + x);
+      return;
+    }
+  }
+#endif
+  const uint16_t* palette = machine.video.host_palette + 256 + 16 * block;
   for (int32_t k = 0; k < 8; ++k) {
     uint32_t v = (bits >> (28 - 4 * (flip ? 7 - k : k))) & 15;
     int32_t col = x + k;
@@ -67,7 +111,7 @@ inline void pattern_row(SpriteCanvas& c, const uint16_t* palette, uint32_t patte
 // A 16 x 16 sprite pattern n (8 x 8 parts 4n top-left, 4n+1 bottom-left, 4n+2 top-right,
 // 4n+3 bottom-right) with its top-left corner at buffer (x, y).
 void draw_sprite(SpriteCanvas& c, uint16_t pattern_word, int32_t x, int32_t y) {
-  const uint16_t* palette = machine.video.host_palette + 256 + 16 * ((pattern_word >> 8) & 15);
+  uint32_t block = (pattern_word >> 8) & 15;
   bool hflip = pattern_word & 0x4000, vflip = pattern_word & 0x8000;
   uint32_t base = (pattern_word & 0xFFu) * 4;
   for (uint32_t part = 0; part < 4; ++part) {
@@ -77,7 +121,7 @@ void draw_sprite(SpriteCanvas& c, uint16_t pattern_word, int32_t x, int32_t y) {
     int32_t py = (part & 1) != vflip ? 8 : 0;
     for (uint32_t r = 0; r < 8; ++r) {
       uint32_t row = vflip ? 7 - r : r;
-      pattern_row(c, palette, n, row, hflip, x + px, y + py + static_cast<int32_t>(r));
+      pattern_row<false>(c, block, n, row, hflip, x + px, y + py + static_cast<int32_t>(r));
     }
   }
 }
@@ -131,12 +175,13 @@ void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext
   c.zero_seen |= rest.zero_seen;
 }
 
-void draw_bg(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o, int32_t lines) {
+template <bool kSimd>
+[[gnu::always_inline]] inline void draw_bg_rows(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f,
+                                                const Origin& o, int32_t lines) {
   const uint16_t* mem = machine.sprite.mem;
   const int32_t v = ws <= 256 ? 8 : 16;
   const int32_t size = ws <= 256 ? 512 : 1024;
   const uint16_t* data = mem + kBgDataWord[(mem[kBgControlWord] & kBgDataPage[plane]) ? 1 : 0];
-  const uint16_t* palettes = machine.video.host_palette + 256;
   for (int32_t a = 0; a < lines; ++a) {
     uint32_t r = f.raster_of(a);
     uint16_t control = f.bg_control[r];
@@ -149,23 +194,40 @@ void draw_bg(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f
       int32_t right = ((j + 1) * v + o.hx - x) & (size - 1);
       if (right >= v + f.width) continue;
       uint16_t entry = data[tile_row * 64 + j];
-      const uint16_t* palette = palettes + 16 * ((entry >> 8) & 15);
+      uint32_t block = (entry >> 8) & 15;
       bool hflip = entry & 0x4000, vflip = entry & 0x8000;
       int32_t rr = vflip ? v - 1 - row : row;
       int32_t left = right - v + kPictureOrigin;
       int32_t buffer_row = a + kPictureOrigin;
       if (v == 8) {
         uint32_t n = entry & 0xFFu;
-        if (!pattern_empty(n)) pattern_row(c, palette, n, static_cast<uint32_t>(rr), hflip, left, buffer_row);
+        if (!pattern_empty(n)) pattern_row<kSimd>(c, block, n, static_cast<uint32_t>(rr), hflip, left, buffer_row);
       } else {
         uint32_t base = (entry & 0xFFu) * 4 + (rr >= 8 ? 1 : 0);
         uint32_t half_row = static_cast<uint32_t>(rr & 7);
         uint32_t first = hflip ? base + 2 : base, second = hflip ? base : base + 2;
-        if (!pattern_empty(first)) pattern_row(c, palette, first, half_row, hflip, left, buffer_row);
-        if (!pattern_empty(second)) pattern_row(c, palette, second, half_row, hflip, left + 8, buffer_row);
+        if (!pattern_empty(first)) pattern_row<kSimd>(c, block, first, half_row, hflip, left, buffer_row);
+        if (!pattern_empty(second)) pattern_row<kSimd>(c, block, second, half_row, hflip, left + 8, buffer_row);
       }
     }
   }
+}
+
+#if KORU_PIXEL_SIMD
+KORU_SIMD_TARGET void draw_bg_simd(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o,
+                                   int32_t lines) {
+  draw_bg_rows<true>(c, plane, ws, f, o, lines);
+}
+#endif
+
+void draw_bg(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o, int32_t lines) {
+#if KORU_PIXEL_SIMD
+  if (g_simd_rows) {
+    draw_bg_simd(c, plane, ws, f, o, lines);
+    return;
+  }
+#endif
+  draw_bg_rows<false>(c, plane, ws, f, o, lines);
 }
 
 bool hidden(uint32_t which) { return machine.options.display_off[which] != 0; }
@@ -210,6 +272,12 @@ bool draw_sprites(FrameContext& f, bool drawn) {
   }
 
   std::memset(g_pattern_state, 0, sizeof g_pattern_state);
+#if KORU_PIXEL_SIMD
+  g_simd_rows = pixel_simd_enabled();
+  if (g_simd_rows) {
+    for (uint32_t b = 0; b < 16; ++b) g_block_palettes[b] = simd_palette(vs.host_palette + 256 + 16 * b);
+  }
+#endif
   Origin o = origin();
   bool sprites = !hidden(kHideSprites);
   if (sprites) {

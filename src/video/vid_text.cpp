@@ -5,6 +5,7 @@
 
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
+#include "video/pixel_simd.h"
 #include "video/video.h"
 #include "video/video_output.h"
 
@@ -89,23 +90,128 @@ void mark_text_lines_written(uint32_t first, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) machine.video.text_written[(first + i) & 0x3FF] = 1;
 }
 
+namespace {
+
+// One text line's plane bytes and how its groups are drawn.
+struct TextLine {
+  const uint8_t* plane[4];
+  uint32_t b0;          // first byte of the line shown
+  const uint16_t* pal;  // the text palette (HostPalette entries 256-271)
+  uint16_t mask;        // half-blend mask
+  bool opaque;          // nothing drawn before: every pixel takes its palette colour
+  bool ah;              // colour 0 blends palette entry 0 with the pixel below
+};
+
+// Groups [from, to) of eight pixels at d (d points at group `from`); returns whether any
+// group had a non-zero pixel.
+bool text_groups(const TextLine& t, uint16_t* d, uint32_t from, uint32_t to) {
+  const uint16_t pal0 = t.pal[0];
+  bool content = false;
+  for (uint32_t j = from; j < to; ++j, d += 8) {
+    uint32_t b = (t.b0 + j) & (kLineBytes - 1);
+    uint32_t a0 = t.plane[0][b], a1 = t.plane[1][b], a2 = t.plane[2][b], a3 = t.plane[3][b];
+    if ((a0 | a1 | a2 | a3) == 0) {
+      if (t.opaque) {
+        for (int k = 0; k < 8; ++k) d[k] = pal0;
+      } else if (t.ah) {
+        for (int k = 0; k < 8; ++k) d[k] = blend(pal0, d[k], t.mask);
+      }
+      continue;
+    }
+    content = true;
+    uint64_t colours = kSpread[a0] | kSpread[a1] << 1 | kSpread[a2] << 2 | kSpread[a3] << 3;
+    if (t.opaque) {
+      for (int k = 0; k < 8; ++k) d[k] = t.pal[(colours >> (8 * k)) & 15];
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) {
+      uint32_t code = (colours >> (8 * k)) & 15;
+      if (code != 0) {
+        uint16_t h = t.pal[code];
+        if (h != 0) d[k] = h;
+      } else if (t.ah) {
+        d[k] = blend(pal0, d[k], t.mask);
+      }
+    }
+  }
+  return content;
+}
+
+#if KORU_PIXEL_SIMD
+// Two groups (sixteen pixels) at a time; an odd last group goes to text_groups.
+KORU_SIMD_TARGET bool text_groups_simd(const TextLine& t, uint16_t* d, uint32_t count) {
+  const SimdPalette sp = simd_palette(t.pal);
+  const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+  const __m128i bits = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pal0 = _mm_set1_epi16(static_cast<short>(t.pal[0]));
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(t.mask));
+  bool content = false;
+  uint32_t j = 0;
+  for (; j + 2 <= count; j += 2, d += 16) {
+    uint32_t b = (t.b0 + j) & (kLineBytes - 1), b1 = (t.b0 + j + 1) & (kLineBytes - 1);
+    uint32_t w[4];
+    for (int p = 0; p < 4; ++p)
+      w[p] = static_cast<uint32_t>(t.plane[p][b]) | static_cast<uint32_t>(t.plane[p][b1]) << 8;
+    __m128i* out = reinterpret_cast<__m128i*>(d);
+    if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+      if (t.opaque) {
+        _mm_storeu_si128(out, pal0);
+        _mm_storeu_si128(out + 1, pal0);
+      } else if (t.ah) {
+        _mm_storeu_si128(out, simd_blend(pal0, _mm_loadu_si128(out), mask));
+        _mm_storeu_si128(out + 1, simd_blend(pal0, _mm_loadu_si128(out + 1), mask));
+      }
+      continue;
+    }
+    content = true;
+    __m128i code = zero;
+    for (int p = 0; p < 4; ++p) {
+      __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(w[p])), spread);
+      __m128i set = _mm_cmpeq_epi8(_mm_and_si128(v, bits), bits);
+      code = _mm_or_si128(code, _mm_and_si128(set, _mm_set1_epi8(static_cast<char>(1 << p))));
+    }
+    __m128i h0, h1;
+    simd_lookup(sp, code, h0, h1);
+    if (t.opaque) {
+      _mm_storeu_si128(out, h0);
+      _mm_storeu_si128(out + 1, h1);
+      continue;
+    }
+    __m128i cz = _mm_cmpeq_epi8(code, zero);
+    __m128i halves[2] = {h0, h1};
+    __m128i czs[2] = {simd_widen_lo(cz), simd_widen_hi(cz)};
+    for (int q = 0; q < 2; ++q) {
+      __m128i old_pixels = _mm_loadu_si128(out + q);
+      // Colour 0: blended with AH, else left; other colours: drawn unless host colour 0.
+      __m128i below = t.ah ? simd_blend(pal0, old_pixels, mask) : old_pixels;
+      __m128i keep = _mm_or_si128(czs[q], _mm_cmpeq_epi16(halves[q], zero));
+      __m128i pixels = simd_select(keep, old_pixels, halves[q]);
+      _mm_storeu_si128(out + q, simd_select(czs[q], below, pixels));
+    }
+  }
+  if (j < count) content |= text_groups(t, d, j, count);
+  return content;
+}
+#endif
+
+}  // namespace
+
 bool draw_text(FrameContext& f, bool drawn) {
   if (!(f.layers_on & kTextOn)) return drawn;
   append_layer_text("T1");
   VideoState& v = machine.video;
   const Crtc& c = machine.crtc;
-  const uint16_t* pal = v.host_palette + 256;
-  const uint16_t pal0 = pal[0];
-  const uint16_t m = f.out->blend_mask;
   const bool ah = machine.vc.reg[4] & kAh;
   const uint32_t x = c.reg[10], y = c.reg[11];
   const uint32_t fine = x & 7;
-  const uint32_t b0 = x >> 3;
   // The groups start left of the picture by the fine scroll; none runs past the buffer.
   uint32_t count = static_cast<uint32_t>(f.width + 8) / 8;
   uint32_t room = (kFrameWidth - kPictureOrigin + fine) / 8;
   if (count > room) count = room;
   const uint8_t* vram = machine.ram + kTextVramBase;
+  const bool simd = pixel_simd_enabled();
+  TextLine t{{}, x >> 3, v.host_palette + 256, f.out->blend_mask, !drawn, ah};
 
   for (int32_t i = 0; i < f.lines; ++i) {
     if (!v.redraw[i]) continue;
@@ -116,39 +222,14 @@ bool draw_text(FrameContext& f, bool drawn) {
     }
     uint32_t s = (y + static_cast<uint32_t>(i)) & 0x3FF;
     if (drawn && !v.text_content[s] && !ah) continue;
-    const uint8_t* p0 = vram + s * kLineBytes;
-    const uint8_t* p1 = p0 + kTextPlaneSize;
-    const uint8_t* p2 = p1 + kTextPlaneSize;
-    const uint8_t* p3 = p2 + kTextPlaneSize;
-    uint16_t* d = row - fine;
-    bool content = false;
-    for (uint32_t j = 0; j < count; ++j, d += 8) {
-      uint32_t b = (b0 + j) & (kLineBytes - 1);
-      uint32_t a0 = p0[b], a1 = p1[b], a2 = p2[b], a3 = p3[b];
-      if ((a0 | a1 | a2 | a3) == 0) {
-        if (!drawn) {
-          for (int k = 0; k < 8; ++k) d[k] = pal0;
-        } else if (ah) {
-          for (int k = 0; k < 8; ++k) d[k] = blend(pal0, d[k], m);
-        }
-        continue;
-      }
-      content = true;
-      uint64_t colours = kSpread[a0] | kSpread[a1] << 1 | kSpread[a2] << 2 | kSpread[a3] << 3;
-      if (!drawn) {
-        for (int k = 0; k < 8; ++k) d[k] = pal[(colours >> (8 * k)) & 15];
-        continue;
-      }
-      for (int k = 0; k < 8; ++k) {
-        uint32_t code = (colours >> (8 * k)) & 15;
-        if (code != 0) {
-          uint16_t h = pal[code];
-          if (h != 0) d[k] = h;
-        } else if (ah) {
-          d[k] = blend(pal0, d[k], m);
-        }
-      }
-    }
+    for (uint32_t p = 0; p < 4; ++p) t.plane[p] = vram + p * kTextPlaneSize + s * kLineBytes;
+    bool content;
+#if KORU_PIXEL_SIMD
+    content = simd ? text_groups_simd(t, row - fine, count) : text_groups(t, row - fine, 0, count);
+#else
+    (void)simd;
+    content = text_groups(t, row - fine, 0, count);
+#endif
     v.text_content[s] = content ? 1 : 0;
   }
   return true;

@@ -256,6 +256,12 @@ int insert_configured_images(std::string* report) {
   int failed = 0;
   for (int d = 0; d < kFloppyDrives; ++d) {
     std::string name = machine.floppy[d].image_name.str();
+    // An empty drive is saved as "no disk", of which the configuration reads the first
+    // word back.
+    if (name == kNoDisk || name == "no") {
+      eject_image(d);
+      continue;
+    }
     std::string why;
     if (!insert_image(d, name, &why)) {
       ++failed;

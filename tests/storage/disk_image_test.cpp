@@ -157,11 +157,14 @@ TEST_F(DiskImageTest, ConfiguredImagesAreInsertedAndFailuresReported) {
   machine.floppy[0].image_name.set(raw_image("a.xdf"));
   machine.floppy[1].image_name.set(folder.file("gone.xdf"));
   machine.floppy[2].image_name.clear();
+  machine.floppy[3].image_name.set("no");  // "no disk" as the configuration reads it back
   std::string report;
   EXPECT_EQ(insert_configured_images(&report), 1);
   EXPECT_EQ(machine.floppy[0].presence, 1);
   EXPECT_EQ(machine.floppy[1].presence, 0);
   EXPECT_NE(report.find("gone.xdf"), std::string::npos) << report;
+  EXPECT_EQ(report.find("drive 3"), std::string::npos) << report;
+  EXPECT_EQ(machine.floppy[3].presence, 0);
   // A drive with no image named keeps counting as present until a call looks.
   EXPECT_EQ(machine.floppy[2].presence, 1);
   EXPECT_EQ(call(kDiskSense, 0x9200), kFdSenseNoDisk);

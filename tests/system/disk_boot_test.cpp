@@ -17,6 +17,7 @@
 #include "storage/disk_service.h"
 #include "support/fat_image.h"
 #include "support/fixtures.h"
+#include "support/hard_disk_image.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 #include "video/video_output.h"
@@ -123,6 +124,50 @@ TEST_F(DiskBootTest, Human302BootsWithItsConfigurationToThePrompt) {
   FatVolume volume(after);
   ASSERT_TRUE(volume.valid());
   EXPECT_TRUE(volume.read_root_file("CONFIG.SYS").has_value());
+}
+
+// A hard-disk image built here from the shared Human68k files (see hard_disk_image.h),
+// booted with no floppy in the drives: the ROM starts the unit's boot program, Human68k
+// mounts the partition as its boot drive and runs AUTOEXEC.BAT from it.
+TEST_F(DiskBootTest, HumanBootsFromAHardDiskImage) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(human, "human68k/HUMAN.SYS");
+  KORU_FIXTURE(command, "human68k/COMMAND.X");
+  std::vector<uint8_t> ipl = read_file_bytes(std::string(KORU_M68K_DIR) + "/hd_ipl.bin");
+  ASSERT_GE(ipl.size(), 12u);
+  std::string autoexec = "ECHO HD-OK>RESULT.TXT\r\n";
+  std::vector<HdFile> files = {{"HUMAN.SYS", read_file_bytes(human)},
+                               {"COMMAND.X", read_file_bytes(command)},
+                               {"AUTOEXEC.BAT", std::vector<uint8_t>(autoexec.begin(), autoexec.end())}};
+  HardDiskImage disk = build_hard_disk(ipl, files);
+  // The boot program reads HUMAN.SYS from here, in whole records.
+  put32be(disk.bytes, 4, disk.first_record[0]);
+  put32be(disk.bytes, 8, static_cast<uint32_t>((files[0].data.size() + 255) / 256 * 256));
+  folder.write("hd0.hdf", disk.bytes);
+  std::vector<uint8_t> before = disk.bytes;
+
+  fs::copy_file(rom, folder.file("iplrom.dat"));
+  host.rasteriser = &glyphs;
+  setup_frame_buffer(true);
+  register_disk_services();
+  read_config();
+  ASSERT_EQ(insert_configured_images(), 0);
+  start_boot_watch();
+  host.stop_after_frames = 1500;
+  command_reset(host);
+
+  for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
+  EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
+  EXPECT_TRUE(screen_line_starts_with("Command version 3.00"));
+  std::vector<uint8_t> after = read_file_bytes(folder.file("hd0.hdf"));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 33 * 256, after.begin())) << "the boot records are kept";
+  FatVolume volume(after, disk.partition_record * kHdRecord);
+  ASSERT_TRUE(volume.valid());
+  std::optional<std::string> result = volume.read_root_file("RESULT.TXT");
+  ASSERT_TRUE(result.has_value()) << "AUTOEXEC.BAT did not write RESULT.TXT";
+  EXPECT_EQ(result->substr(0, result->find_first_of("\r\n")), "HD-OK");
+  EXPECT_EQ(volume.read_root_file("COMMAND.X"), std::string(files[1].data.begin(), files[1].data.end()));
 }
 
 }  // namespace

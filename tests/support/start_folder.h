@@ -42,7 +42,7 @@ class StartFolder {
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     FILE* f = std::fopen(file(name).c_str(), "wb");
     if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);  // an empty file has no data pointer
     std::fclose(f);
   }
 

@@ -39,7 +39,8 @@ class SimdRowsTest : public VideoTest {
     }
     bus_write16(0xEB080C, 4);
     bus_write16(0xEB080E, 0);
-    for (uint32_t r : {10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u}) set_crtc(static_cast<int>(r), random() & 0x3FF);
+    for (uint32_t r : {10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u})
+      set_crtc(static_cast<int>(r), random() & 0x3FF);
     bus_write16(0xEB0800, random() & 0x3FF);
     bus_write16(0xEB0802, random() & 0x3FF);
     bus_write16(0xEB0804, random() & 0x3FF);

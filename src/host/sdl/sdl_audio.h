@@ -49,8 +49,8 @@ class SdlAudio {
 
   uint32_t device_ = 0;
   uint32_t rate_ = 0;
-  size_t target_ = 0;      // frames of latency
-  size_t capacity_ = 0;    // ring size in frames (one slot stays free)
+  size_t target_ = 0;    // frames of latency
+  size_t capacity_ = 0;  // ring size in frames (one slot stays free)
   std::vector<int16_t> ring_;
   std::atomic<size_t> head_{0};  // next frame the producer writes
   std::atomic<size_t> tail_{0};  // next frame the consumer reads

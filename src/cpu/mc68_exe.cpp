@@ -36,11 +36,46 @@ void refetch(CpuState& c) {
   c.fetch_base = bias;
 }
 
+// The IPL ROM's access map also marks where control arrives by a jump (bit 1), a call
+// (bit 2) or a taken branch (bit 3), for the labels of the listings. ROM code always runs
+// through the slow start, and a jump from elsewhere into the ROM comes through it as well
+// (it must derive the fetch base again), so the mark costs nothing on the fast path: the
+// instruction that has just run is decoded again here. One that ended in an exception
+// did not get where it meant to.
+void mark_rom_target(const CpuState& c, uint32_t pc) {
+  const TraceEntry& last = *c.trace_cur;
+  if (last.kind == kTraceException || last.kind == kTraceInterrupt) return;
+  uint32_t from = last.pc & 0xFFFFFF;
+  uintptr_t bias = machine.bus.fetch[from >> kPageShift];
+  if (bias == 0) return;
+  auto word = [bias](uint32_t a) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bias) + (a & 0xFFFFFF);
+    return static_cast<uint32_t>(p[0] << 8 | p[1]);
+  };
+  auto reaches = [pc](uint32_t target) { return (target & 0xFFFFFF) == pc; };
+  uint32_t op = word(from);
+  uint8_t bit = 0;
+  if ((op & 0xF000) == 0x6000) {  // BRA, BSR, Bcc
+    uint32_t disp = op & 0xFF;
+    uint32_t offset = disp ? static_cast<uint32_t>(static_cast<int8_t>(disp))
+                           : static_cast<uint32_t>(static_cast<int16_t>(word(from + 2)));
+    if (reaches(from + 2 + offset)) bit = ((op >> 8) & 15) == 1 ? 0x04 : 0x08;
+  } else if ((op & 0xF0F8) == 0x50C8) {  // DBcc
+    if (reaches(from + 2 + static_cast<uint32_t>(static_cast<int16_t>(word(from + 2))))) bit = 0x08;
+  } else if ((op & 0xFFC0) == 0x4EC0) {  // JMP
+    bit = 0x02;
+  } else if ((op & 0xFFC0) == 0x4E80) {  // JSR
+    bit = 0x04;
+  }
+  machine.rom_access_map[pc - kIplRomBase] |= bit;
+}
+
 // The slow start of an instruction: the access-watch countdown, a pending interrupt,
 // the STOP wait, the opcode fetch offered to the read watch, and a new fetch_base.
 // Returns false for a pass that waits after STOP (no instruction executes).
 bool begin_attention(CpuState& c) {
   MemoryBus& bus = machine.bus;
+  if (in_ipl_rom(c.pc)) mark_rom_target(c, c.pc);
   if (bus.watch_countdown != 0 && --bus.watch_countdown == 0) run_flags_set(kRunLeave);
   if (bus.watch_countdown == 0 && !bus.read_watch.enable) c.attention &= ~kAttnWatch;
   if (c.attention & kAttnPending) acknowledge_interrupt();

@@ -296,10 +296,11 @@ TEST_F(DebuggerTest, NextStopsAtEveryKindOfReturn) {
 TEST_F(DebuggerTest, NextThatNeverReturnsEndsWhenTheHostStopsIt) {
   host.max_pumps = 3;  // the program is closed while "n" runs
   auto r = session({0x60FE}, {"n"});
+  // The branch to itself makes its address a branch target of the ROM.
   EXPECT_EQ(r[0], (std::vector<std::string>{
-                      code("0FF0010 60FE", '@', "bra.s   $FF0010"),
+                      code("0FF0010 60FE        /L_FF0010/", '@', "bra.s   $FF0010"),
                       "break!",
-                      code("0FF0010 60FE", '@', "bra.s   $FF0010"),
+                      code("0FF0010 60FE        /L_FF0010/", '@', "bra.s   $FF0010"),
                   }));
   EXPECT_GT(host.pumps, 3u);
 }
@@ -547,6 +548,122 @@ TEST_F(DebuggerTest, LogFile) {
   r = session(kCalls, {"f"});
   EXPECT_EQ(r[0],
             (std::vector<std::string>{"fail log!", " debug.log: it is a folder, not a file; it is left as it is"}));
+}
+
+// Under a frame limit (koru --frames) every command that runs the machine stops there,
+// also "u" to an address never reached and "n" without a return; a single step still
+// runs.
+TEST_F(DebuggerTest, FrameLimitEndsEveryCommandThatRuns) {
+  host.stop_after_frames = 2;
+  const std::string limit = " frame limit reached: the machine runs no further";
+  auto r = session(kCounter, {"u 0", "n", "g", "s"});
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(host.frames, 2u);
+  EXPECT_EQ(r[0].front(), limit);
+  EXPECT_EQ(r[0][2], "break!");
+  EXPECT_EQ(r[1], (std::vector<std::string>{limit}));
+  EXPECT_EQ(r[2], (std::vector<std::string>{limit}));
+  EXPECT_EQ(r[3].size(), 2u);  // the step and the next instruction
+}
+
+// Every register of the display can be set; an unknown register, a value that is no
+// hexadecimal number (or too wide) and a reversed range are errors that change nothing.
+TEST_F(DebuggerTest, ArgumentsAreCheckedBeforeAnythingChanges) {
+  struct Case {
+    const char* input;
+    const char* reply;  // the first line of the reply
+  } cases[] = {
+      {"r pc,zz", " 'zz' is not a hexadecimal number"},
+      {"r pc,12zz", " '12zz' is not a hexadecimal number"},
+      {"r pc,", " a value for pc is missing"},
+      {"r sr,10000", " '10000' is larger than FFFF"},
+      {"r d0,123456789", " '123456789' is larger than FFFFFFFF"},
+      {"r xy,5", " unknown register 'xy'"},
+      {"r d0", " usage: r, or r rn,value with rn one of d0-d7 a0-a7 pc sr ssp usp"},
+      {"bw 1fff,0", " the end is below the start: st,ed with ed not below st"},
+      {"br 2000,zz", " 'zz' is not a hexadecimal number"},
+      {"is ffffff,0", " the end is below the start: st,ed with ed not below st"},
+      {"d 2000,1000", " the end is below the start: st,ed with ed not below st"},
+      {"s zz", " 'zz' is not a hexadecimal number"},
+      {"u zz", " 'zz' is not a hexadecimal number"},
+      {"l zz", " 'zz' is not a hexadecimal number"},
+      {"bd x", " 'x' is not a decimal number"},
+      {"h 1x", " '1x' is not a decimal number"},
+      {"i 1,x", " 'x' is not a decimal number"},
+  };
+  std::vector<std::string> input;
+  for (const Case& c : cases) input.push_back(c.input);
+  input.push_back("b");
+  auto r = session(kCalls, input);
+  ASSERT_EQ(r.size(), input.size() + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(r[i].size(), 1u) << cases[i].input;
+    EXPECT_EQ(r[i][0], cases[i].reply) << cases[i].input;
+  }
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(machine.cpu.regs[i], i == 15 ? 0x2000u : 0u) << i;
+  EXPECT_EQ(machine.cpu.pc, 0xFF0010u);
+  EXPECT_EQ(machine.cpu.sr(), 0x2700u);
+  EXPECT_EQ(r.back().size(), 0u);  // the end of the input
+  EXPECT_EQ(r[std::size(cases)], (std::vector<std::string>{" delay(1)", " no access break"}));
+  EXPECT_EQ(io_log().low, 0xE80000u);  // the I/O range is still the default
+  EXPECT_EQ(machine.bus.watch_delay, 1u);
+}
+
+TEST_F(DebuggerTest, EveryShownRegisterCanBeSet) {
+  auto r = session(kCalls, {"r pc,12ff0016", "r ssp,3000", "r usp,4000", "r sr,0", "r ssp,5000", "r usp,6000",
+                            "r sr,2704", "l fffffe,3"});
+  // PC is kept to the bus's 24 bits.
+  EXPECT_EQ(r[0][0], " PC[00FF0016] SR[2700]     SSP[00002000] USP[00002000]");
+  EXPECT_EQ(r[1][0], " PC[00FF0016] SR[2700]     SSP[00003000] USP[00002000]");
+  EXPECT_EQ(r[2][0], " PC[00FF0016] SR[2700]     SSP[00003000] USP[00004000]");
+  // Leaving supervisor mode switches A7 to the user stack pointer.
+  EXPECT_EQ(r[3][0], " PC[00FF0016] SR[0000]     SSP[00003000] USP[00004000]");
+  EXPECT_EQ(r[3][2], " A[00000000 00000000 00000000 00000000 - 00000000 00000000 00000000 00004000 ");
+  EXPECT_EQ(r[4][0], " PC[00FF0016] SR[0000]     SSP[00005000] USP[00004000]");
+  EXPECT_EQ(r[5][0], " PC[00FF0016] SR[0000]     SSP[00005000] USP[00006000]");
+  EXPECT_EQ(r[6][0], " PC[00FF0016] SR[2704]     SSP[00005000] USP[00006000]");
+  EXPECT_EQ(r[6][2], " A[00000000 00000000 00000000 00000000 - 00000000 00000000 00000000 00005000 ");
+  // A listing past the end of the address space goes on at 0.
+  ASSERT_EQ(r[7].size(), 3u);
+  EXPECT_EQ(r[7][0].substr(0, 8), "0FFFFFE ");
+  EXPECT_EQ(r[7][1].substr(0, 6), "000000");
+  EXPECT_EQ(r[7][2].substr(0, 6), "000000");
+}
+
+// The IPL ROM's access map marks the targets of a call (S), a jump (J) and taken
+// branches (L), and the listing labels them.
+TEST_F(DebuggerTest, RomListingsLabelTheTargetsOfJumpsCallsAndBranches) {
+  const std::vector<uint16_t> program = {
+      0x6106,                  // FF0010 bsr.s   FF0018
+      0x4EF9, 0x00FF, 0x001A,  // FF0012 jmp     FF001A
+      0x4E75,                  // FF0018 rts
+      0x7002,                  // FF001A moveq   #2,d0
+      0x51C8, 0xFFFE,          // FF001C dbra    d0,FF001C
+      0x6002,                  // FF0020 bra.s   FF0024
+      0x4E71,                  // FF0022 nop
+      0x60FE,                  // FF0024 bra.s   FF0024
+  };
+  auto r = session(program, {"u ff0024", "s", "l ff0010,8"});
+  auto flags = [](uint32_t a) { return machine.rom_access_map[a - 0xFE0000] & 0x0E; };
+  EXPECT_EQ(flags(0xFF0010), 0);
+  EXPECT_EQ(flags(0xFF0012), 0);  // returned to: no target
+  EXPECT_EQ(flags(0xFF0018), 0x04);
+  EXPECT_EQ(flags(0xFF001A), 0x02);
+  EXPECT_EQ(flags(0xFF001C), 0x08);
+  EXPECT_EQ(flags(0xFF0020), 0);  // the loop's end falls through
+  EXPECT_EQ(flags(0xFF0022), 0);  // never run
+  EXPECT_EQ(flags(0xFF0024), 0x08);
+  // The label fills columns 19-29, before the marker of column 30.
+  auto field = [](std::string words, const char* label, char mark) {
+    words.resize(19, ' ');
+    return words + label + mark;
+  };
+  ASSERT_EQ(r[2].size(), 8u);
+  EXPECT_EQ(r[2][2].substr(0, 31), field("0FF0018 4E75", " /S_FF0018/", '+'));
+  EXPECT_EQ(r[2][3].substr(0, 31), field("0FF001A 7002", " /J_FF001A/", '+'));
+  EXPECT_EQ(r[2][4].substr(0, 31), field("0FF001C 51C8 FFFE", " /L_FF001C/", '+'));
+  EXPECT_EQ(r[2][7].substr(0, 31), field("0FF0024 60FE", " /L_FF0024/", '@'));
+  EXPECT_EQ(r[2][0].substr(19, 11), "           ");
 }
 
 TEST_F(DebuggerTest, ArbitraryInputIsSafe) {

@@ -109,6 +109,20 @@ TEST_F(EventQueueTest, EverySlotExpiresIntoItsAction) {
   }
 }
 
+// A slot that does nothing when it expires (16); were it armed, it must still leave the
+// queue, else advance() keeps it due for ever and no other slot is ever served.
+TEST_F(EventQueueTest, SlotsThatDoNothingAreClearedOnExpiry) {
+  schedule(kSlotLevel0, 100);
+  schedule(kSlotTimerA, 500);
+  ASSERT_EQ(q().next_slot, static_cast<uint32_t>(kSlotLevel0));
+  q().cycles_executed = q().run_budget;
+  expire();
+  EXPECT_EQ(q().slot[kSlotLevel0], 0);
+  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(q().next_slot, static_cast<uint32_t>(kSlotTimerA));
+  EXPECT_EQ(q().run_budget, 400u);
+}
+
 TEST_F(EventQueueTest, MfpSlotRaisesItsChannelAndPostsARepick) {
   machine.cpu.store_sr(0x2700);  // masked: the request stays in the mask
   schedule(kSlotTimerA, 40);

@@ -1,6 +1,7 @@
 #include "app/init.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/cgrom.h"
 #include "app/load_cfg.h"
@@ -63,13 +64,21 @@ void failure(const char* text, const char* caption) { host().message_box(text, c
 
 constexpr OwnedFile kAccessMapFile{"the IPL ROM access map", "", sizeof MachineState::rom_access_map};
 
+// In the current directory, named in full in the messages.
+std::string access_map_path() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(kAccessMapName, ec);
+  return ec ? std::string(kAccessMapName) : p.string();
+}
+
 // A map longer than the ROM is no map KORU wrote: it is not read, and not replaced.
 void load_access_map() {
-  UserFileRead r = read_user_file(kAccessMapName, kAccessMapFile.max_size);
+  const std::string path = access_map_path();
+  UserFileRead r = read_user_file(path, kAccessMapFile.max_size);
   if (r.status == UserFileRead::kFailed) {
-    report_unreadable(kAccessMapName, kAccessMapFile.what, r.reason);
+    report_unreadable(path, kAccessMapFile.what, r.reason);
   } else if (r.status == UserFileRead::kRead && r.size > kAccessMapFile.max_size) {
-    report_unreadable(kAccessMapName, kAccessMapFile.what,
+    report_unreadable(path, kAccessMapFile.what,
                       "it is " + std::to_string(r.size) + " bytes, larger than the map (" +
                           std::to_string(kAccessMapFile.max_size) + " bytes)");
   } else if (r.status == UserFileRead::kRead) {
@@ -78,7 +87,7 @@ void load_access_map() {
 }
 
 void save_access_map() {
-  save_user_file(kAccessMapName,
+  save_user_file(access_map_path(),
                  std::string_view(reinterpret_cast<const char*>(machine.rom_access_map), sizeof machine.rom_access_map),
                  kAccessMapFile);
 }

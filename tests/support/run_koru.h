@@ -56,24 +56,26 @@ inline KoruRun run_koru(const std::string& folder, const std::vector<std::string
                         const KoruRunOptions& opts = {}) {
   KoruRun result;
   int out[2], err[2], in[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0) return result;
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return result;
+  // Everything the child needs is made before the fork: a test may run several programs
+  // from threads, and the child of a threaded process may only make system calls.
+  std::string program = KORU_BINARY;
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  bool drop = opts.as_nobody && running_as_root();
+  const char* dir = folder.c_str();
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (::chdir(folder.c_str()) != 0) ::_exit(120);
-    if (opts.as_nobody && running_as_root()) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(121);
-    }
-    std::vector<char*> argv;
-    std::string program = KORU_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    if (::chdir(dir) != 0) ::_exit(120);
+    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(121);
+    ::execv(argv[0], argv.data());
     ::_exit(122);
   }
   ::close(in[0]);

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_koru.h"
@@ -83,23 +83,39 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
     std::string message;  // empty: none
     int status;
   } cases[] = {
-      {"-o naming the ROM", {"-o", "iplrom.dat"}, "iplrom.dat",
-       "did not save the settings to " + file("iplrom.dat") + ": it is not a file KORU wrote", 3},
+      {"-o naming the ROM",
+       {"-o", "iplrom.dat"},
+       "iplrom.dat",
+       "did not save the settings to " + file("iplrom.dat") + ": it is not a file KORU wrote",
+       3},
       {"a disk image whose name holds .cfg", {"game.cfg.xdf"}, "game.cfg.xdf", "", 0},
-      {"a pipe", {"-o", "pipe.cfg"}, "pipe.cfg",
-       "cannot read the settings file " + file("pipe.cfg") + ": it is a pipe, not a regular file", 3},
-      {"a folder", {"-o", "dir.cfg"}, "dir.cfg",
-       "cannot read the settings file " + file("dir.cfg") + ": it is a folder, not a file", 3},
-      {"a link out of the start folder", {}, "X68.CFG",
+      {"a pipe",
+       {"-o", "pipe.cfg"},
+       "pipe.cfg",
+       "cannot read the settings file " + file("pipe.cfg") + ": it is a pipe, not a regular file",
+       3},
+      {"a folder",
+       {"-o", "dir.cfg"},
+       "dir.cfg",
+       "cannot read the settings file " + file("dir.cfg") + ": it is a folder, not a file",
+       3},
+      {"a link out of the start folder",
+       {},
+       "X68.CFG",
        "did not save the settings to " + file("X68.CFG") + ": it is a symbolic link to " + (outside / "X68.CFG") +
            ", outside the start folder",
        3},
-      {"another program's X68.CFG", {}, "X68.CFG",
+      {"another program's X68.CFG",
+       {},
+       "X68.CFG",
        "did not save the settings to " + file("X68.CFG") +
            ": it is not a file KORU wrote (its first line does not begin with \"KORU\")",
        3},
-      {"a folder that does not exist", {"-o", "missing/x.cfg"}, "missing",
-       "did not save the settings to " + file("missing/x.cfg") + ": No such file or directory", 3},
+      {"a folder that does not exist",
+       {"-o", "missing/x.cfg"},
+       "missing",
+       "did not save the settings to " + file("missing/x.cfg") + ": No such file or directory",
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,7 +125,8 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
     write_file(file("game.cfg.xdf"), std::string(1024, 'D'));
     ASSERT_EQ(::mkfifo(file("pipe.cfg").c_str(), 0644), 0);
     fs::create_directory(file("dir.cfg"));
-    if (std::string(c.what) == "a link out of the start folder") fs::create_symlink(outside / "X68.CFG", file("X68.CFG"));
+    if (std::string(c.what) == "a link out of the start folder")
+      fs::create_symlink(outside / "X68.CFG", file("X68.CFG"));
     if (std::string(c.what) == "another program's X68.CFG") write_file(file("X68.CFG"), "[another program]\nx=1\n");
     FileState before = state_of(file(c.guarded));
     FileState outside_before = state_of(outside / "X68.CFG");
@@ -157,8 +174,11 @@ TEST_F(ProgramRunTest, UnreadableFilesAreNeverReplaced) {
       {"X68.CFG", kSettings, {}, "cannot read the settings file " + file("X68.CFG") + ": Permission denied", 3},
       {"sram.ram", std::string(0x4000, 'S'), {}, "cannot read the SRAM image " + file("sram.ram"), 3},
       {"access.dat", std::string(0x20000, 'A'), {}, "cannot read the IPL ROM access map " + file("access.dat"), 3},
-      {"font.dat", std::string(0xC0000, 'F'), {"-o", "font.cfg"},
-       "cannot read the font file " + file("font.dat") + " (FONT): Permission denied", 0},
+      {"font.dat",
+       std::string(0xC0000, 'F'),
+       {"-o", "font.cfg"},
+       "cannot read the font file " + file("font.dat") + " (FONT): Permission denied",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,9 +208,9 @@ TEST_F(ProgramRunTest, FailedSavesAreReportedAndSetTheExitStatus) {
   if (r.status == 121) GTEST_SKIP() << "running as root, and cannot switch to the user nobody";
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(count_of(r.err, "did not save the settings to " + file("X68.CFG") + ": Permission denied"), 1u) << r.err;
-  EXPECT_EQ(count_of(r.err, "did not save the SRAM image to " + file("sram.ram") + ": Permission denied"), 1u)
+  EXPECT_EQ(count_of(r.err, "did not save the SRAM image to " + file("sram.ram") + ": Permission denied"), 1u) << r.err;
+  EXPECT_EQ(count_of(r.err, "did not save the IPL ROM access map to " + file("access.dat") + ": Permission denied"), 1u)
       << r.err;
-  EXPECT_EQ(count_of(r.err, "did not save the IPL ROM access map to " + file("access.dat") + ": Permission denied"), 1u) << r.err;
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);  // only the two ROM images
 }
 
@@ -224,9 +244,9 @@ TEST_F(ProgramRunTest, TerminationSignalsShutDownAsCtrlCDoes) {
 
 TEST_F(ProgramRunTest, TemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart) {
   const std::string alive = std::to_string(::getpid());  // a save of a program still running
-  for (const std::string& name : std::vector<std::string>{"X68.CFG.new-999999999", "sram.ram.new-999999998",
-                                                          "access.dat.new-999999997", "notes.txt.new-999999999",
-                                                          "X68.CFG.new-" + alive, "X68.CFG.new-12ab"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"X68.CFG.new-999999999", "sram.ram.new-999999998", "access.dat.new-999999997",
+                                "notes.txt.new-999999999", "X68.CFG.new-" + alive, "X68.CFG.new-12ab"}) {
     write_file(file(name), "left over");
   }
   KoruRun r = run({"-n"});
@@ -253,7 +273,8 @@ TEST_F(ProgramRunTest, FramesTakeOneUpToTheStatedMaximum) {
 
 // A piped debugger script that never reaches its address still ends at the frame limit.
 TEST_F(ProgramRunTest, DebuggerRunsStopAtTheFrameLimit) {
-  KoruRun r = run_koru(folder.path(), {"--debugger", "--frames", "3"}, {.input = "u 0\nn\ng\nexit\n", .timeout_ms = 30000});
+  KoruRun r =
+      run_koru(folder.path(), {"--debugger", "--frames", "3"}, {.input = "u 0\nn\ng\nexit\n", .timeout_ms = 30000});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(count_of(r.out, "frame limit reached"), 3u) << r.out;

@@ -107,6 +107,10 @@ class HostServices {
   // Sound output: `count` interleaved 16-bit stereo frames (left, right) at `rate` Hz, as
   // the machine produced them in emulated time.
   virtual void audio_frames(const int16_t* /*frames*/, size_t /*count*/, uint32_t /*rate*/) {}
+  // The ADPCM's wave output without the sound library: plays an in-memory 8-bit mono RIFF
+  // WAVE image asynchronously (false when the host cannot), and stops it.
+  virtual bool play_wave(const uint8_t* /*image*/, size_t /*bytes*/) { return false; }
+  virtual void stop_wave() {}
 
   // Display.
   virtual void prepare_surface() {}

@@ -4,12 +4,25 @@
 // only forwards the accesses.
 
 #include <cstdint>
+#include <vector>
 
 namespace koru {
 
 struct Adpcm {
-  uint8_t reg[8];  // 0xE92000-0xE92007: 1 command/status, 3 data
+  uint8_t reg[8];          // 0xE92000-0xE92007: 1 command/status, 3 data
+  uint32_t play_end_time;  // host milliseconds at which the playing wave ends; 0 idle
+  // The wave decoder (modes without the library).
+  int32_t value;  // -4032..4032
+  int32_t step_index;
+  uint8_t current, previous;
 };
+
+// The wave image of a sample: 8-bit mono RIFF WAVE at 11025 Hz (rate below 11025) or
+// 22050 Hz, decoded from `n` ADPCM bytes at `rate` Hz, with 8 samples of silence before and
+// a 128-sample fade to the centre after. Uses the decoder state in machine.adpcm.
+void adpcm_build_wave(const uint8_t* data, uint32_t n, uint32_t rate, std::vector<uint8_t>& wave);
+// One decoding step of the wave path; returns the new 8-bit sample.
+uint8_t adpcm_decode_nibble(uint32_t nibble);
 
 // I/O slot 9 handlers.
 uint32_t adpcm_read8(uint32_t address);

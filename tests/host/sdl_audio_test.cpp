@@ -52,5 +52,16 @@ TEST_F(SdlAudioTest, NoDeviceMeansSilence) {
   EXPECT_EQ(audio.queued(), 0u);
 }
 
+// The wave path's player takes an 8-bit mono image at its own rate.
+TEST_F(SdlAudioTest, WaveImagePlays) {
+  std::vector<uint8_t> image(44 + 1000, 0x80);
+  image[24] = 0x22;  // 22050 Hz
+  image[25] = 0x56;
+  SdlWave wave;
+  EXPECT_TRUE(wave.play(image.data(), image.size()));
+  wave.stop();
+  EXPECT_FALSE(wave.play(image.data(), 20));
+}
+
 }  // namespace
 }  // namespace koru::test

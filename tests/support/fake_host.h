@@ -40,6 +40,8 @@ class FakeHost : public HostServices {
   int notices_hidden = 0;
   std::vector<int16_t> audio;  // every sound frame, left and right interleaved
   uint32_t audio_rate = 0;
+  std::vector<std::vector<uint8_t>> waves;  // every wave image played
+  int waves_stopped = 0;
 
   EmulatedTimers timer_source;
 
@@ -95,6 +97,11 @@ class FakeHost : public HostServices {
   void hide_notice() override { ++notices_hidden; }
   JoystickHost* joysticks() override { return joystick_host; }
   MidiPort* midi_port() override { return midi; }
+  bool play_wave(const uint8_t* image, size_t bytes) override {
+    waves.emplace_back(image, image + bytes);
+    return true;
+  }
+  void stop_wave() override { ++waves_stopped; }
   void audio_frames(const int16_t* f, size_t count, uint32_t rate) override {
     audio.insert(audio.end(), f, f + 2 * count);
     audio_rate = rate;

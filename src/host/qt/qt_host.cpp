@@ -205,4 +205,13 @@ void QtHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {
   }
 }
 
+bool QtHost::play_wave(const uint8_t* image, size_t bytes) {
+  if (!wave_) wave_ = std::make_unique<SdlWave>();
+  return wave_->play(image, bytes);
+}
+
+void QtHost::stop_wave() {
+  if (wave_) wave_->stop();
+}
+
 }  // namespace koru

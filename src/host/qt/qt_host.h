@@ -23,6 +23,7 @@ class InfoWindow;
 class HostMidi;
 class SdlJoysticks;
 class SdlAudio;
+class SdlWave;
 
 // A host input event as the loop takes it from the queue: keys, characters, mouse
 // motion and buttons, and the click marker that keeps the two halves of a double click
@@ -97,6 +98,8 @@ class QtHost : public HostServices {
   // The machine's sound through SDL audio, FMLATE milliseconds behind; without an audio
   // device one message, then silence.
   void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override;
+  bool play_wave(const uint8_t* image, size_t bytes) override;
+  void stop_wave() override;
 
  private:
   void deliver_messages();
@@ -108,6 +111,7 @@ class QtHost : public HostServices {
   std::unique_ptr<FreeTypeGlyphs> glyphs_;
   std::unique_ptr<SdlJoysticks> joysticks_;
   std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<SdlWave> wave_;
   std::unique_ptr<HostMidi> midi_;
   RealTimers timers_;
   std::deque<HostMessage> messages_;

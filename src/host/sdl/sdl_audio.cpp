@@ -115,4 +115,40 @@ void SdlAudio::fill(void* self, uint8_t* stream, int bytes) {
   static_cast<SdlAudio*>(self)->consume(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
 }
 
+SdlWave::~SdlWave() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlWave::play(const uint8_t* image, size_t bytes) {
+  if (bytes < 44) return false;
+  const uint32_t rate = static_cast<uint32_t>(image[24] | image[25] << 8 | image[26] << 16 | image[27] << 24);
+  if (!subsystem_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    subsystem_ = true;
+  }
+  if (device_ != 0 && rate != rate_) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (device_ == 0) {
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate);
+    want.format = AUDIO_U8;
+    want.channels = 1;
+    want.samples = 512;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ == 0) return false;
+    rate_ = rate;
+  }
+  SDL_ClearQueuedAudio(device_);
+  if (SDL_QueueAudio(device_, image + 44, static_cast<Uint32>(bytes - 44)) != 0) return false;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlWave::stop() {
+  if (device_ != 0) SDL_ClearQueuedAudio(device_);
+}
+
 }  // namespace koru

@@ -63,4 +63,23 @@ class SdlAudio {
   std::string error_;
 };
 
+// The ADPCM's wave output of the modes without the sound library: one in-memory 8-bit mono
+// RIFF WAVE image at a time, queued to its own SDL device at the image's rate.
+class SdlWave {
+ public:
+  SdlWave() = default;
+  ~SdlWave();
+  SdlWave(const SdlWave&) = delete;
+  SdlWave& operator=(const SdlWave&) = delete;
+
+  // Starts the image (cutting the one playing); false when it cannot be played.
+  bool play(const uint8_t* image, size_t bytes);
+  void stop();
+
+ private:
+  uint32_t device_ = 0;
+  uint32_t rate_ = 0;
+  bool subsystem_ = false;
+};
+
 }  // namespace koru

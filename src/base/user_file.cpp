@@ -80,6 +80,15 @@ bool may_replace(const std::string& path, const OwnedFile& rule, std::string& re
     reason = not_regular(st.st_mode);
     return false;
   }
+  // A file nobody may write has been made read-only on purpose (root may write anyway).
+  if ((st.st_mode & 0222) == 0) {
+    reason = "it is read-only";
+    return false;
+  }
+  if (::access(path.c_str(), W_OK) != 0) {
+    reason = "KORU may not write it (" + reason_of(errno) + ")";
+    return false;
+  }
   if (st.st_size == 0) return true;  // nothing in it to lose
   if (static_cast<uint64_t>(st.st_size) > rule.max_size) {
     reason = "it is " + std::to_string(st.st_size) + " bytes, larger than " + std::string(rule.what) +

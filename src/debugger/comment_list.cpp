@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/startup_log.h"
+#include "base/user_file.h"
 
 namespace koru {
 namespace {
@@ -118,14 +119,17 @@ CommentList parse(std::string_view text) {
   return list;
 }
 
+// Far longer than any list of comments; the rest of a longer file is not read.
+constexpr std::size_t kMostListBytes = 16 << 20;
+
+// Read without blocking on a pipe or a device; one that exists but cannot be read is
+// named.
 std::optional<std::string> read_file(const std::string& path) {
-  FilePtr f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
-  return text;
+  UserFileRead r = read_user_file(path, kMostListBytes);
+  if (r.status == UserFileRead::kFailed)
+    report_file_problem("cannot read the comment list " + path + ": " + r.reason + ".");
+  if (r.status != UserFileRead::kRead) return std::nullopt;
+  return std::move(r.data);
 }
 
 void append_comment(std::string& comment, const std::string& name) {

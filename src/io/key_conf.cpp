@@ -8,6 +8,7 @@
 
 #include "base/paths.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "host/host.h"
 #include "io/io_joy.h"
 #include "machine/machine_state.h"
@@ -16,6 +17,7 @@ namespace koru {
 namespace {
 
 constexpr const char* kKeyMapName = "AT2X.KEY";
+constexpr std::size_t kMostKeyMapBytes = 1 << 20;  // far more than every table takes
 constexpr size_t kLineLimit = 255;
 
 // Host keys by Windows virtual-key number, with the X68000 key code each stands for.
@@ -225,8 +227,18 @@ KeyMapResult parse_key_map(std::string_view text, KeyMap& map) {
 
 void load_key_map() {
   const ProgramPaths& paths = program_paths();
-  FilePtr f = open_logged(kKeyMapName, "r", paths.start_folder);
-  if (!f) f = open_logged(kKeyMapName, "r", paths.exe_folder);
+  // Read without blocking on a pipe or a device; a key map that exists but cannot be read
+  // is named, and the built-in keys stay.
+  std::string path = join_path(paths.start_folder, kKeyMapName);
+  UserFileRead r = read_user_file(path, kMostKeyMapBytes);
+  if (r.status == UserFileRead::kMissing) {
+    path = join_path(paths.exe_folder, kKeyMapName);
+    r = read_user_file(path, kMostKeyMapBytes);
+  }
+  if (r.status == UserFileRead::kFailed) report_unreadable(path, "the key map", r.reason);
+  if (r.status != UserFileRead::kRead || r.data.empty()) return;
+  append_log("loading..:" + path);
+  FilePtr f(::fmemopen(r.data.data(), r.data.size(), "r"));
   if (!f) return;
   KeyMapParser parser(machine.key_map);
   std::string line;

@@ -111,6 +111,11 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
        "did not save the settings to " + file("X68.CFG") +
            ": it is not a file KORU wrote (its first line does not begin with \"KORU\")",
        3},
+      {"a read-only settings file",
+       {},
+       "X68.CFG",
+       "did not save the settings to " + file("X68.CFG") + ": it is read-only",
+       3},
       {"a folder that does not exist",
        {"-o", "missing/x.cfg"},
        "missing",
@@ -128,6 +133,10 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
     if (std::string(c.what) == "a link out of the start folder")
       fs::create_symlink(outside / "X68.CFG", file("X68.CFG"));
     if (std::string(c.what) == "another program's X68.CFG") write_file(file("X68.CFG"), "[another program]\nx=1\n");
+    if (std::string(c.what) == "a read-only settings file") {
+      write_file(file("X68.CFG"), kSettings);
+      fs::permissions(file("X68.CFG"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
     FileState before = state_of(file(c.guarded));
     FileState outside_before = state_of(outside / "X68.CFG");
 
@@ -164,6 +173,8 @@ TEST_F(ProgramRunTest, UnreadableFilesAreNeverReplaced) {
   open_folder();
   write_file(file("font.dat"), std::string(0xC0000, 'F'));
   write_file(file("font.cfg"), "KORU\n\nFONT:" + file("font.dat") + "\n");
+  fs::permissions(file("font.cfg"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
   struct Case {
     const char* name;
     std::string content;
@@ -174,6 +185,7 @@ TEST_F(ProgramRunTest, UnreadableFilesAreNeverReplaced) {
       {"X68.CFG", kSettings, {}, "cannot read the settings file " + file("X68.CFG") + ": Permission denied", 3},
       {"sram.ram", std::string(0x4000, 'S'), {}, "cannot read the SRAM image " + file("sram.ram"), 3},
       {"access.dat", std::string(0x20000, 'A'), {}, "cannot read the IPL ROM access map " + file("access.dat"), 3},
+      {"AT2X.KEY", "/key.\n", {}, "cannot read the key map " + file("AT2X.KEY") + ": Permission denied", 0},
       {"font.dat",
        std::string(0xC0000, 'F'),
        {"-o", "font.cfg"},
@@ -182,7 +194,7 @@ TEST_F(ProgramRunTest, UnreadableFilesAreNeverReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* name : {"X68.CFG", "sram.ram", "access.dat"}) fs::remove(file(name));
+    for (const char* name : {"X68.CFG", "sram.ram", "access.dat", "AT2X.KEY"}) fs::remove(file(name));
     write_file(file(c.name), c.content);
     fs::permissions(file(c.name), fs::perms::none);
     FileState before = state_of(file(c.name));

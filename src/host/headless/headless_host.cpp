@@ -50,6 +50,9 @@ void HeadlessHost::catch_interrupts() {
   catch_signal(SIGINT, on_interrupt);
   catch_signal(SIGTERM, on_terminate);
   catch_signal(SIGHUP, on_terminate);
+  // Output into a closed pipe ("koru ... | head") fails instead of ending the program
+  // before its shutdown saves.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool HeadlessHost::terminating() { return g_terminating != 0; }

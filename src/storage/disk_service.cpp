@@ -10,6 +10,7 @@
 #include "io/io_sram.h"
 #include "machine/machine_state.h"
 #include "storage/disk_image.h"
+#include "video/vid_text.h"
 
 namespace koru {
 namespace {
@@ -58,14 +59,32 @@ uint32_t buffer() { return a(1) & 0xFFFFFF; }
 
 bool inside(uint64_t lo, uint64_t hi, uint64_t start, uint64_t end) { return start >= lo && end <= hi; }
 
-// Windows of emulated storage a transfer can use directly, for [start, end).
+// Windows of emulated storage a transfer can use directly, for [start, end). Graphic VRAM
+// keeps its picture in a store of its own layout (one byte per pixel word in the 16- and
+// 256-colour modes), so its transfers go through its bus handlers.
 bool direct_in(uint64_t start, uint64_t end) {
   return (start < machine.ram_size && end <= machine.ram_size) || inside(kTextVram, kTextVramEnd, start, end) ||
-         inside(kGraphicVram, kGraphicVramEnd, start, end) || inside(kSramBase, kSramBase + kSramSize, start, end);
+         inside(kSramBase, kSramBase + kSramSize, start, end);
 }
 
 bool direct_out(uint64_t start, uint64_t end) {
   return direct_in(start, end) || inside(kCgRom, kCgRomEnd, start, end) || inside(kIplRomBase, kIplRomEnd, start, end);
+}
+
+bool graphic_vram(uint64_t start, uint64_t end) { return inside(kGraphicVram, kGraphicVramEnd, start, end); }
+
+// Text VRAM written around the CPU: the renderer redraws the lines (128 bytes each,
+// shared by the four planes).
+void mark_text(uint64_t start, uint64_t end) {
+  constexpr uint64_t kPlane = 0x20000;
+  if (end <= start) return;
+  uint64_t first = (start - kTextVram) % kPlane >> 7, last = (end - 1 - kTextVram) % kPlane >> 7;
+  bool one_plane = (start - kTextVram) / kPlane == (end - 1 - kTextVram) / kPlane;
+  if (one_plane) {
+    mark_text_lines_written(static_cast<uint32_t>(first), static_cast<uint32_t>(last - first + 1));
+  } else {
+    mark_text_lines_written(0, 1024);
+  }
 }
 
 // The floppy position of D2 on the unit's geometry: C H R with N kept.
@@ -252,6 +271,7 @@ int64_t copy_in(uint32_t address, uint32_t n, std::FILE* file) {
   if (direct_in(start, end)) {
     int64_t got = static_cast<int64_t>(std::fread(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
     if (inside(kSramBase, kSramBase + kSramSize, start, end) && got > 0) machine.sram.modified = 1;
+    if (inside(kTextVram, kTextVramEnd, start, end)) mark_text(start, start + static_cast<uint64_t>(got));
     return got;
   }
   // Elsewhere every byte goes through the bus, so that devices see it; the first byte the
@@ -272,8 +292,23 @@ int64_t copy_in(uint32_t address, uint32_t n, std::FILE* file) {
 
 int64_t copy_out(uint32_t address, uint32_t n, std::FILE* file) {
   uint64_t start = address & 0xFFFFFF, end = start + n;
-  if (!direct_out(start, end)) return -1;
-  return static_cast<int64_t>(std::fwrite(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
+  if (direct_out(start, end))
+    return static_cast<int64_t>(std::fwrite(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
+  if (!graphic_vram(start, end)) return -1;
+  std::vector<uint8_t> piece(std::min<uint32_t>(n, kChunk));
+  int64_t written = 0;
+  while (static_cast<uint64_t>(written) < n) {
+    std::size_t want = std::min<uint64_t>(piece.size(), n - static_cast<uint64_t>(written));
+    for (std::size_t i = 0; i < want; ++i) {
+      ProbeResult r = probe_read8(static_cast<uint32_t>(start + static_cast<uint64_t>(written) + i));
+      if (r.error != kProbeOk) return -1;
+      piece[i] = static_cast<uint8_t>(r.value);
+    }
+    std::size_t put = std::fwrite(piece.data(), 1, want, file);
+    written += static_cast<int64_t>(put);
+    if (put < want) break;
+  }
+  return written;
 }
 
 uint32_t drive_check() {

@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "cpu/em_trap.h"
+#include "cpu/memory.h"
 #include "storage/disk_fixture.h"
+#include "video/vid_grap.h"
 
 namespace koru::test {
 namespace {
@@ -121,9 +123,12 @@ TEST_F(FloppyCallTest, FailedHostWriteIsReported) {
 TEST_F(FloppyCallTest, BufferOutsideTheDirectWindowsGoesThroughTheBus) {
   // The palette registers take bytes through their bus handlers.
   EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 1), 64, 0xE82000), 0u);
-  // Text VRAM and SRAM take the bytes straight.
-  EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 2), 1024, 0xE00000), 0u);
-  EXPECT_EQ(memory(0xE00000, 1024), file_part(path, 1024, 1024));
+  // Text VRAM takes the bytes straight, and the lines they fill are drawn again.
+  machine.video.text_written[8] = 0;
+  EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 2), 1024, 0xE20000), 0u);
+  EXPECT_EQ(memory(0xE20000, 1024), file_part(path, 1024, 1024));
+  EXPECT_EQ(machine.video.text_written[7], 1);
+  EXPECT_EQ(machine.video.text_written[8], 0);
   EXPECT_EQ(call(kDiskWrite, kDrive0, chr(3, 2, 0, 1), 1024, 0xFE0000), 2u) << "ROM can be written to a disk";
 }
 
@@ -210,6 +215,18 @@ TEST_F(FloppyCallTest, LampsAndCosts) {
   // An empty drive's lamp stays off.
   call(kDiskRead, 0x9100, chr(3, 0, 0, 1), 1024);
   EXPECT_EQ(machine.floppy[1].presence, 0);
+}
+
+// Graphic VRAM keeps its own layout: a transfer sees it as the CPU does.
+TEST_F(FloppyCallTest, GraphicVramIsReadAndWrittenAsTheCpuSeesIt) {
+  install_graphic_pages();
+  EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 3), 64, 0xC00100), 0u);
+  std::vector<uint8_t> sector = file_part(path, 2048, 64);
+  for (uint32_t i = 0; i < 64; ++i) bus_write8(0xC10100 + i, sector[i]);
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(bus_read8(0xC00100 + i), bus_read8(0xC10100 + i)) << i;
+  EXPECT_EQ(call(kDiskWrite, kDrive0, chr(3, 1, 0, 1), 64, 0xC00100), 1u);
+  std::vector<uint8_t> written = file_part(path, 16 * 1024, 64);
+  for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(written[i], bus_read8(0xC00100 + i)) << i;
 }
 
 // TRAP #15 with D0 = $46 reaches the disk service, never the ROM.

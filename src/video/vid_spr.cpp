@@ -41,6 +41,9 @@ struct SpriteCanvas {
   int32_t bottom;
   bool zero;  // zero-colour mode
   bool zero_seen;
+#if KORU_PIXEL_SIMD
+  __m128i zero_hits;  // the same, gathered by the whole-row path
+#endif
 };
 
 #if KORU_PIXEL_SIMD
@@ -58,7 +61,10 @@ KORU_SIMD_TARGET inline void pattern_row_simd(SpriteCanvas& c, uint32_t block, c
   // Even bytes take the high nibble (the left pixel of the pair), odd bytes the low one.
   __m128i code = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi16(0x000F)),
                               _mm_and_si128(v, _mm_set1_epi16(0x0F00)));
-  if (flip) code = _mm_shuffle_epi8(code, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1));
+  // Mirrored or not by a shuffle picked without a branch (flips of tiles vary at random).
+  alignas(16) static constexpr int8_t kOrder[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1},
+                                                       {7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1}};
+  code = _mm_shuffle_epi8(code, _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[flip ? 1 : 0])));
   const SimdPalette& sp = g_block_palettes[block];
   __m128i h = _mm_unpacklo_epi8(_mm_shuffle_epi8(sp.lo, code), _mm_shuffle_epi8(sp.hi, code));
   const __m128i zero = _mm_setzero_si128();
@@ -67,10 +73,8 @@ KORU_SIMD_TARGET inline void pattern_row_simd(SpriteCanvas& c, uint32_t block, c
   __m128i old_pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
   __m128i hit = _mm_andnot_si128(cz, hz);  // a real pixel of host colour 0
   __m128i out = simd_select(_mm_or_si128(cz, hz), old_pixels, h);
-  if (_mm_movemask_epi8(hit)) {
-    c.zero_seen = true;
-    if (c.zero) out = simd_select(hit, _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved)), out);
-  }
+  c.zero_hits = _mm_or_si128(c.zero_hits, hit);
+  if (c.zero) out = simd_select(hit, _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved)), out);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
 }
 #endif
@@ -214,9 +218,52 @@ template <bool kSimd>
 }
 
 #if KORU_PIXEL_SIMD
+// 8 x 8 tiles row by row: a tile row lying wholly inside the picture is one shuffle
+// lookup; the rest (the tiles cut by the picture's edges) go through pattern_row.
+KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const FrameContext& f, const Origin& o,
+                                    int32_t lines) {
+  const uint16_t* mem = machine.sprite.mem;
+  const uint16_t* data = mem + kBgDataWord[(mem[kBgControlWord] & kBgDataPage[plane]) ? 1 : 0];
+  const uint16_t* pcg = mem + kPcgWord;
+  for (int32_t a = 0; a < lines; ++a) {
+    int32_t buffer_row = a + kPictureOrigin;
+    if (buffer_row < c.top || buffer_row >= c.bottom) continue;
+    uint32_t r = f.raster_of(a);
+    uint16_t control = f.bg_control[r];
+    if (!(control & kSpriteDisplayOn) || !(control & kBgOn[plane])) continue;
+    int32_t x = f.bg_x[plane][r] & 511;
+    int32_t y = f.bg_y[plane][r] & 511;
+    int32_t l = (a + y + o.vy) & 511;
+    const uint16_t* entries = data + (l / 8) * 64;
+    const uint32_t row = static_cast<uint32_t>(l & 7);
+    uint16_t* d = c.buffer + buffer_row * kFrameWidth;
+    const uint16_t* saved = g_saved + buffer_row * kFrameWidth;
+    for (int32_t j = 0; j < 64; ++j) {
+      int32_t right = ((j + 1) * 8 + o.hx - x) & 511;
+      if (right >= 8 + f.width) continue;
+      uint16_t entry = entries[j];
+      uint32_t rr = (entry & 0x8000) ? 7 - row : row;
+      const uint16_t* words = pcg + (entry & 0xFFu) * 16 + rr * 2;
+      if ((words[0] | words[1]) == 0) continue;
+      int32_t left = right - 8 + kPictureOrigin;
+      uint32_t block = (entry >> 8) & 15;
+      bool hflip = entry & 0x4000;
+      if (left >= 0 && left + 8 <= c.right) {
+        pattern_row_simd(c, block, words, hflip, d + left, saved + left);
+      } else {
+        pattern_row<false>(c, block, entry & 0xFFu, rr, hflip, left, buffer_row);
+      }
+    }
+  }
+}
+
 KORU_SIMD_TARGET void draw_bg_simd(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o,
                                    int32_t lines) {
-  draw_bg_rows<true>(c, plane, ws, f, o, lines);
+  if (ws <= 256) {
+    draw_bg8_simd(c, plane, f, o, lines);
+  } else {
+    draw_bg_rows<true>(c, plane, ws, f, o, lines);
+  }
 }
 #endif
 
@@ -254,6 +301,9 @@ bool draw_sprites(FrameContext& f, bool drawn) {
   c.bottom = kPictureOrigin + f.lines;
   c.zero = false;
   c.zero_seen = false;
+#if KORU_PIXEL_SIMD
+  c.zero_hits = _mm_setzero_si128();
+#endif
   // Zero-colour mode: a pixel of host colour 0 shows what lies below the whole layer.
   if (vs.sprite_zero_seen && machine.options.priority) {
     for (int32_t y = 0; y < kPictureOrigin + lines + 16 && y < kFrameHeight; ++y) {
@@ -294,6 +344,9 @@ bool draw_sprites(FrameContext& f, bool drawn) {
     append_layer_text("BG(0)");
   }
   if (sprites) draw_sprite_priority(c, 3, f, o, lines);
+#if KORU_PIXEL_SIMD
+  if (_mm_movemask_epi8(c.zero_hits)) c.zero_seen = true;
+#endif
   if (c.zero_seen) vs.sprite_zero_seen = 1;
   return true;
 }

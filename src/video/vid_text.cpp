@@ -139,56 +139,115 @@ bool text_groups(const TextLine& t, uint16_t* d, uint32_t from, uint32_t to) {
 
 #if KORU_PIXEL_SIMD
 // Two groups (sixteen pixels) at a time; an odd last group goes to text_groups.
-KORU_SIMD_TARGET bool text_groups_simd(const TextLine& t, uint16_t* d, uint32_t count) {
-  const SimdPalette sp = simd_palette(t.pal);
-  const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-  const __m128i bits = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+struct TextSimd {
+  SimdPalette sp;
+  __m128i bits;  // the bit of each pixel within its plane byte
+  __m128i pal0;
+  __m128i mask;
+};
+
+// Sixteen pixels at `out`; plane[p] byte k holds plane p's byte of pixel k.
+KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_pixels16(const TextLine& t, const TextSimd& k,
+                                                                  const __m128i plane[4], __m128i* out) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i pal0 = _mm_set1_epi16(static_cast<short>(t.pal[0]));
-  const __m128i mask = _mm_set1_epi16(static_cast<short>(t.mask));
+  __m128i code = zero;
+  for (int p = 0; p < 4; ++p) {
+    __m128i set = _mm_cmpeq_epi8(_mm_and_si128(plane[p], k.bits), k.bits);
+    code = _mm_or_si128(code, _mm_and_si128(set, _mm_set1_epi8(static_cast<char>(1 << p))));
+  }
+  __m128i h0, h1;
+  simd_lookup(k.sp, code, h0, h1);
+  if (t.opaque) {
+    _mm_storeu_si128(out, h0);
+    _mm_storeu_si128(out + 1, h1);
+    return;
+  }
+  __m128i cz = _mm_cmpeq_epi8(code, zero);
+  __m128i halves[2] = {h0, h1};
+  __m128i czs[2] = {simd_widen_lo(cz), simd_widen_hi(cz)};
+  for (int q = 0; q < 2; ++q) {
+    __m128i old_pixels = _mm_loadu_si128(out + q);
+    // Colour 0: blended with AH, else left; other colours: drawn unless host colour 0.
+    __m128i below = t.ah ? simd_blend(k.pal0, old_pixels, k.mask) : old_pixels;
+    __m128i keep = _mm_or_si128(czs[q], _mm_cmpeq_epi16(halves[q], zero));
+    __m128i pixels = simd_select(keep, old_pixels, halves[q]);
+    _mm_storeu_si128(out + q, simd_select(czs[q], below, pixels));
+  }
+}
+
+// Sixteen pixels whose plane bytes are all zero.
+KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_empty16(const TextLine& t, const TextSimd& k, __m128i* out) {
+  if (t.opaque) {
+    _mm_storeu_si128(out, k.pal0);
+    _mm_storeu_si128(out + 1, k.pal0);
+  } else if (t.ah) {
+    _mm_storeu_si128(out, simd_blend(k.pal0, _mm_loadu_si128(out), k.mask));
+    _mm_storeu_si128(out + 1, simd_blend(k.pal0, _mm_loadu_si128(out + 1), k.mask));
+  }
+}
+
+// Two groups (sixteen pixels) at a time, sixteen groups at a time where the line's bytes
+// do not wrap; an odd last group goes to text_groups.
+KORU_SIMD_TARGET bool text_groups_simd(const TextLine& t, uint16_t* d, uint32_t count) {
+  TextSimd k;
+  k.sp = simd_palette(t.pal);
+  k.bits = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  k.pal0 = _mm_set1_epi16(static_cast<short>(t.pal[0]));
+  k.mask = _mm_set1_epi16(static_cast<short>(t.mask));
+  // Byte k of pair q's shuffle: the byte of group 2q (pixels 0-7) or 2q + 1 (pixels 8-15).
+  alignas(16) static constexpr int8_t kPairs[8][16] = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+      {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
+      {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},
+      {6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7},
+      {8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9},
+      {10, 10, 10, 10, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11},
+      {12, 12, 12, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13},
+      {14, 14, 14, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15},
+  };
+  const __m128i zero = _mm_setzero_si128();
   bool content = false;
   uint32_t j = 0;
-  for (; j + 2 <= count; j += 2, d += 16) {
-    uint32_t b = (t.b0 + j) & (kLineBytes - 1), b1 = (t.b0 + j + 1) & (kLineBytes - 1);
+  while (j + 2 <= count) {
+    uint32_t b = (t.b0 + j) & (kLineBytes - 1);
+    if (j + 16 <= count && b + 16 <= kLineBytes) {
+      __m128i bytes[4];
+      for (int p = 0; p < 4; ++p) bytes[p] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.plane[p] + b));
+      __m128i any = _mm_or_si128(_mm_or_si128(bytes[0], bytes[1]), _mm_or_si128(bytes[2], bytes[3]));
+      uint32_t empty = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)));
+      if (empty != 0xFFFF) content = true;
+      for (int q = 0; q < 8; ++q) {
+        __m128i* out = reinterpret_cast<__m128i*>(d + 16 * q);
+        if (((empty >> (2 * q)) & 3) == 3) {
+          text_empty16(t, k, out);
+          continue;
+        }
+        __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kPairs[q]));
+        __m128i plane[4];
+        for (int p = 0; p < 4; ++p) plane[p] = _mm_shuffle_epi8(bytes[p], order);
+        text_pixels16(t, k, plane, out);
+      }
+      j += 16;
+      d += 128;
+      continue;
+    }
+    uint32_t b1 = (t.b0 + j + 1) & (kLineBytes - 1);
     uint32_t w[4];
-    for (int p = 0; p < 4; ++p)
+    for (int p = 0; p < 4; ++p) {
       w[p] = static_cast<uint32_t>(t.plane[p][b]) | static_cast<uint32_t>(t.plane[p][b1]) << 8;
+    }
     __m128i* out = reinterpret_cast<__m128i*>(d);
     if ((w[0] | w[1] | w[2] | w[3]) == 0) {
-      if (t.opaque) {
-        _mm_storeu_si128(out, pal0);
-        _mm_storeu_si128(out + 1, pal0);
-      } else if (t.ah) {
-        _mm_storeu_si128(out, simd_blend(pal0, _mm_loadu_si128(out), mask));
-        _mm_storeu_si128(out + 1, simd_blend(pal0, _mm_loadu_si128(out + 1), mask));
-      }
-      continue;
+      text_empty16(t, k, out);
+    } else {
+      content = true;
+      __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kPairs[0]));
+      __m128i plane[4];
+      for (int p = 0; p < 4; ++p) plane[p] = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(w[p])), order);
+      text_pixels16(t, k, plane, out);
     }
-    content = true;
-    __m128i code = zero;
-    for (int p = 0; p < 4; ++p) {
-      __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(w[p])), spread);
-      __m128i set = _mm_cmpeq_epi8(_mm_and_si128(v, bits), bits);
-      code = _mm_or_si128(code, _mm_and_si128(set, _mm_set1_epi8(static_cast<char>(1 << p))));
-    }
-    __m128i h0, h1;
-    simd_lookup(sp, code, h0, h1);
-    if (t.opaque) {
-      _mm_storeu_si128(out, h0);
-      _mm_storeu_si128(out + 1, h1);
-      continue;
-    }
-    __m128i cz = _mm_cmpeq_epi8(code, zero);
-    __m128i halves[2] = {h0, h1};
-    __m128i czs[2] = {simd_widen_lo(cz), simd_widen_hi(cz)};
-    for (int q = 0; q < 2; ++q) {
-      __m128i old_pixels = _mm_loadu_si128(out + q);
-      // Colour 0: blended with AH, else left; other colours: drawn unless host colour 0.
-      __m128i below = t.ah ? simd_blend(pal0, old_pixels, mask) : old_pixels;
-      __m128i keep = _mm_or_si128(czs[q], _mm_cmpeq_epi16(halves[q], zero));
-      __m128i pixels = simd_select(keep, old_pixels, halves[q]);
-      _mm_storeu_si128(out + q, simd_select(czs[q], below, pixels));
-    }
+    j += 2;
+    d += 16;
   }
   if (j < count) content |= text_groups(t, d, j, count);
   return content;

@@ -1,5 +1,6 @@
 #include "app/pacing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -13,6 +14,7 @@ namespace koru {
 namespace {
 
 constexpr uint32_t kSlowTickMs = 20;
+constexpr int32_t kMaxPaceSleepMs = 20;
 // Cycles measured per slow tick before the first real measurement (4.5 MHz-ish).
 constexpr uint32_t kInitialRingEntry = 90155;
 
@@ -129,10 +131,27 @@ void pace_frame(HostServices& h) {
     emulated -= 1000 * q;
     int32_t ms = emulated / 1000;
     if (ms <= 0) return;
-    if (ms > 14) ms = 14;
+    // One sleep per frame, so it must be able to cover a whole frame (18.8 ms at the
+    // longest): a shorter cap lets a fast host run ahead of real time for good, since the
+    // lead it cannot sleep off keeps growing.
+    if (ms > kMaxPaceSleepMs) ms = kMaxPaceSleepMs;
     real.fetch_sub(1000 * ms, std::memory_order_relaxed);
     emulated -= 1000 * ms;
+    // The slow tick measures what the host can run. Time slept is time the host could
+    // have run the machine in, at least at the pace it runs now, so it counts as the
+    // cycles of that much of a frame; without it a host held to real time would measure
+    // only the cycles it was given, and the clock could never rise above its lower limit.
+    // Only time really slept counts (a headless host does not sleep at all).
+    uint64_t before = h.performance_counter();
     h.sleep_ms(static_cast<uint32_t>(ms));
+    uint64_t frequency = h.performance_frequency();
+    int32_t duration = shared(p.frame_duration).load(std::memory_order_relaxed);
+    if (frequency != 0 && duration > 0) {
+      uint64_t slept_us = (h.performance_counter() - before) * 1000000 / frequency;
+      slept_us = std::min<uint64_t>(slept_us, 1000 * static_cast<uint64_t>(ms));
+      uint64_t credit = static_cast<uint64_t>(machine.queue.cycle_base) * slept_us / static_cast<uint64_t>(duration);
+      shared(machine.queue.cycles_since_tick).fetch_add(static_cast<uint32_t>(credit), std::memory_order_relaxed);
+    }
   } else if (a / 1000 > emulated / 1000 + 500) {
     // More than half a second behind: catch up only a quarter of a second.
     emulated = 0;

@@ -17,7 +17,7 @@ void start_timers(HostServices& host);
 void stop_timers(HostServices& host);
 void slow_tick();
 void fast_tick();
-// After a frame slice with FRAME on: sleeps against real time, at most 14 ms.
+// After a frame slice with FRAME on: sleeps against real time, at most 20 ms.
 void pace_frame(HostServices& host);
 
 }  // namespace koru

@@ -13,6 +13,7 @@
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
 #include "machine/machine_state.h"
+#include "storage/disk_image.h"
 
 namespace koru {
 namespace {
@@ -38,6 +39,9 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   read_config();
   host.set_frame_limit(run.frames);
   host.open_windows();
+  std::string unusable;
+  if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
+  host.refresh_panel();
 
   auto started = std::chrono::steady_clock::now();
   bool ran = false;
@@ -60,6 +64,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   }
   auto elapsed = std::chrono::steady_clock::now() - started;
   if (run.register_dump) write_register_dump();
+  remove_temporary_images();
 
   bool shot_ok = true;
   if (!run.screenshot.empty() && !host.window()->save_window_picture(run.screenshot)) {

@@ -13,9 +13,11 @@
 
 #include "app/perf_meter.h"
 #include "host/midi/host_midi.h"
+#include "host/qt/guard_dialog.h"
 #include "host/qt/info_windows.h"
 #include "host/qt/input_router.h"
 #include "host/qt/koru_window.h"
+#include "host/qt/status_panel.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
 #include "machine/machine_state.h"
@@ -53,6 +55,8 @@ QtHost::~QtHost() = default;
 void QtHost::open_windows() {
   window_ = std::make_unique<CKoruDlg>(*this);
   info_ = std::make_unique<InfoWindow>();
+  panel_ = std::make_unique<StatusPanel>(*window_);
+  panel_->refresh();
   // The usable screen for the window-size mode that fills it: the screen less the menu.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect r = screen->availableGeometry();
@@ -62,6 +66,11 @@ void QtHost::open_windows() {
   }
   setup_frame_buffer(machine.options.sel15bpp == 0);
   window_->show();
+  // The panel below the main window, the information window beside it.
+  panel_->move(window_->geometry().left(), window_->frameGeometry().bottom() + 8);
+  panel_->show();
+  info_->move(window_->frameGeometry().right() + 8, window_->geometry().top());
+  info_->show();
   window_->raise();
   window_->activateWindow();
 }
@@ -137,12 +146,16 @@ void QtHost::set_info_text(int line, std::string_view text) {
   if (info_) info_->set_line(line, qstr(text));
 }
 
-void QtHost::refresh_panel() {}
+void QtHost::refresh_panel() {
+  if (panel_) panel_->refresh();
+}
 
 void QtHost::message_box(std::string_view text, std::string_view caption, MessageIcon icon) {
-  QMessageBox box(box_icon(icon), qstr(caption), qstr(text), QMessageBox::Ok);
+  QMessageBox box(box_icon(icon), qstr(caption), qstr(text), QMessageBox::Ok, window_.get());
   box.exec();
 }
+
+GuardAnswer QtHost::ask_write_guard(int, std::string_view text) { return ask_guard_question(text, window_.get()); }
 
 void QtHost::raise_main_window() {
   if (!window_) return;

@@ -20,6 +20,7 @@ namespace koru {
 
 class CKoruDlg;
 class InfoWindow;
+class StatusPanel;
 class HostMidi;
 class SdlJoysticks;
 class SdlAudio;
@@ -45,6 +46,7 @@ class QtHost : public HostServices {
   void open_windows();
   CKoruDlg* window() { return window_.get(); }
   InfoWindow* info_window() { return info_.get(); }
+  StatusPanel* panel() { return panel_.get(); }
 
   // Scripted runs: end the loop after this many frames (0 = never), and save the window's
   // picture there when it ends.
@@ -58,6 +60,7 @@ class QtHost : public HostServices {
   void post(const HostMessage& m) { messages_.push_back(m); }
   size_t pending_messages() const { return messages_.size(); }
   const std::deque<HostMessage>& messages() const { return messages_; }
+  void discard_messages() { messages_.clear(); }
   KeyLayout key_layout() const { return layout_; }
   void set_key_layout(KeyLayout l) { layout_ = l; }
   // The window was asked to close: true once the program may end.
@@ -83,6 +86,7 @@ class QtHost : public HostServices {
   void set_info_text(int line, std::string_view text) override;
   void refresh_panel() override;
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  GuardAnswer ask_write_guard(int kind, std::string_view text) override;
   TimerSource& timers() override { return timers_; }
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;
@@ -106,6 +110,7 @@ class QtHost : public HostServices {
 
   std::unique_ptr<CKoruDlg> window_;
   std::unique_ptr<InfoWindow> info_;
+  std::unique_ptr<StatusPanel> panel_;
   std::unique_ptr<QLabel> notice_;
   std::unique_ptr<TerminalConsole> console_;
   std::unique_ptr<FreeTypeGlyphs> glyphs_;

@@ -55,6 +55,7 @@ TEST_F(InputTest, KeysReachTheHardwareKeyboardWhenTheLoopPumps) {
   static uint8_t ram[0x2000];
   machine.ram = ram;
   machine.options.key = 1;
+  reset_keyboard();
   machine.key_map.key_table['A'] = 0x1E;
   key(QEvent::KeyPress, Qt::Key_A, "a", 38);
   EXPECT_EQ(machine.keyboard.count, 0u);  // only queued so far

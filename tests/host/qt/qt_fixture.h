@@ -23,6 +23,7 @@ class DesktopTest : public ::testing::Test {
     set_host(host.get());
     host->open_windows();
     QCoreApplication::processEvents();
+    host->discard_messages();  // the focus moving between the new windows
   }
   void TearDown() override {
     host->window()->allow_close();

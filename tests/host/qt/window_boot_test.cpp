@@ -1,0 +1,62 @@
+// The program in its real window, under a virtual X display: it boots the shared
+// Human68k floppy, whose AUTOEXEC.BAT writes RESULT.TXT, runs its frames and saves the
+// window's picture.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/fat_image.h"
+#include "support/fixtures.h"
+#include "support/temp_folder.h"
+
+namespace koru::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/boot-echo.xdf");
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+  }
+  TempFolder folder;
+  fs::copy_file(rom, folder / "iplrom.dat");
+  fs::copy_file(image, folder / "boot.xdf");
+  fs::permissions(folder / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
+  // Unpaced at the 10 MHz clock, so that the boot takes seconds, not the real machine's
+  // (an image named on the command line brings its own configuration file).
+  std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\n";
+
+  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                        KORU_BINARY + "' --frames 500 --screenshot window.png boot.xdf < /dev/null > run.log 2>&1";
+  int status = std::system(command.c_str());
+  std::ifstream log(folder / "run.log");
+  std::string output((std::istreambuf_iterator<char>(log)), {});
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("frames=500 "), std::string::npos) << output;
+
+  std::vector<uint8_t> disk = read_file_bytes(folder / "boot.xdf");
+  FatVolume volume(disk);
+  ASSERT_TRUE(volume.valid());
+  std::optional<std::string> result = volume.read_root_file("RESULT.TXT");
+  ASSERT_TRUE(result.has_value()) << "AUTOEXEC.BAT did not write RESULT.TXT";
+  EXPECT_EQ(result->substr(0, result->find_first_of("\r\n")), "BOOT-OK");
+
+  // The window's picture: the 768 x 512 screen, with the shell's text on it.
+  QImage shot((folder / "window.png").c_str());
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), QSize(768, 512));
+  int lit = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 400; ++x) lit += qGray(shot.pixel(x, y)) > 128;
+  }
+  EXPECT_GT(lit, 500) << "no text in the top left of the window";
+}
+
+}  // namespace
+}  // namespace koru::test

@@ -133,6 +133,8 @@ void set_sr(uint32_t value) {
   evaluate_interrupts();
 }
 
+// The loop acknowledges between instructions, with no handler's registers alive: the
+// plain bus paths.
 void acknowledge_interrupt() {
   CpuState& c = cpu();
   uint32_t old_sr = c.sr();

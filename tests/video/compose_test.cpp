@@ -232,3 +232,69 @@ TEST_F(ComposeTest, TextWritesFollowTheAccessControls) {
 
 }  // namespace
 }  // namespace koru::test
+
+namespace koru::test {
+namespace {
+
+TEST_F(ComposeTest, ScaleRulesOfTheWindowSizeOption) {
+  struct Case {
+    int32_t crt;
+    uint16_t r20;
+    uint8_t port7;
+    int32_t w, h;
+    int32_t h_scale, v_scale;
+  };
+  const Case cases[] = {
+      {0, 0x0000, 0, 256, 256, 8192, 2048},                                         // 256 x 256 shows as 512 x 512
+      {0, 0x0016, 0, 768, 512, 4096, 1024},  {0, 0x0001, 0, 256, 256, 8192, 2048},  // 512-dot mode narrower than 384
+      {0, 0x0001, 0, 512, 256, 4096, 2048},  {1, 0x0001, 0, 512, 256, 5120, 2048},  // x 1.25
+      {1, 0x0000, 0, 256, 256, 10240, 2048}, {1, 0x0015, 2, 512, 512, 8192, 1024},  // resolution code 5
+      {2, 0x0000, 0, 256, 256, 4096, 1024},                                         // pixel for pixel
+  };
+  VideoOutput& out = video_output();
+  for (const Case& c : cases) {
+    machine.options.crt = c.crt;
+    machine.crtc.reg[20] = c.r20;
+    machine.system_port.reg[7] = c.port7;
+    compute_scale(out, c.w, c.h);
+    EXPECT_EQ(out.h_scale, c.h_scale) << "CRT " << c.crt << " R20 " << std::hex << c.r20;
+    EXPECT_EQ(out.v_scale, c.v_scale) << "CRT " << c.crt << " R20 " << std::hex << c.r20;
+  }
+}
+
+TEST_F(ComposeTest, GeometryAndClientSize) {
+  machine.options.crt = 0;
+  machine.crtc.reg[20] = 0x0010;  // 31 kHz, 256 lines: 512 raster lines give 256 output lines
+  machine.crtc.reg[2] = 10;
+  machine.crtc.reg[3] = 42;  // 256 pixels
+  set_palette(256, kBlue);
+  start_frame();
+  machine.video.full_countdown = 1;
+  EXPECT_TRUE(draw_frame_composition());
+  VideoOutput& out = video_output();
+  EXPECT_EQ(out.width, 256);
+  EXPECT_EQ(out.height, 256);
+  EXPECT_EQ(out.client_width, 512);
+  EXPECT_EQ(out.client_height, 512);
+  EXPECT_EQ(pixel(255, 255), host(kBlue));
+  EXPECT_FALSE(draw_frame_composition()) << "the size did not change";
+}
+
+TEST_F(ComposeTest, GraphicXScrollFromARasterLineOn) {
+  set_memory_mode(0);
+  set_vc(5, 0x01);
+  set_palette(1, kRed);
+  for (uint32_t y = 0; y < 512; ++y) bus_write16(0xC00000 + (y * 512 + 10) * 2, 1);  // column 10
+  start_frame();
+  machine.crtc.raster_line = 100;
+  bus_write16(0xE80018, 4);  // R12: page 0 X scroll 4 from raster 100
+  machine.video.full_countdown = 1;
+  compose_frame(video_output());
+  EXPECT_EQ(pixel(10, 99), host(kRed));
+  EXPECT_EQ(pixel(6, 99), 0);
+  EXPECT_EQ(pixel(6, 100), host(kRed));
+  EXPECT_EQ(pixel(6, 511), host(kRed));
+}
+
+}  // namespace
+}  // namespace koru::test

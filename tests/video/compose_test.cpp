@@ -268,10 +268,11 @@ TEST_F(ComposeTest, GeometryAndClientSize) {
   machine.crtc.reg[2] = 10;
   machine.crtc.reg[3] = 42;  // 256 pixels
   set_palette(256, kBlue);
+  VideoOutput& out = video_output();
+  out.client_width = out.client_height = 0;
   start_frame();
   machine.video.full_countdown = 1;
   EXPECT_TRUE(draw_frame_composition());
-  VideoOutput& out = video_output();
   EXPECT_EQ(out.width, 256);
   EXPECT_EQ(out.height, 256);
   EXPECT_EQ(out.client_width, 512);

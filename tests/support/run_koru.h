@@ -35,6 +35,7 @@ struct KoruRunOptions {
   int signal_after_ms = 0;
   std::string input;       // standard input (closed after it)
   int timeout_ms = 60000;  // killed after this long
+  std::string program;     // another program of the build than koru (koru-disk)
 };
 
 inline bool running_as_root() { return ::geteuid() == 0; }
@@ -59,7 +60,7 @@ inline KoruRun run_koru(const std::string& folder, const std::vector<std::string
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return result;
   // Everything the child needs is made before the fork: a test may run several programs
   // from threads, and the child of a threaded process may only make system calls.
-  std::string program = KORU_BINARY;
+  std::string program = opts.program.empty() ? KORU_BINARY : opts.program;
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   argv.push_back(program.data());

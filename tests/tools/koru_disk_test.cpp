@@ -1,0 +1,149 @@
+// koru-disk run as a user runs it: images made, filled and read back, and the refusals.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/fat_image.h"
+#include "support/fixtures.h"
+#include "support/run_koru.h"
+#include "support/temp_folder.h"
+
+namespace koru::test {
+namespace {
+
+KoruRun disk(const TempFolder& dir, const std::vector<std::string>& args) {
+  KoruRunOptions o;
+  o.program = KORU_DISK_BINARY;
+  return run_koru(dir.path(), args, o);
+}
+
+std::string some_bytes(std::size_t n) {
+  std::string s(n, 0);
+  uint32_t x = 0x2468ACE1;
+  for (char& c : s) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+time_t mtime(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtime;
+}
+
+void set_mtime(const std::string& path, time_t t) {
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+TEST(KoruDisk, ListsTheFilesOfTheHumanFloppy) {
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  TempFolder dir;
+  KoruRun root = disk(dir, {"ls", image});
+  ASSERT_EQ(root.status, 0) << root.err;
+  for (const char* name : {"HUMAN.SYS", "COMMAND.X", "CONFIG.SYS", "AUTOEXEC.BAT"})
+    EXPECT_NE(root.out.find(name), std::string::npos) << name << "\n" << root.out;
+  EXPECT_NE(root.out.find("<DIR>  2026-12-22 13:45  BIN"), std::string::npos) << root.out;
+  EXPECT_NE(root.out.find("58496  2026-12-22 13:45  HUMAN.SYS"), std::string::npos) << root.out;
+  KoruRun bin = disk(dir, {"ls", image, "/bin"});
+  ASSERT_EQ(bin.status, 0) << bin.err;
+  EXPECT_NE(bin.out.find("CHKDSK.X"), std::string::npos) << bin.out;
+}
+
+// Put then get gives the same bytes and date, in the root and in a folder with a
+// Japanese name, on a floppy and on a hard disk; another FAT reader finds the file too.
+TEST(KoruDisk, PutThenGetKeepsBytesAndDate) {
+  struct Case {
+    std::vector<std::string> make;
+    std::string image;
+  };
+  for (const Case& c : {Case{{"new", "blank.xdf"}, "blank.xdf"}, Case{{"new", "blank.hdf", "--size", "10"}, "blank.hdf"}}) {
+    SCOPED_TRACE(c.image);
+    TempFolder dir;
+    ASSERT_EQ(disk(dir, c.make).status, 0);
+    std::string data = some_bytes(5000);
+    write_file(dir / "長い名前ファイル.txt", data);
+    time_t when = 1600000000;  // an even second: DOS times have 2-second steps
+    set_mtime(dir / "長い名前ファイル.txt", when);
+    ASSERT_EQ(disk(dir, {"mkdir", c.image, "日本語"}).status, 0);
+    KoruRun put = disk(dir, {"put", c.image, dir / "長い名前ファイル.txt", "日本語"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    ASSERT_EQ(disk(dir, {"put", c.image, dir / "長い名前ファイル.txt", "ROOT.DAT"}).status, 0);
+    KoruRun ls = disk(dir, {"ls", c.image, "日本語"});
+    EXPECT_NE(ls.out.find("5000"), std::string::npos) << ls.out;
+    EXPECT_NE(ls.out.find("長い名前ファイル.txt"), std::string::npos) << ls.out;
+
+    KoruRun get = disk(dir, {"get", c.image, "日本語/長い名前ファイル.TXT", dir / "back.txt"});
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(read_file(dir / "back.txt"), data);
+    EXPECT_EQ(mtime(dir / "back.txt"), when);
+
+    std::vector<uint8_t> bytes = read_file_bytes(dir / c.image);
+    FatVolume fat(bytes, c.image == "blank.hdf" ? 33 * 256 : 0);
+    ASSERT_TRUE(fat.valid());
+    if (c.image == "blank.xdf") {
+      EXPECT_EQ(fat.read_root_file("ROOT.DAT"), data);
+    }
+
+    EXPECT_NE(disk(dir, {"rm", c.image, "日本語"}).status, 0);  // not empty
+    EXPECT_EQ(disk(dir, {"rm", c.image, "日本語/長い名前ファイル.txt"}).status, 0);
+    EXPECT_EQ(disk(dir, {"rm", c.image, "日本語"}).status, 0);
+    EXPECT_EQ(disk(dir, {"ls", c.image}).out.find("日本語"), std::string::npos);
+  }
+}
+
+// The layout of a blank floppy is Human68k's: 1024-byte sectors, one reserved, two FATs
+// of two sectors, 192 root entries, media 0xFE.
+TEST(KoruDisk, BlankFloppyHasHumanLayout) {
+  TempFolder dir;
+  ASSERT_EQ(disk(dir, {"new", "a.xdf"}).status, 0);
+  std::vector<uint8_t> b = read_file_bytes(dir / "a.xdf");
+  ASSERT_EQ(b.size(), 1261568u);
+  EXPECT_EQ(b[11] | b[12] << 8, 1024);
+  EXPECT_EQ(b[13], 1);
+  EXPECT_EQ(b[16], 2);
+  EXPECT_EQ(b[17] | b[18] << 8, 192);
+  EXPECT_EQ(b[19] | b[20] << 8, 1232);
+  EXPECT_EQ(b[21], 0xFE);
+  EXPECT_EQ(b[22] | b[23] << 8, 2);
+  EXPECT_EQ(b[1024], 0xFE);
+  EXPECT_EQ(b[2048 + 1024], 0xFE);
+}
+
+// Foreign images and bad requests are refused with a message and change nothing.
+TEST(KoruDisk, RefusalsLeaveTheImageAlone) {
+  TempFolder dir;
+  write_file(dir / "notes.txt", "not a disk");
+  KoruRun foreign = disk(dir, {"ls", dir / "notes.txt"});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_NE(foreign.err.find("not a 2HD floppy image"), std::string::npos) << foreign.err;
+
+  ASSERT_EQ(disk(dir, {"new", "a.xdf"}).status, 0);
+  EXPECT_NE(disk(dir, {"new", "a.xdf"}).status, 0);  // never replaces a file
+  std::string before = read_file(dir / "a.xdf");
+  write_file(dir / "big.bin", some_bytes(1300 * 1024));
+  write_file(dir / "bad+name.txt", "x");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {Case{{"put", "a.xdf", dir / "big.bin"}, "the disk is full"},
+                        Case{{"put", "a.xdf", dir / "bad+name.txt"}, "does not fit"},
+                        Case{{"put", "a.xdf", dir / "notes.txt", "NOFOLDER/X.TXT"}, "no such folder"},
+                        Case{{"get", "a.xdf", "MISSING.TXT"}, "no such file"},
+                        Case{{"rm", "a.xdf", "MISSING.TXT"}, "no such file"}}) {
+    KoruRun r = disk(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(read_file(dir / "a.xdf"), before);
+}
+
+}  // namespace
+}  // namespace koru::test

@@ -17,9 +17,7 @@ constexpr uint32_t kHardDiskRootEntries = 512;
 
 uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
-uint32_t be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
+uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -40,8 +38,8 @@ bool fail(std::string* why, const char* text) {
 // The boot sector of a blank volume: a parameter block at the MS-DOS offsets, which
 // Human68k's floppy driver reads, and a program that says the disk does not start a
 // system when the IPL ROM boots it.
-void write_boot_sector(uint8_t* b, uint32_t sector, uint32_t reserved, uint32_t root, uint32_t sectors,
-                       uint8_t media, uint32_t fat_sectors, uint32_t track_sectors, uint32_t heads, bool fat16) {
+void write_boot_sector(uint8_t* b, uint32_t sector, uint32_t reserved, uint32_t root, uint32_t sectors, uint8_t media,
+                       uint32_t fat_sectors, uint32_t track_sectors, uint32_t heads, bool fat16) {
   static const uint8_t kProgram[] = {0x43, 0xFA, 0x00, 0x06,  // lea message(pc),a1
                                      0x70, 0x21,              // moveq #_B_PRINT,d0
                                      0x4E, 0x4F,              // trap #15
@@ -90,7 +88,8 @@ std::string entry_name(const uint8_t* e) {
 
 std::vector<uint8_t> FatVolume::blank_floppy() {
   std::vector<uint8_t> b(kXdfBytes, 0);
-  write_boot_sector(b.data(), kFloppySector, 1, kFloppyRootEntries, kFloppySectors, 0xFE, kFloppyFatSectors, 8, 2, false);
+  write_boot_sector(b.data(), kFloppySector, 1, kFloppyRootEntries, kFloppySectors, 0xFE, kFloppyFatSectors, 8, 2,
+                    false);
   for (uint32_t copy = 0; copy < 2; ++copy) {
     uint8_t* fat = &b[(1 + copy * kFloppyFatSectors) * kFloppySector];
     fat[0] = 0xFE;
@@ -362,7 +361,8 @@ void FatVolume::store_entry(std::size_t at, const std::string& name, uint8_t att
 bool FatVolume::write(const std::vector<std::string>& path, const std::vector<uint8_t>& data, uint16_t time,
                       uint16_t date, std::string* why) {
   if (path.empty()) return fail(why, "no name given");
-  if (!human_name_fits(path.back())) return fail(why, "the name does not fit Human68k's rules (18 + 3, no \"*+,/:;<=>?[\\]|)");
+  if (!human_name_fits(path.back()))
+    return fail(why, "the name does not fit Human68k's rules (18 + 3, no \"*+,/:;<=>?[\\]|)");
   uint32_t folder = 0;
   if (!resolve_folder({path.begin(), path.end() - 1}, folder, why)) return false;
   if (std::optional<FatEntry> old = lookup(folder, path.back())) {

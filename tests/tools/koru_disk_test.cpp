@@ -63,7 +63,8 @@ TEST(KoruDisk, PutThenGetKeepsBytesAndDate) {
     std::vector<std::string> make;
     std::string image;
   };
-  for (const Case& c : {Case{{"new", "blank.xdf"}, "blank.xdf"}, Case{{"new", "blank.hdf", "--size", "10"}, "blank.hdf"}}) {
+  for (const Case& c :
+       {Case{{"new", "blank.xdf"}, "blank.xdf"}, Case{{"new", "blank.hdf", "--size", "10"}, "blank.hdf"}}) {
     SCOPED_TRACE(c.image);
     TempFolder dir;
     ASSERT_EQ(disk(dir, c.make).status, 0);
@@ -133,11 +134,11 @@ TEST(KoruDisk, RefusalsLeaveTheImageAlone) {
     std::vector<std::string> args;
     const char* message;
   };
-  for (const Case& c : {Case{{"put", "a.xdf", dir / "big.bin"}, "the disk is full"},
-                        Case{{"put", "a.xdf", dir / "bad+name.txt"}, "does not fit"},
-                        Case{{"put", "a.xdf", dir / "notes.txt", "NOFOLDER/X.TXT"}, "no such folder"},
-                        Case{{"get", "a.xdf", "MISSING.TXT"}, "no such file"},
-                        Case{{"rm", "a.xdf", "MISSING.TXT"}, "no such file"}}) {
+  for (const Case& c :
+       {Case{{"put", "a.xdf", dir / "big.bin"}, "the disk is full"},
+        Case{{"put", "a.xdf", dir / "bad+name.txt"}, "does not fit"},
+        Case{{"put", "a.xdf", dir / "notes.txt", "NOFOLDER/X.TXT"}, "no such folder"},
+        Case{{"get", "a.xdf", "MISSING.TXT"}, "no such file"}, Case{{"rm", "a.xdf", "MISSING.TXT"}, "no such file"}}) {
     KoruRun r = disk(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

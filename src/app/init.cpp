@@ -147,6 +147,15 @@ void machine_shutdown() {
   host().sleep_ms(250);
 }
 
+bool reload_rom_images() {
+  if (!machine.ram) return false;
+  bool ipl = load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomBase, kIplRomSize,
+                      "an IPL ROM image");
+  bool cg = load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize, "a CG ROM image") || load_cg_rom_fallback();
+  apply_user_font();
+  return ipl && cg;
+}
+
 void machine_reset() {
   advance();  // the cycles already run still count for the devices' timing
   cpu_reset();

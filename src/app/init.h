@@ -9,5 +9,9 @@ int machine_startup();
 void machine_shutdown();
 // The reset command, the double-fault halt and start-up: CPU and device resets.
 void machine_reset();
+// The ROM images loaded again as start-up loads them, the FONT file over the CG ROM (the
+// settings sheet's font choice). False when an image is missing; the machine keeps what
+// it had of that one.
+bool reload_rom_images();
 
 }  // namespace koru

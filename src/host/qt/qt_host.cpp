@@ -17,6 +17,7 @@
 #include "host/qt/info_windows.h"
 #include "host/qt/input_router.h"
 #include "host/qt/koru_window.h"
+#include "host/qt/settings_sheet.h"
 #include "host/qt/status_panel.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
@@ -198,7 +199,10 @@ void QtHost::hide_notice() {
   if (notice_) notice_->hide();
 }
 
-void QtHost::show_settings() {}
+void QtHost::show_settings() {
+  CMyPropertySheet sheet(*this, window_.get());
+  sheet.exec();
+}
 
 JoystickHost* QtHost::joysticks() {
   if (!joysticks_) joysticks_ = std::make_unique<SdlJoysticks>();

@@ -1,0 +1,573 @@
+#include "host/qt/settings_sheet.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "app/init.h"
+#include "app/load_cfg.h"
+#include "base/paths.h"
+#include "base/startup_log.h"
+#include "host/qt/koru_window.h"
+#include "host/qt/qt_host.h"
+#include "io/io_joy.h"
+#include "io/io_midi.h"
+#include "machine/machine_state.h"
+#include "sound/io_fm.h"
+#include "sound/x68sound.h"
+#include "video/video_output.h"
+
+namespace koru {
+namespace {
+
+int g_remembered_page = 0;
+
+Options& opt() { return machine.options; }
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+QLabel* note(const char* text, QWidget* parent) {
+  auto* l = new QLabel(u(text), parent);
+  l->setWordWrap(true);
+  return l;
+}
+
+}  // namespace
+
+QCheckBox* SettingsPage::check(const char* text, int id) {
+  auto* c = new QCheckBox(u(text), this);
+  c->setObjectName(QString("check%1").arg(id));
+  return c;
+}
+
+QButtonGroup* SettingsPage::radios(const std::vector<const char*>& texts, int first_id, const char* title,
+                                   std::vector<int> ids) {
+  auto* box = new QGroupBox(title ? u(title) : QString(), this);
+  auto* column = new QVBoxLayout(box);
+  auto* group = new QButtonGroup(box);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    auto* r = new QRadioButton(u(texts[i]), box);
+    int id = ids.empty() ? first_id + static_cast<int>(i) : ids[i];
+    r->setObjectName(QString("radio%1").arg(id));
+    group->addButton(r, static_cast<int>(i));
+    column->addWidget(r);
+  }
+  layout_->addWidget(box);
+  return group;
+}
+
+void SettingsPage::set_radio(QButtonGroup* g, int32_t index) {
+  if (QAbstractButton* b = g->button(index)) {
+    b->setChecked(true);
+    return;
+  }
+  // A value without a button of its own leaves every button clear.
+  g->setExclusive(false);
+  for (QAbstractButton* b : g->buttons()) b->setChecked(false);
+  g->setExclusive(true);
+}
+
+int32_t SettingsPage::radio(QButtonGroup* g, int32_t unchanged) {
+  int id = g->checkedId();
+  return id < 0 ? unchanged : id;
+}
+
+int32_t volume_slider_position(int32_t fmvol) {
+  if (fmvol < 1) return 0;
+  return static_cast<int32_t>(1000.0 * std::log(static_cast<double>(fmvol)));
+}
+
+int32_t volume_from_slider(int32_t position) {
+  return static_cast<int32_t>(std::exp(static_cast<double>(position + 1) / 1000.0));
+}
+
+namespace {
+
+// "画面/速度": drawing interval, frame pacing, window size and the MPU clock limits.
+class CMyPropertyPage1 : public SettingsPage {
+ public:
+  explicit CMyPropertyPage1(QWidget* parent) : SettingsPage(parent) {
+    auto* columns = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    layout_ = left;
+    speed_ = radios({"x1", "x2", "x3", "x4", "x8", "x1.5"}, 1005, "描画間隔");
+    frame_ = check("55f/s", 1071);
+    left->addWidget(frame_);
+    crt_ = radios({"ノーマル", "X68000サイズ", "拡大しない", "全画面拡大"}, 1120, nullptr);
+    autosize_ = check("windowsサイズ可変", 1054);
+    ddraw_ = check("DirectDraw", 1126);
+    left->addWidget(autosize_);
+    left->addWidget(ddraw_);
+    left->addStretch();
+    layout_ = right;
+    auto* buffer = new QGroupBox(u("内部バッファ"), this);
+    auto* buffer_column = new QVBoxLayout(buffer);
+    sel15_ = check("15bpp選択/(16bpp時) ((R)速度に影響します）", 1057);
+    buffer_column->addWidget(sel15_);
+    right->addWidget(buffer);
+    minclock_ = radios({"10MHz", "5MHz"}, 0, "MPUの下限クロック", {1137, 1138});
+    maxclock_ = radios({"10MHz", "16MHz", "20MHz", "無制限"}, 1141, "MPUのクロック上限");
+    vram_ = check("高解像表示用バッファを確保", 1042);
+    vram_->setEnabled(false);
+    vram_->setVisible(false);
+    right->addWidget(vram_);
+    right->addStretch();
+  }
+  void load() override {
+    const Options& o = opt();
+    set_radio(speed_, o.speed);
+    frame_->setChecked(o.frame);
+    set_radio(crt_, o.crt);
+    autosize_->setChecked(o.autosize);
+    ddraw_->setChecked(o.ddraw);
+    sel15_->setChecked(o.sel15bpp);
+    set_radio(minclock_, o.minclock);
+    set_radio(maxclock_, o.maxclock);
+    vram_->setChecked(o.vram_size);
+  }
+  bool store() override {
+    Options& o = opt();
+    Options before = o;
+    o.speed = radio(speed_, o.speed);
+    o.frame = frame_->isChecked();
+    o.crt = radio(crt_, o.crt);
+    o.autosize = autosize_->isChecked();
+    o.ddraw = ddraw_->isChecked();
+    o.sel15bpp = sel15_->isChecked();
+    o.minclock = radio(minclock_, o.minclock);
+    o.maxclock = radio(maxclock_, o.maxclock);
+    o.vram_size = vram_->isChecked();
+    // No DirectDraw on this host: the switch is kept for the configuration file only.
+    if (o.autosize != before.autosize) video_output().resize_pending = 1;
+    bool changed = o.crt != before.crt || o.speed != before.speed || o.autosize != before.autosize ||
+                   o.frame != before.frame || o.minclock != before.minclock || o.maxclock != before.maxclock ||
+                   o.ddraw != before.ddraw || o.vram_size != before.vram_size || o.sel15bpp != before.sel15bpp;
+    if (changed) {
+      apply_settings();
+      video_output().resize_pending = 1;  // the window follows a new size at the next frame
+    }
+    return changed;
+  }
+
+ private:
+  QButtonGroup *speed_, *crt_, *minclock_, *maxclock_;
+  QCheckBox *frame_, *autosize_, *ddraw_, *sel15_, *vram_;
+};
+
+// "サウンド": FM back-end, the sound library's options, ADPCM, MIDI and the volume.
+class CMyPropertyPage2 : public SettingsPage {
+ public:
+  explicit CMyPropertyPage2(QWidget* parent) : SettingsPage(parent) {
+    auto* column = new QVBoxLayout(this);
+    layout_ = column;
+    fm_ = radios(
+        {"無し", "OPL3 BLASTER (PCAT/PC98)", "OPL2 BLASTER (PCAT/PC98)", "PC9801-26/86(YM2203/2608)", "X68Sound.dll"},
+        0, "FM音源カード", {1011, 1012, 1013, 1014, 1016});
+    sample_ = radios({"22050", "44100"}, 1127, "X68Sound option");
+    pcm8_ = check("pcm8", 1129);
+    column->addWidget(pcm8_);
+    wav_ = check("ADPCMをWAVに割り当てる", 1019);
+    midi_ = check("midi test", 1035);
+    column->addWidget(wav_);
+    column->addWidget(midi_);
+    auto* volume = new QGroupBox(u("音量"), this);
+    auto* row = new QHBoxLayout(volume);
+    slider_ = new QSlider(Qt::Horizontal, volume);
+    slider_->setObjectName("slider1133");
+    slider_->setRange(0, kVolumeSliderMax);
+    volume_text_ = new QLabel(volume);
+    volume_text_->setObjectName("text1135");
+    volume_text_->setMinimumWidth(60);
+    row->addWidget(slider_);
+    row->addWidget(volume_text_);
+    column->addWidget(volume);
+    connect(slider_, &QSlider::valueChanged, this, [this](int position) {
+      opt().fmvol = volume_from_slider(position);
+      volume_text_->setText(QString::asprintf("%d", opt().fmvol));
+      if (opt().fm == 4) x68sound_total_volume(opt().fmvol);
+    });
+    column->addWidget(note("NT/2000ではOPL3,OPL2は使えません", this));
+    column->addStretch();
+  }
+  void load() override {
+    const Options& o = opt();
+    set_radio(fm_, o.fm);
+    set_radio(sample_, o.fmsample);
+    pcm8_->setChecked(o.fmpcm8);
+    wav_->setChecked(o.wav);
+    midi_->setChecked(o.midi);
+    QSignalBlocker quiet(slider_);
+    slider_->setValue(volume_slider_position(o.fmvol));
+    volume_text_->setText(QString::asprintf("%d", o.fmvol));
+  }
+  bool store() override {
+    Options& o = opt();
+    Options before = o;
+    o.fm = radio(fm_, o.fm);
+    o.fmsample = radio(sample_, o.fmsample);
+    o.fmpcm8 = pcm8_->isChecked();
+    o.wav = wav_->isChecked();
+    o.midi = midi_->isChecked();
+    bool changed = o.wav != before.wav || o.fmpcm8 != before.fmpcm8 || o.fmsample != before.fmsample ||
+                   o.fm != before.fm || o.midi != before.midi;
+    if (changed) {
+      midi_check_devices();
+      select_fm_backend(o.fm);
+    }
+    return changed;
+  }
+
+ private:
+  QButtonGroup *fm_, *sample_;
+  QCheckBox *pcm8_, *wav_, *midi_;
+  QSlider* slider_;
+  QLabel* volume_text_;
+};
+
+// "その他": the FPU service, background running, disks, drawing, the guard and the font.
+class CMyPropertyPage3 : public SettingsPage {
+ public:
+  explicit CMyPropertyPage3(QWidget* parent) : SettingsPage(parent) {
+    auto* column = new QVBoxLayout(this);
+    layout_ = column;
+    fpu_ = check("FLOAT2.Xに内蔵FPUを使う(R)", 1003);
+    backg_ = check("バックグラウンド動作", 1056);
+    eject_ = check("Soft Eject有効", 1062);
+    fdnum_ = check("フロッピー４ドライブ(R)", 1039);
+    priority_ = check("スプライト透過処理", 1027);
+    gpriority_ = check("グラフィック透過処理", 1032);
+    vsync_ = check("VSYNC待ちをしない", 1028);
+    pal_ = check("毎フレームパレット更新", 1022);
+    winfd_ = check("WinDrvにFDを割り当てない(R)", 1040);
+    longname_ = check("windrvでlong file名を使う", 1041);
+    longname_->setEnabled(false);
+    longname_->setVisible(false);
+    warnvirus_ = check("ウイルスの疑いを警告する", 1145);
+    for (QCheckBox* c :
+         {fpu_, backg_, eject_, fdnum_, priority_, gpriority_, vsync_, pal_, winfd_, longname_, warnvirus_}) {
+      column->addWidget(c);
+    }
+    auto* fonts = new QGroupBox(u("フォント設定"), this);
+    auto* row = new QHBoxLayout(fonts);
+    font_ = new QPushButton(fonts);
+    font_->setObjectName("button1136");
+    row->addWidget(font_);
+    column->addWidget(fonts);
+    connect(font_, &QPushButton::clicked, this, [this] { choose_font(); });
+    column->addWidget(note("(R)の設定変更にはKORUの再起動が必要です", this));
+    column->addStretch();
+  }
+  void load() override {
+    const Options& o = opt();
+    fpu_->setChecked(o.fpu);
+    backg_->setChecked(o.backg);
+    eject_->setChecked(o.eject);
+    fdnum_->setChecked(o.fdnum);
+    priority_->setChecked(o.priority);
+    gpriority_->setChecked(o.gpriority);
+    vsync_->setChecked(o.vsync);
+    pal_->setChecked(o.pal);
+    winfd_->setChecked(o.winfd);
+    longname_->setChecked(o.longname);
+    warnvirus_->setChecked(o.warnvirus);
+    font_->setText(o.font.c_str()[0] ? qstr(o.font.c_str()) : u("(CG ROM)"));
+  }
+  bool store() override {
+    Options& o = opt();
+    Options before = o;
+    o.fpu = fpu_->isChecked();
+    o.backg = backg_->isChecked();
+    o.eject = eject_->isChecked();
+    o.fdnum = fdnum_->isChecked();
+    o.priority = priority_->isChecked();
+    o.gpriority = gpriority_->isChecked();
+    o.vsync = vsync_->isChecked();
+    o.pal = pal_->isChecked();
+    o.winfd = winfd_->isChecked();
+    o.longname = longname_->isChecked();
+    o.warnvirus = warnvirus_->isChecked();
+    // Switched on again, the guard asks again, also after "no more warnings".
+    if (before.warnvirus == 0 && o.warnvirus == 1) o.suppress_guard_warnings = 0;
+    return o.vsync != before.vsync || o.priority != before.priority || o.gpriority != before.gpriority ||
+           o.fpu != before.fpu || o.eject != before.eject || o.fdnum != before.fdnum || o.backg != before.backg ||
+           o.winfd != before.winfd;
+  }
+
+  // The font file that replaces the CG ROM; cancelling the choice goes back to the plain
+  // CG ROM.
+  void choose_font() {
+    if (choosing_) return;
+    choosing_ = true;
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("xfo");
+    dialog.setNameFilter(u("KORUフォント (*.xfo)"));
+    if (opt().font.c_str()[0]) dialog.selectFile(qstr(opt().font.c_str()));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      std::string path = dialog.selectedFiles().first().toStdString();
+      if (path != opt().font.c_str()) {
+        opt().font.set(path);
+        reload_rom_images();  // the plain CG ROM, and the font over it when it fits
+      }
+    } else if (opt().font.c_str()[0]) {
+      opt().font.set("");
+      reload_rom_images();
+    }
+    load();
+    choosing_ = false;
+  }
+
+ private:
+  QCheckBox *fpu_, *backg_, *eject_, *fdnum_, *priority_, *gpriority_, *vsync_, *pal_, *winfd_, *longname_, *warnvirus_;
+  QPushButton* font_;
+  bool choosing_ = false;
+};
+
+// "STICK": what drives the two joystick ports, and the pad type.
+class CMyPropertyPage4 : public SettingsPage {
+ public:
+  explicit CMyPropertyPage4(QWidget* parent) : SettingsPage(parent) {
+    auto* column = new QVBoxLayout(this);
+    auto* ports = new QHBoxLayout;
+    column->addLayout(ports);
+    layout_ = ports;
+    joy0_ = radios({"使用しない", "ｷｰﾎﾞｰﾄﾞｶｰｿﾙ +ZX", "2-4ボタンPAD1", "2-10ボタン拡張PAD1", "PC98 stick 1"}, 0, "JOY1",
+                   {1017, 1018, 1020, 1022, 1023});
+    joy1_ = radios({"使用しない", "ｷｰﾎﾞｰﾄﾞｶｰｿﾙ +ZX", "2-4ボタンPAD2", "2-10ボタン拡張PAD2", "PC98 stick 2"}, 0, "JOY2",
+                   {1021, 1029, 1030, 1031, 1032});
+    layout_ = column;
+    joyout_ = radios({"標準 ２ボタン", "標準 ３ボタン C=A+B", "標準 ４ボタン C=L+R X=U+D", "拡張 ４ボタン AB/CX バンク",
+                      "拡張 8ボタン　ABCXYZSM", "CUSTOM"},
+                     0, nullptr, {1064, 1065, 1068, 1069, 1070, 1071});
+    column->addStretch();
+  }
+  void load() override {
+    set_radio(joy0_, opt().joy0);
+    set_radio(joy1_, opt().joy1);
+    set_radio(joyout_, opt().joyout);
+  }
+  bool store() override {
+    Options& o = opt();
+    Options before = o;
+    o.joy0 = radio(joy0_, o.joy0);
+    o.joy1 = radio(joy1_, o.joy1);
+    o.joyout = radio(joyout_, o.joyout);
+    coerce_joystick_options();  // without host joysticks the pads fall back
+    bool changed = o.joy0 != before.joy0 || o.joy1 != before.joy1 || o.joyout != before.joyout;
+    if (changed) check_pc98_stick();
+    return changed;
+  }
+
+ private:
+  QButtonGroup *joy0_, *joy1_, *joyout_;
+};
+
+// "DEBUG": the display-debugging switches, the performance meters, the layer text and the
+// key-code display.
+class CMyPropertyPage5 : public SettingsPage {
+ public:
+  explicit CMyPropertyPage5(QWidget* parent) : SettingsPage(parent) {
+    auto* column = new QVBoxLayout(this);
+    layout_ = column;
+    const char* names[8] = {"text off",    "graph 0 off", "graph 1 off", "graph 2 off",
+                            "graph 3 off", "sprite off",  "spr bg0 off", "spr bg1 off"};
+    const int ids[8] = {1023, 1024, 1029, 1030, 1033, 1025, 1026, 1031};
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < 8; ++i) {
+      switches_[i] = check(names[i], ids[i]);
+      grid->addWidget(switches_[i], i % 4, i / 4);
+    }
+    column->addLayout(grid);
+    auto* performance = new QGroupBox("Performance", this);
+    auto* row = new QHBoxLayout(performance);
+    perform_ = check("Pentium TSC", 1041);
+    row->addWidget(perform_);
+    column->addWidget(performance);
+    layers_ = new QLabel(this);
+    layers_->setObjectName("static1053");
+    column->addWidget(layers_);
+    auto* keys = new QGroupBox(u("キーコード表示"), this);
+    auto* key_row = new QHBoxLayout(keys);
+    key_text_ = new QLabel(u("スキャンコードの表示"), keys);
+    key_text_->setObjectName("text1065");
+    start_ = new QPushButton(u("開始"), keys);
+    stop_ = new QPushButton(u("終了"), keys);
+    key_row->addWidget(key_text_, 1);
+    key_row->addWidget(start_);
+    key_row->addWidget(stop_);
+    column->addWidget(keys);
+    connect(start_, &QPushButton::clicked, this, [this] { watch_keys(true); });
+    connect(stop_, &QPushButton::clicked, this, [this] { watch_keys(false); });
+    column->addWidget(note("デバッグ用の設定は通常は使いません。", this));
+    column->addStretch();
+  }
+  ~CMyPropertyPage5() override { watch_keys(false); }
+  void load() override {
+    for (int i = 0; i < 8; ++i) switches_[i]->setChecked(opt().display_off[i]);
+    perform_->setChecked(opt().perform);
+    layers_->setText(QString::fromLatin1(machine.video.layer_text));
+  }
+  bool store() override {
+    Options& o = opt();
+    bool changed = false;
+    for (int i = 0; i < 8; ++i) {
+      int32_t v = switches_[i]->isChecked();
+      changed |= v != o.display_off[i];
+      o.display_off[i] = v;
+    }
+    int32_t perform = perform_->isChecked();
+    if (has_host() && host().performance_frequency() == 0) perform = 0;
+    changed |= perform != o.perform;
+    o.perform = perform;
+    return changed;
+  }
+
+  // While on, every key and character the program receives is shown as its virtual key
+  // and character code.
+  void watch_keys(bool on) {
+    if (on == watching_) return;
+    watching_ = on;
+    if (on) {
+      QCoreApplication::instance()->installEventFilter(this);
+    } else if (QCoreApplication::instance()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+    }
+  }
+  bool eventFilter(QObject* target, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      uint32_t vk =
+          virtual_key(k->key(), k->nativeScanCode(), (k->modifiers() & Qt::KeypadModifier) != 0, KeyLayout::kJis);
+      if (vk != 0) last_key_ = vk;
+      if (e->type() == QEvent::KeyPress && !k->text().isEmpty()) last_char_ = k->text().at(0).unicode();
+      key_text_->setText(QString::asprintf("scan = (%04X) code = (%04X)", last_key_, last_char_));
+    }
+    return QWidget::eventFilter(target, e);
+  }
+
+ private:
+  QCheckBox* switches_[8];
+  QCheckBox* perform_;
+  QLabel* layers_;
+  QLabel* key_text_;
+  QPushButton *start_, *stop_;
+  bool watching_ = false;
+  uint32_t last_key_ = 0;
+  uint32_t last_char_ = 0;
+};
+
+// "マウス/キーボード": the keyboard emulation, the menu keys and the mouse mode.
+class CMyPropertyPage6 : public SettingsPage {
+ public:
+  explicit CMyPropertyPage6(QtHost& host, QWidget* parent) : SettingsPage(parent), host_(host) {
+    auto* column = new QVBoxLayout(this);
+    layout_ = column;
+    key_ = check("キー割り込みem. (R)(JIS key配列)", 1059);
+    ime_ = check("IME,F10,ALTを無効化する", 1060);
+    column->addWidget(key_);
+    column->addWidget(ime_);
+    mouse_ = radios({"マウスem iocs (R)", "マウスem SCC割り込み(R)", "マウスem SCC 2"}, 1115, nullptr);
+    mouse_->button(2)->setEnabled(false);
+    mouse_->button(2)->setVisible(false);
+    column->addWidget(note("(R)のオプションはKORUの再起動が必要です。", this));
+    column->addStretch();
+  }
+  void load() override {
+    key_->setChecked(opt().key);
+    ime_->setChecked(opt().ime);
+    set_radio(mouse_, opt().mouse);
+  }
+  bool store() override {
+    Options& o = opt();
+    Options before = o;
+    KeyboardType k = host().keyboard_type();
+    char text[96];
+    std::snprintf(text, sizeof text, "keyboard type: %d , subtype %d, Fkey %d", k.type, k.subtype, k.function_keys);
+    append_log(text);
+    o.key = key_->isChecked();
+    o.ime = ime_->isChecked();
+    int32_t mouse = radio(mouse_, o.mouse);
+    o.mouse = mouse <= 1 ? mouse : o.mouse;
+    bool changed = o.key != before.key || o.ime != before.ime || o.mouse != before.mouse;
+    if (changed) {
+      apply_settings();  // the keyboard's trap services follow KEY
+      host_.window()->view()->setAttribute(Qt::WA_InputMethodEnabled, o.ime == 0);
+    }
+    return changed;
+  }
+
+ private:
+  QtHost& host_;
+  QCheckBox *key_, *ime_;
+  QButtonGroup* mouse_;
+};
+
+}  // namespace
+
+CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+  setWindowTitle(u("KORU設定"));
+  auto* column = new QVBoxLayout(this);
+  tabs_ = new QTabWidget(this);
+  pages_ = {new CMyPropertyPage1(tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
+            new CMyPropertyPage4(tabs_), new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(tabs_)};
+  const char* titles[6] = {"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG"};
+  for (int i = 0; i < 6; ++i) {
+    pages_[i]->load();
+    tabs_->addTab(pages_[i], u(titles[i]));
+  }
+  column->addWidget(tabs_);
+  tabs_->setMinimumWidth(640);  // every page's tab in view
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton("OK", this);
+  cancel_ = new QPushButton(u("キャンセル"), this);
+  auto* help = new QPushButton(u("ヘルプ"), this);
+  ok_->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
+  buttons->addWidget(help);
+  column->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, &CMyPropertySheet::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(help, &QPushButton::clicked, this, [] {
+    QString page = qstr(join_path(program_paths().exe_folder, "option.htm"));
+    if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+  });
+
+  current_ = g_remembered_page >= 0 && g_remembered_page < 6 ? g_remembered_page : 0;
+  tabs_->setCurrentIndex(current_);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    // Leaving a page hands its controls back; the page shown takes the options afresh.
+    if (pages_[current_]->store()) turn_cancel_into_close();
+    current_ = index;
+    pages_[current_]->load();
+    g_remembered_page = index;
+  });
+}
+
+int CMyPropertySheet::remembered_page() { return g_remembered_page; }
+
+void CMyPropertySheet::turn_cancel_into_close() {
+  closes_ = true;
+  cancel_->setText(u("閉じる"));
+}
+
+void CMyPropertySheet::accept() {
+  if (pages_[current_]->store()) turn_cancel_into_close();
+  QDialog::accept();
+}
+
+}  // namespace koru

@@ -1,0 +1,101 @@
+#include "host/qt/settings_sheet.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+#include "qt_fixture.h"
+
+namespace koru::test {
+namespace {
+
+class SettingsTest : public DesktopTest {
+ protected:
+  // A control by its number on one page (the pages reuse numbers).
+  template <typename W>
+  static W* control(CMyPropertySheet& sheet, int page, const char* name) {
+    W* w = sheet.page(page)->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+};
+
+TEST_F(SettingsTest, SixPagesInOrder) {
+  CMyPropertySheet sheet(*host, &window());
+  EXPECT_EQ(sheet.windowTitle().toStdString(), "KORU設定");
+  std::vector<std::string> titles;
+  for (int i = 0; i < sheet.tabs()->count(); ++i) titles.push_back(sheet.tabs()->tabText(i).toStdString());
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG"}));
+  EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "キャンセル");
+}
+
+TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(0);
+  control<QRadioButton>(sheet, 0, "radio1005")->setChecked(true);  // SPEED x1
+  sheet.tabs()->setCurrentIndex(1);                                // leaving the page hands it back
+  EXPECT_EQ(machine.options.speed, 0);
+  EXPECT_EQ(machine.draw_interval, 10u);  // applied at once
+  EXPECT_TRUE(sheet.cancel_is_close());
+  EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "閉じる");
+}
+
+TEST_F(SettingsTest, PaletteGuardAndLongNamesAloneKeepCancel) {
+  machine.options.warnvirus = 0;
+  machine.options.suppress_guard_warnings = 1;
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(2);
+  control<QCheckBox>(sheet, 2, "check1022")->setChecked(!machine.options.pal);
+  control<QCheckBox>(sheet, 2, "check1145")->setChecked(true);  // WARNVIRUS on again
+  control<QCheckBox>(sheet, 2, "check1041")->setChecked(!machine.options.longname);
+  int32_t pal = machine.options.pal, longname = machine.options.longname;
+  sheet.tabs()->setCurrentIndex(3);
+  EXPECT_FALSE(sheet.cancel_is_close());
+  EXPECT_NE(machine.options.pal, pal);  // the values are taken all the same
+  EXPECT_NE(machine.options.longname, longname);
+  EXPECT_EQ(machine.options.warnvirus, 1);
+  EXPECT_EQ(machine.options.suppress_guard_warnings, 0);  // the guard asks again
+}
+
+TEST_F(SettingsTest, CancelDropsTheEditsOfThePageShownOkTakesThem) {
+  int32_t backg = machine.options.backg;
+  {
+    CMyPropertySheet sheet(*host, &window());
+    sheet.tabs()->setCurrentIndex(2);
+    control<QCheckBox>(sheet, 2, "check1056")->setChecked(!backg);
+    sheet.reject();
+  }
+  EXPECT_EQ(machine.options.backg, backg);
+  CMyPropertySheet sheet(*host, &window());
+  control<QCheckBox>(sheet, 2, "check1056")->setChecked(!backg);
+  sheet.accept();
+  EXPECT_EQ(machine.options.backg, !backg);
+  EXPECT_TRUE(sheet.cancel_is_close());
+}
+
+TEST_F(SettingsTest, TheSheetReopensOnTheLastPage) {
+  {
+    CMyPropertySheet sheet(*host, &window());
+    sheet.tabs()->setCurrentIndex(4);
+  }
+  CMyPropertySheet again(*host, &window());
+  EXPECT_EQ(again.tabs()->currentIndex(), 4);
+  again.tabs()->setCurrentIndex(0);
+}
+
+TEST_F(SettingsTest, VolumeSliderLaw) {
+  EXPECT_EQ(kVolumeSliderMax, static_cast<int32_t>(1000 * std::log(65536.0)));
+  EXPECT_EQ(volume_slider_position(256), 5545);
+  EXPECT_EQ(volume_from_slider(5545), 256);
+  EXPECT_EQ(volume_from_slider(0), 1);
+  EXPECT_EQ(volume_from_slider(kVolumeSliderMax), 65578);  // e^11.091: the law, not 65536
+  machine.options.fm = 0;
+  CMyPropertySheet sheet(*host, &window());
+  auto* slider = control<QSlider>(sheet, 1, "slider1133");
+  slider->setValue(6931);  // 1000 x ln 1024
+  EXPECT_EQ(machine.options.fmvol, 1024);
+  EXPECT_EQ(control<QLabel>(sheet, 1, "text1135")->text().toStdString(), "1024");
+}
+
+}  // namespace
+}  // namespace koru::test

@@ -1,3 +1,6 @@
+// The CG ROM image at start-up: the file if there is one, else the "cgrom.tmp" cache, else
+// a new image drawn from the host font (and cached); the user font file laid over it.
+
 #include "app/cgrom.h"
 
 #include <sys/utsname.h>

@@ -1,3 +1,6 @@
+// Parsing the program's command line into the image or configuration name and the -c, -n
+// and -o switches.
+
 #include "app/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Machine start-up (ROM images, SRAM, main memory, the memory map, the first frame), the
+// IPL ROM access map "access.dat", shutdown and the machine reset.
+
 #include "app/init.h"
 
 #include <cstring>

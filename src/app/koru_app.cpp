@@ -1,3 +1,6 @@
+// The program's load and start-up: the platform and path lines of the start-up log, the
+// performance counter, the command line and the configuration.
+
 #include "app/koru_app.h"
 
 #include <sys/utsname.h>

@@ -1,3 +1,6 @@
+// The emulation loop (frame slices, the frame-done service, drawing, pacing) and the
+// machine commands of the main window's menu: reset, NMI, power, AC plug.
+
 #include "app/koru_dlg.h"
 
 #include <cstdio>

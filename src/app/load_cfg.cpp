@@ -1,3 +1,6 @@
+// Reading and writing the configuration file: the key table of every option, the line
+// parser, and applying the settings to the machine.
+
 #include "app/load_cfg.h"
 
 #include "cpu/em_trap.h"

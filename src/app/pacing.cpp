@@ -1,3 +1,6 @@
+// The slow and fast host ticks: cycles per frame from the measured speed, the real-time
+// pacer, the joystick and RTC polls.
+
 #include "app/pacing.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The performance meters' host-counter readings and the text they add to the title.
+
 #include "app/perf_meter.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Writing "register.log": each device's registers formatted as the dump lists them.
+
 #include "app/register_dump.h"
 
 #include <cstdarg>

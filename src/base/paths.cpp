@@ -1,3 +1,5 @@
+// Finding the executable's folder and the start folder.
+
 #include "base/paths.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Writing a file through a new file in the same folder and a rename over the old one.
+
 #include "base/safe_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The start-up log's lines and open_logged, which logs every file it opens.
+
 #include "base/startup_log.h"
 
 namespace koru {

@@ -1,3 +1,6 @@
+// Reading and replacing the user files: the checks that a file is KORU's own, reads that
+// never block, and the reports of files KORU must leave alone.
+
 #include "base/user_file.h"
 
 #include <dirent.h>

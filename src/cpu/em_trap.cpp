@@ -1,3 +1,6 @@
+// The trap hook tables: IOCS calls (TRAP #15) and the sound driver's calls (TRAP #2)
+// served on the host, the host-call record, and the type-ahead behind the keyboard calls.
+
 #include "cpu/em_trap.h"
 
 #include "cpu/mc68_etc.h"

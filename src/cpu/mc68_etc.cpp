@@ -1,3 +1,6 @@
+// Exception processing (frames, double-fault halt), the status-register load, interrupt
+// acknowledge, and the request mask that turns device requests into interrupts.
+
 #include "cpu/mc68_etc.h"
 
 #include <cstdio>

@@ -1,3 +1,7 @@
+// The instruction loop and the run entry: fetch and dispatch, the attention work between
+// instructions (trace, watches, interrupts, STOP), the service routine's calls, the CPU
+// reset.
+
 #include "cpu/mc68_exe.h"
 
 #include "cpu/m6a_acc.h"

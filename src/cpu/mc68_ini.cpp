@@ -1,3 +1,6 @@
+// The dispatch table's storage, new_ind, and build_dispatch, which runs every family's
+// builder over the 65536 opcodes.
+
 #include "cpu/mc68_ini.h"
 
 #include <cstdio>

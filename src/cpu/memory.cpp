@@ -1,3 +1,7 @@
+// The bus's slow paths: the page handlers of RAM, protected RAM and unmapped pages, bus
+// and address errors, the access watches, probed accesses for the debugger, the host image
+// of the address space.
+
 #include "cpu/memory.h"
 
 #include <sys/mman.h>

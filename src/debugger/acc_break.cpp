@@ -1,3 +1,6 @@
+// The debugger's access-watch commands, the I/O access log (the I/O page's observer), the
+// history display and the instruction frequency table.
+
 #include "debugger/acc_break.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading "comment.lst" and looking up its data names and code labels.
+
 #include "debugger/comment_list.h"
 
 #include <cstdio>

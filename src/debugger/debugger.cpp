@@ -1,3 +1,6 @@
+// The console debugger's command loop and commands (step, run, registers, dumps, listing,
+// the log file) and attach_debugger, which hooks it into the machine.
+
 #include "debugger/debugger.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The disassembler's routines, one per instruction family, the line layout, and the
+// routine for every opcode.
+
 #include "debugger/mc68_dis.h"
 
 #include <algorithm>

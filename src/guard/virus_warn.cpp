@@ -1,3 +1,5 @@
+// The write guard's check of boot-area writes and the question it puts to the host.
+
 #include "guard/virus_warn.h"
 
 #include "host/host.h"

@@ -1,3 +1,6 @@
+// The emulated-time timer source: ticks armed on the event queue's host tick and fired at
+// their own cycle.
+
 #include "host/emulated_timers.h"
 
 #include <algorithm>

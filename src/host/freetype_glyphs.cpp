@@ -1,3 +1,5 @@
+// Choosing the font through fontconfig and drawing the CG ROM's glyphs with FreeType.
+
 #include "host/freetype_glyphs.h"
 
 #include <fontconfig/fontconfig.h>

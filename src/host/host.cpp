@@ -1,3 +1,5 @@
+// The one HostServices instance the core talks to.
+
 #include "host/host.h"
 
 #include <cassert>

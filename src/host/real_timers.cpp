@@ -1,3 +1,5 @@
+// The real-time timer thread and its two periodic ticks.
+
 #include "host/real_timers.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Converting the displayed frame buffer to RGB and writing it as a PNG file; screenshot
+// file names.
+
 #include "host/screenshot.h"
 
 #include <png.h>

@@ -1,3 +1,6 @@
+// The terminal debugger console: libedit line editing on a terminal, plain reads from a
+// pipe, host events kept running while a line is awaited.
+
 #include "host/terminal_console.h"
 
 #include <editline/readline.h>

@@ -1,3 +1,5 @@
+// Writing the WAVE file of a --wav capture.
+
 #include "host/wav_file.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The RS-232C IOCS calls $30-$35, served with no port behind them, and their registration.
+
 #include "io/io_232c.h"
 
 #include "cpu/em_trap.h"

@@ -1,3 +1,6 @@
+// The I/O page's slot table and access observer, the area set register, the upper
+// quarter's page map (video memory, SRAM, ROM windows) and the IPL ROM's access map.
+
 #include "io/io_area.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The DMA controller's registers, channel 2's memory-to-memory transfers, channel 3's
+// hand-over to the ADPCM, errors and interrupts.
+
 #include "io/io_dma.h"
 
 #include "cpu/memory.h"

@@ -1,3 +1,6 @@
+// The joystick ports: the pad map, the keyboard and host joystick sources, their polls,
+// and the pad outputs the PPI reads.
+
 #include "io/io_joy.h"
 
 #include <atomic>

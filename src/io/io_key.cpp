@@ -1,3 +1,6 @@
+// The keyboard: host keys into the hardware keyboard's USART stream or into the trap-
+// served key buffer, the IOCS keyboard calls, the LEDs.
+
 #include "io/io_key.h"
 
 #include <string>

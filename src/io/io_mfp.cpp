@@ -1,3 +1,6 @@
+// The MFP's registers, its timers and their re-arming, the GPIP lines, and the choice of
+// the interrupting channel.
+
 #include "io/io_mfp.h"
 
 #include "cpu/mc68_etc.h"

@@ -1,3 +1,6 @@
+// The MIDI board's YM3802 register groups, its transmit path to the host MIDI output, and
+// its timer interrupt.
+
 #include "io/io_midi.h"
 
 #include <cstring>

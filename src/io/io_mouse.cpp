@@ -1,3 +1,6 @@
+// The mouse: the three MOUSE modes, the step table, the work-area writes of mode 0, and
+// the SCC reports of modes 1 and 2.
+
 #include "io/io_mouse.h"
 
 #include "cpu/memory.h"

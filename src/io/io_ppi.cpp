@@ -1,3 +1,5 @@
+// The PPI's ports: the joystick ports' outputs, port C's ADPCM and select lines.
+
 #include "io/io_ppi.h"
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// The RTC's registers, their refresh from the host's local time, and the alarm's one-
+// second requests.
+
 #include "io/io_rtc.h"
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// The SCC's register access: channel B's mouse reports with their level-5 interrupts,
+// channel A's status.
+
 #include "io/io_scc.h"
 
 #include <cstring>

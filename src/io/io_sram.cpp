@@ -1,3 +1,6 @@
+// The SRAM's bus handlers with the write guard on the boot setting, and "sram.ram" loaded
+// at start-up and saved at shutdown.
+
 #include "io/io_sram.h"
 
 #include "base/user_file.h"

@@ -1,3 +1,5 @@
+// The system port block's registers.
+
 #include "io/io_sys.h"
 
 #include "io/io_area.h"

@@ -1,3 +1,5 @@
+// The built-in key tables and the "AT2X.KEY" key map parser.
+
 #include "io/key_conf.h"
 
 #include <algorithm>

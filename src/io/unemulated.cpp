@@ -1,3 +1,5 @@
+// The plain register file answering for devices not emulated yet.
+
 #include "io/unemulated.h"
 
 #include "machine/machine_state.h"

@@ -1,3 +1,6 @@
+// The slot table and the event queue's operations: schedule, advance, pick_next, expire,
+// reset_slots, and the host tick.
+
 #include "machine/io_clock.h"
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// The service routine: the frame start and frame done work, and the dispatch of every
+// service request.
+
 #include "machine/io_emu.h"
 
 #include "io/io_joy.h"

@@ -1,3 +1,5 @@
+// The machine record and construct_machine, which gives it its start state.
+
 #include "machine/machine_state.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The settings' default values and the draw interval for each SPEED.
+
 #include "machine/options.h"
 
 namespace koru {

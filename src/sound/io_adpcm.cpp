@@ -1,3 +1,6 @@
+// The ADPCM's registers, its decoder and the wave it builds for the host's wave output,
+// and its DMA and port C hand-overs.
+
 #include "sound/io_adpcm.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The OPM's register image, its two timers and their interrupts, and the choice of the FM
+// back-end the writes go to.
+
 #include "sound/io_fm.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The windowed-sinc filter tables and the polyphase rate conversion to the output rate.
+
 #include "sound/resampler.h"
 
 #include <algorithm>

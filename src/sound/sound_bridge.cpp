@@ -1,3 +1,6 @@
+// Starting, stopping and resetting the built-in sound library with the settings; the PCM8
+// and ADPCM calls it serves.
+
 #include "sound/sound_bridge.h"
 
 #include "cpu/em_trap.h"

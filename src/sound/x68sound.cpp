@@ -1,3 +1,6 @@
+// The built-in sound library: the OPM and ADPCM in emulated time, DMA channel 3's
+// transfers, the PCM8 voices, the mix and the output.
+
 #include "sound/x68sound.h"
 
 #include <algorithm>

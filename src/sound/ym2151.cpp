@@ -1,3 +1,6 @@
+// The YM2151 synthesis: operator tables, pitch, envelopes, the LFO, noise, and the
+// register writes that drive them.
+
 #include "sound/ym2151.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The boot watch: the prompt seen through the IOCS character output, then the keyboard
+// polls.
+
 #include "storage/boot_watch.h"
 
 #include "cpu/em_trap.h"

@@ -1,3 +1,6 @@
+// Opening the image behind a disk call, inserting and ejecting floppy images, DIM images'
+// raw copies, the configured images at start-up.
+
 #include "storage/disk_image.h"
 
 #include <fcntl.h>

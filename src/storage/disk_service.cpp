@@ -1,3 +1,6 @@
+// The IOCS disk calls $40-$4F against the image files, for the floppy drives and the hard-
+// disk units.
+
 #include "storage/disk_service.h"
 
 #include <algorithm>

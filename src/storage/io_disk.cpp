@@ -1,3 +1,5 @@
+// The floppy drives' reset.
+
 #include "storage/io_disk.h"
 
 #include "machine/machine_state.h"

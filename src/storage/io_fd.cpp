@@ -1,3 +1,5 @@
+// The floppy controller stub's registers and its access statistics.
+
 #include "storage/io_fd.h"
 
 #include "machine/machine_state.h"

@@ -1,3 +1,6 @@
+// The CRTC's registers, the frame's raster events (vertical sync and display, raster
+// interrupt), raster copy and the display geometry.
+
 #include "video/io_crtc.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The video controller's palette RAM and registers.
+
 #include "video/io_pal.h"
 
 #include "machine/machine_state.h"

@@ -1,3 +1,6 @@
+// The sprite controller's memory and registers, with their mid-frame changes logged for
+// the renderer.
+
 #include "video/io_spr.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The SSSE3 row routines of the renderers and the run-time check that chooses them.
+
 #include "video/pixel_simd.h"
 
 namespace koru {

@@ -1,3 +1,6 @@
+// The graphic planes' bus handlers by memory mode, the conversions between the modes'
+// layouts, the fast clear, and the graphic layer's renderer.
+
 #include "video/vid_grap.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The sprite and BG renderer.
+
 #include "video/vid_spr.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The text plane's bus handlers (simultaneous planes, bit mask) and its renderer.
+
 #include "video/vid_text.h"
 
 #include <array>

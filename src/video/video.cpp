@@ -1,3 +1,6 @@
+// The frame's composition: choosing the lines to redraw, the layers in priority order,
+// half-tone, the host colour table.
+
 #include "video/video.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The host frame buffer's set-up and scale, and the per-frame composition a front end asks
+// for.
+
 #include "video/video_output.h"
 
 #include <cstring>

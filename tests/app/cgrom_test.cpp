@@ -1,3 +1,6 @@
+// The CG ROM image: its Shift JIS layout, the glyph sets drawn from a host font, the cache
+// and the user font.
+
 #include "app/cgrom.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The command line's image and configuration names and its -c, -n and -o switches, one
+// table of cases.
+
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The configuration file: the keys in order, values read back unchanged, the reading
+// rules, where the file is found.
+
 #include "app/load_cfg.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The emulation loop: frames per pass, the inactive window, the power switch, the frame
+// limit, the leave flag.
+
 #include "app/koru_dlg.h"
 
 #include <gtest/gtest.h>

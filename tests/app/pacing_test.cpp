@@ -1,3 +1,6 @@
+// The slow and fast ticks: the speed measurement, cycles per frame within the clock
+// limits, the timing mode.
+
 #include "app/pacing.h"
 
 #include <gtest/gtest.h>

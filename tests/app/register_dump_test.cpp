@@ -1,3 +1,5 @@
+// "register.log": its sections and their formats.
+
 #include "app/register_dump.h"
 
 #include <gtest/gtest.h>

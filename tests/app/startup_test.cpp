@@ -1,3 +1,6 @@
+// Machine start-up: where the ROM images are looked for, the messages for missing or wrong
+// files, the SRAM's memory size, the access map.
+
 #include "app/init.h"
 
 #include <gtest/gtest.h>

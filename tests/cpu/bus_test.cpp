@@ -1,3 +1,6 @@
+// The bus: byte order, address and bus errors, probe mode, the area set's protection, the
+// read and write watches.
+
 #include "cpu/memory.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Exception processing: the frames, the supervisor stack, address errors and the double-
+// fault halt, jump targets and the fetch.
+
 #include "cpu/mc68_etc.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The console debugger's commands, driven through a scripted console.
+
 #include "debugger/debugger.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The disassembler's lines for every family, their length, the opcodes without an
+// instruction, and the comment list.
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The emulated-time timers: ticks at their own cycle, frames of one length.
+
 #include "host/emulated_timers.h"
 
 #include <gtest/gtest.h>

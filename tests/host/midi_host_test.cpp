@@ -1,3 +1,5 @@
+// The host MIDI output: the stream parser, the port choice, the built-in synthesiser.
+
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// The SDL2 sound output's ring, its latency, a host without an audio device, the wave
+// player.
+
 #include "host/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>

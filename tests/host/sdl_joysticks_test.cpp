@@ -1,3 +1,5 @@
+// SDL2 controllers read into the joystick ports, plugged in while running.
+
 #include "host/sdl/sdl_joysticks.h"
 
 #include <SDL.h>

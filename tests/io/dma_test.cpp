@@ -1,3 +1,5 @@
+// The DMA controller's registers, transfers, address steps and error codes.
+
 #include "io/io_dma.h"
 
 #include <gtest/gtest.h>

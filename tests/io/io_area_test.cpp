@@ -1,3 +1,6 @@
+// The I/O page and the upper quarter: the area set, the system port, unassigned addresses,
+// silent slots, the SCSI window.
+
 #include "io/io_area.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The joystick ports: the pad map, the keyboard and controller sources, axis thresholds,
+// when the ports poll.
+
 #include "io/io_joy.h"
 
 #include <gtest/gtest.h>

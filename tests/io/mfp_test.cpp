@@ -1,3 +1,5 @@
+// The MFP's registers, H-SYNC, the channel priorities and masks, and its timers.
+
 #include "io/io_mfp.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// A note from the MIDI board heard in the sound output through the built-in synthesiser.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

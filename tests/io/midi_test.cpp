@@ -1,3 +1,6 @@
+// The MIDI board: its presence, register groups, timer, transmitted bytes and a failing
+// output.
+
 #include "io/io_midi.h"
 
 #include <gtest/gtest.h>

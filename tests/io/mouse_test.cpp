@@ -1,3 +1,6 @@
+// The mouse in its three modes: the step table, the SCC reports and their interrupts, the
+// buttons.
+
 #include "io/io_mouse.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The PPI's ports, the joystick select lines and port C's bit set and reset.
+
 #include "io/io_ppi.h"
 
 #include <gtest/gtest.h>

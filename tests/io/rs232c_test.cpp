@@ -1,3 +1,5 @@
+// The RS-232C and printer calls, answered with nothing attached.
+
 #include "io/io_232c.h"
 
 #include <gtest/gtest.h>

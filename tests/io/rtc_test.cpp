@@ -1,3 +1,5 @@
+// The RTC's refresh rules, its banks and the seconds signal.
+
 #include "io/io_rtc.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The SRAM's reads and writes, the boot setting's write guard, "sram.ram" at start-up and
+// shutdown.
+
 #include "io/io_sram.h"
 
 #include "base/user_file.h"

@@ -1,3 +1,6 @@
+// The event queue and the service routine: picking, advancing, expiring each slot into its
+// action, the reset, the frame's services.
+
 #include "machine/io_clock.h"
 
 #include <gtest/gtest.h>

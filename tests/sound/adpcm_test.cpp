@@ -1,3 +1,6 @@
+// The built-in sound library's ADPCM: DMA-fed decoding at the emulated time, chains,
+// errors.
+
 #include <gtest/gtest.h>
 
 #include "io/io_dma.h"

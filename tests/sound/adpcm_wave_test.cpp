@@ -1,3 +1,6 @@
+// The ADPCM's wave for the host's wave output: the image, its playing time, the end of a
+// transfer.
+
 #include <gtest/gtest.h>
 
 #include "io/io_dma.h"

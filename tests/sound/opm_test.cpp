@@ -1,3 +1,5 @@
+// The OPM's timers, their flags and interrupts, and reloads while counting.
+
 #include "sound/io_fm.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The PCM8 driver's calls on the built-in sound library's eight voices.
+
 #include <gtest/gtest.h>
 
 #include "cpu/em_trap.h"

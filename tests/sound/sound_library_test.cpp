@@ -1,3 +1,6 @@
+// The built-in sound library's output: pitch and sides at the output rate, no aliasing,
+// determinism.
+
 #include "sound/x68sound.h"
 
 #include <gtest/gtest.h>

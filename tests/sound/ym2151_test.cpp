@@ -1,3 +1,5 @@
+// The YM2151 synthesis: pitch, levels, key on and off, the envelope's rates.
+
 #include "sound/ym2151.h"
 
 #include <gtest/gtest.h>

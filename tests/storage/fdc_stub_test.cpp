@@ -1,3 +1,5 @@
+// The floppy controller stub's status, registers and statistics.
+
 #include "storage/io_fd.h"
 
 #include <gtest/gtest.h>

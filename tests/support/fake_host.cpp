@@ -1,3 +1,6 @@
+// The tests' HostServices: records what the machine asks of the host and answers as a test
+// sets it up.
+
 #include "support/fake_host.h"
 
 #include "machine/machine_state.h"

@@ -1,3 +1,6 @@
+// The test program: the dispatch table and the debugger's hooks once, as at program load,
+// then every test.
+
 #include <gtest/gtest.h>
 
 #include "cpu/mc68_ini.h"

@@ -1,3 +1,6 @@
+// The CRTC: scroll registers, the operation port, raster copy, the raster interrupt and
+// the display geometry.
+
 #include "video/io_crtc.h"
 
 #include <gtest/gtest.h>

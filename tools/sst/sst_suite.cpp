@@ -1,3 +1,5 @@
+// Reading the single-step suite's binary files and running one test on the flat bus.
+
 #include "sst/sst_suite.h"
 
 #include <cstdio>

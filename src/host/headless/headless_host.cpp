@@ -1,3 +1,6 @@
+// The headless host's services: signals that stop the run, messages on stderr, emulated-
+// time clocks, periodic screenshots, the write guard's default answers.
+
 #include "host/headless/headless_host.h"
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// The built-in FluidSynth: finding the General MIDI sound font, sending it the stream's
+// events, mixing its samples.
+
 #include "host/midi/fluid_midi.h"
 
 #include <fluidsynth.h>

@@ -1,3 +1,6 @@
+// The host MIDI output: the ALSA sequencer ports through RtMidi, choosing MIDIPORT's port,
+// the fallback to FluidSynth.
+
 #include "host/midi/host_midi.h"
 
 #include <alsa/asoundlib.h>

@@ -1,3 +1,6 @@
+// The MIDI stream parser: message lengths, running status, system-exclusive pieces, real-
+// time bytes.
+
 #include "host/midi/midi_stream.h"
 
 namespace koru {

@@ -1,3 +1,6 @@
+// The desktop program's run: the Qt application and its windows, the configured disk
+// images, and the machine, started at once or under the terminal's debugger.
+
 #include "host/qt/desktop.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The write guard's Qt dialog and its answers.
+
 #include "host/qt/guard_dialog.h"
 
 #include <QHBoxLayout>

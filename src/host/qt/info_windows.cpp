@@ -1,3 +1,5 @@
+// The information window's live lines and the information dialog.
+
 #include "host/qt/info_windows.h"
 
 #include <QDialog>

@@ -1,3 +1,6 @@
+// The lines of the "information" command: the start-up log, host memory, the floppy
+// controller's statistics, the settings.
+
 #include "host/qt/information.h"
 
 #include <cstdio>

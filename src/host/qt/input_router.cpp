@@ -1,3 +1,6 @@
+// Routing the window's queued key, character, mouse and focus messages to the emulated
+// devices.
+
 #include "host/qt/input_router.h"
 
 #include "host/qt/qt_host.h"

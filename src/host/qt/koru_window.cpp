@@ -1,3 +1,6 @@
+// The main window: the display view (drawing the frame buffer, taking keys and the mouse)
+// and the menu of machine commands.
+
 #include "host/qt/koru_window.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Reading the status panel's state from the machine at each refresh.
+
 #include "host/qt/panel_lamps.h"
 
 #include "io/io_key.h"

@@ -1,3 +1,6 @@
+// The desktop host's services: its windows, events, clocks and timers, title and panels,
+// sound, and the Qt dialogs of the machine's questions.
+
 #include "host/qt/qt_host.h"
 
 #include <QApplication>

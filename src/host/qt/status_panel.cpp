@@ -1,3 +1,5 @@
+// The status panel widget: the drives, lamps, LEDs, eject buttons and the power button.
+
 #include "host/qt/status_panel.h"
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// Translating Qt keys to Windows virtual-key numbers, by the keyboard layout.
+
 #include "host/qt/vk_keys.h"
 
 #include <Qt>

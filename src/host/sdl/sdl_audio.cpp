@@ -1,3 +1,6 @@
+// The SDL2 sound output: the audio stream, the lock-free ring between the emulation thread
+// and SDL's audio thread, and the one-shot wave player.
+
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>

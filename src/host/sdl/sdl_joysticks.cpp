@@ -1,3 +1,5 @@
+// Reading SDL2 joysticks and game controllers into the joystick ports' slots.
+
 #include "host/sdl/sdl_joysticks.h"
 
 #include <SDL.h>

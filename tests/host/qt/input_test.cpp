@@ -1,3 +1,5 @@
+// The desktop window's keys, characters and mouse as the emulated devices receive them.
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 

@@ -1,3 +1,5 @@
+// The status panel's lamps and LEDs, its image choice, and the write guard's dialog.
+
 #include "host/qt/status_panel.h"
 
 #include <QTimer>

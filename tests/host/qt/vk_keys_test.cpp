@@ -1,3 +1,5 @@
+// Qt keys to virtual-key numbers on JIS and US layouts and the ten-key pad.
+
 #include "host/qt/vk_keys.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The main window: its title and menu, the machine commands, its size, double clicks.
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

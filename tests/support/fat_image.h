@@ -4,6 +4,7 @@
 // wrote. The layout comes from the parameter block in the volume's boot sector, at the
 // MS-DOS offsets and little-endian like the FAT itself.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -38,24 +39,53 @@ class FatVolume {
 
   // The contents of a file in the root folder, by its 8.3 name ("RESULT.TXT").
   std::optional<std::string> read_root_file(std::string_view name) const {
-    if (!valid_) return std::nullopt;
+    std::size_t e = root_entry(name);
+    if (e == 0) return std::nullopt;
+    return read_chain(first_cluster(e), file_size(e));
+  }
+
+  // Where a file's new contents go when they fit the clusters it has (the caller writes
+  // them into a copy of the image, with the size at the returned entry + 28), or 0.
+  struct Placement {
+    std::size_t entry = 0;
+    std::size_t offset = 0;  // of its first cluster, which with the ones after it is contiguous
+  };
+  Placement place_in_root_file(std::string_view name, std::size_t size) const {
+    std::size_t e = root_entry(name);
+    if (e == 0) return {};
+    std::size_t cluster_bytes = static_cast<std::size_t>(cluster_sectors_) * sector_;
+    uint32_t c = first_cluster(e);
+    std::size_t n = (size + cluster_bytes - 1) / cluster_bytes;
+    for (std::size_t i = 1; i < n; ++i, ++c) {
+      if (fat12(c) != c + 1) return {};
+    }
+    return {e, data_offset() + (first_cluster(e) - 2) * cluster_bytes};
+  }
+
+ private:
+  uint32_t at(std::size_t o) const { return image_[base_ + o]; }
+
+  // The offset of the file's root entry, 0 when there is none.
+  std::size_t root_entry(std::string_view name) const {
+    if (!valid_) return 0;
     std::string want = dir_name(name);
     std::size_t root = base_ + static_cast<std::size_t>(reserved_ + fats_ * fat_sectors_) * sector_;
     for (uint32_t i = 0; i < root_entries_; ++i) {
       std::size_t e = root + i * 32;
       if (e + 32 > image_.size() || image_[e] == 0) break;
       if (image_[e] == 0xE5) continue;
-      if (std::string(reinterpret_cast<const char*>(&image_[e]), 11) != want) continue;
-      uint32_t cluster = static_cast<uint32_t>(image_[e + 26] | image_[e + 27] << 8);
-      uint32_t size =
-          static_cast<uint32_t>(image_[e + 28] | image_[e + 29] << 8 | image_[e + 30] << 16 | image_[e + 31] << 24);
-      return read_chain(cluster, size);
+      if (std::string(reinterpret_cast<const char*>(&image_[e]), 11) == want) return e;
     }
-    return std::nullopt;
+    return 0;
   }
-
- private:
-  uint32_t at(std::size_t o) const { return image_[base_ + o]; }
+  uint32_t first_cluster(std::size_t e) const { return static_cast<uint32_t>(image_[e + 26] | image_[e + 27] << 8); }
+  uint32_t file_size(std::size_t e) const {
+    return static_cast<uint32_t>(image_[e + 28] | image_[e + 29] << 8 | image_[e + 30] << 16 | image_[e + 31] << 24);
+  }
+  std::size_t data_offset() const {
+    return base_ + static_cast<std::size_t>(reserved_ + fats_ * fat_sectors_) * sector_ +
+           static_cast<std::size_t>(root_entries_) * 32;
+  }
   uint32_t le16(std::size_t o) const { return at(o) | at(o + 1) << 8; }
 
   static std::string dir_name(std::string_view name) {
@@ -77,8 +107,7 @@ class FatVolume {
   }
 
   std::optional<std::string> read_chain(uint32_t cluster, uint32_t size) const {
-    std::size_t data = base_ + static_cast<std::size_t>(reserved_ + fats_ * fat_sectors_) * sector_ +
-                       static_cast<std::size_t>(root_entries_) * 32;
+    std::size_t data = data_offset();
     std::size_t cluster_bytes = static_cast<std::size_t>(cluster_sectors_) * sector_;
     std::string out;
     for (uint32_t steps = 0; out.size() < size && cluster >= 2 && cluster < 0xFF0 && steps < 4096; ++steps) {
@@ -97,5 +126,15 @@ class FatVolume {
   bool valid_ = false;
   uint32_t sector_ = 0, cluster_sectors_ = 0, reserved_ = 0, fats_ = 0, root_entries_ = 0, fat_sectors_ = 0;
 };
+
+// Gives a root file of the volume new contents that fit its clusters; false when they do
+// not fit or the file is not there.
+inline bool replace_root_file(std::vector<uint8_t>& image, std::string_view name, const std::string& data) {
+  FatVolume::Placement p = FatVolume(image).place_in_root_file(name, data.size());
+  if (p.entry == 0 || p.offset + data.size() > image.size()) return false;
+  std::copy(data.begin(), data.end(), image.begin() + static_cast<std::ptrdiff_t>(p.offset));
+  for (int i = 0; i < 4; ++i) image[p.entry + 28 + i] = static_cast<uint8_t>(data.size() >> (8 * i));
+  return true;
+}
 
 }  // namespace koru::test

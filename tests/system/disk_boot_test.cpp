@@ -126,6 +126,31 @@ TEST_F(DiskBootTest, Human302BootsWithItsConfigurationToThePrompt) {
   EXPECT_TRUE(volume.read_root_file("CONFIG.SYS").has_value());
 }
 
+// The shared human302.xdf keeps CONFIG.SYS and AUTOEXEC.BAT with bare LF line ends, which
+// Human68k does not split into lines (the drivers are not loaded and the batch file is one
+// ECHO). With CR LF, as Human68k writes them, every driver of its CONFIG.SYS loads.
+TEST_F(DiskBootTest, Human302LoadsEveryDriverOfItsConfiguration) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  std::vector<uint8_t> disk = read_file_bytes(image);
+  for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"}) {
+    std::optional<std::string> text = FatVolume(disk).read_root_file(name);
+    ASSERT_TRUE(text.has_value()) << name;
+    std::string crlf;
+    for (char c : *text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_TRUE(replace_root_file(disk, name, crlf)) << name;
+  }
+  folder.write("crlf.xdf", disk);
+  rom_ = rom;
+  boot(folder.file("crlf.xdf"), "human302.xdf", 1200);
+
+  EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
+  for (const char* line : {"RS-232C DRIVER for X68000 version 2.02", "X68k FD driver extention version 1.00",
+                           "Console/Graphic IOCS Version 1.50", "Command version 3.00"}) {
+    EXPECT_TRUE(screen_line_starts_with(line)) << line;
+  }
+}
+
 // A hard-disk image built here from the shared Human68k files (see hard_disk_image.h),
 // booted with no floppy in the drives: the ROM starts the unit's boot program, Human68k
 // mounts the partition as its boot drive and runs AUTOEXEC.BAT from it.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QUrl>
 
@@ -23,7 +24,9 @@
 #include "base/startup_log.h"
 #include "debugger/debugger.h"
 #include "host/qt/info_windows.h"
+#include "host/qt/koru_icon.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/status_panel.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -179,7 +182,7 @@ void DisplayView::focusOutEvent(QFocusEvent* e) {
 
 CKoruDlg::CKoruDlg(QtHost& host) : host_(host) {
   setWindowTitle(kInitialTitle);
-  setWindowIcon(QIcon(":/koru/koru.png"));
+  setWindowIcon(koru_icon());
   QMenuBar* bar = menuBar();
   QMenu* x = bar->addMenu("X");
   add(x, "AC plug", kCmdAcPlug);
@@ -195,6 +198,7 @@ CKoruDlg::CKoruDlg(QtHost& host) : host_(host) {
   add(right, "help", kCmdHelp);
   bar->setCornerWidget(right, Qt::TopRightCorner);
 
+  setAcceptDrops(true);
   view_ = new DisplayView(host, this);
   setCentralWidget(view_);
   view_->setFocus();
@@ -287,6 +291,33 @@ void CKoruDlg::closeEvent(QCloseEvent* e) {
   // The close box is "AC plug": a running machine stops first, then the window closes.
   e->ignore();
   command(kCmdAcPlug);
+}
+
+// The first local file of a drag, if any.
+static QString dragged_file(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return {};
+}
+
+void CKoruDlg::dragEnterEvent(QDragEnterEvent* e) {
+  if (!dragged_file(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void CKoruDlg::dropEvent(QDropEvent* e) {
+  QString path = dragged_file(e->mimeData());
+  if (path.isEmpty()) return;
+  e->acceptProposedAction();
+  insert_dropped_image(path.toStdString());
+  activateWindow();
+}
+
+bool CKoruDlg::insert_dropped_image(const std::string& path) {
+  apply_chosen_image(0, path, false);
+  host_.refresh_panel();
+  return machine.floppy[0].presence != 0;
 }
 
 bool CKoruDlg::save_window_picture(const std::string& path) {

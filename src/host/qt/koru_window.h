@@ -79,6 +79,8 @@ class CKoruDlg : public QMainWindow {
   // Saves the emulated screen (unscaled) as a PNG beside the configuration file; returns
   // its path, empty when it could not be written.
   std::string save_screenshot();
+  // A disk image dropped on the window goes into drive 0, as the panel's insert puts it.
+  bool insert_dropped_image(const std::string& path);
 
   // After the machine has ended the window may really close.
   void allow_close() { closing_ = true; }
@@ -86,6 +88,8 @@ class CKoruDlg : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void add(QMenu* menu, const char* text, int command);

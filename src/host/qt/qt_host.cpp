@@ -20,6 +20,7 @@
 #include "host/qt/info_windows.h"
 #include "host/qt/input_router.h"
 #include "host/qt/koru_window.h"
+#include "host/qt/pixel_format.h"
 #include "host/qt/settings_sheet.h"
 #include "host/qt/status_panel.h"
 #include "host/sdl/sdl_audio.h"
@@ -68,6 +69,7 @@ void QtHost::open_windows() {
     o.screen_width = r.width();
     o.screen_height = r.height() - window_->window_size_for_client(0, 0).height();
   }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) choose_pixel_format(screen->depth());
   setup_frame_buffer(machine.options.sel15bpp == 0);
   window_->show();
   // The panel below the main window, the information window beside it.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <memory>
 
 #include "app/load_cfg.h"
@@ -19,6 +21,8 @@ class DesktopTest : public ::testing::Test {
     construct_machine();
     set_default_options(machine.options, false);
     apply_settings();
+    // The pixel format counts as measured for this screen: no trials at every test.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) machine.options.bppreg = screen->depth();
     host = std::make_unique<QtHost>();
     set_host(host.get());
     host->open_windows();

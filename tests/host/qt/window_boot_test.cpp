@@ -29,8 +29,9 @@ TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
   fs::copy_file(image, folder / "boot.xdf");
   fs::permissions(folder / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
   // Unpaced at the 10 MHz clock, so that the boot takes seconds, not the real machine's
-  // (an image named on the command line brings its own configuration file).
-  std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\n";
+  // (an image named on the command line brings its own configuration file), with the
+  // pixel format measured for the virtual display's 24 bits already.
+  std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\nBPPREG:24\n";
 
   std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" +
                         KORU_BINARY + "' --frames 500 --screenshot window.png boot.xdf < /dev/null > run.log 2>&1";

@@ -10,6 +10,7 @@
 #include "io/io_dma.h"
 #include "io/io_ppi.h"
 #include "machine/machine_state.h"
+#include "sound/opl_backend.h"
 #include "sound/x68sound.h"
 
 namespace koru {
@@ -209,6 +210,7 @@ void poll_adpcm_end() {
     x68sound_sync();
     return;
   }
+  opl_sync();
   Adpcm& a = machine.adpcm;
   if (a.play_end_time == 0 || !has_host()) return;
   if (static_cast<int32_t>(host().millis() - a.play_end_time) <= 0) return;

@@ -7,6 +7,7 @@
 
 #include "base/startup_log.h"
 #include "machine/machine_state.h"
+#include "sound/opl_backend.h"
 #include "sound/sound_bridge.h"
 #include "sound/x68sound.h"
 
@@ -87,11 +88,14 @@ void backend_write(uint32_t r, uint8_t v) {
     // The built-in library is never busy for longer than the write takes.
     x68sound_opm_reg(static_cast<uint8_t>(r));
     x68sound_opm_poke(v);
+  } else if (machine.opm.fm_mode != 3) {
+    opl_translate(r, v);
   }
 }
 
 void shut_down_backend() {
   if (machine.opm.fm_mode == 4) sound_library_stop();
+  if (machine.opm.fm_mode == 1 || machine.opm.fm_mode == 2) opl_stop();
   machine.opm.fm_mode = 0;
 }
 
@@ -147,7 +151,7 @@ void select_fm_backend(int32_t fm) {
   int32_t mode = 0;
   switch (fm) {
     case 1:
-    case 2: mode = opl_probe(fm); break;
+    case 2: mode = opl_start(fm); break;
     case 3: opn_probe(); break;
     case 4: mode = sound_library_start() ? 4 : 0; break;
     default: break;

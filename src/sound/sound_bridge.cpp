@@ -92,8 +92,6 @@ void sound_library_install_calls() {
   set_trap2_bridge(on ? pcm8_call : nullptr);
 }
 
-int32_t opl_probe(int32_t) { return 0; }
-
 void opn_probe() {
   if (has_host()) host().message_box("PC9801系カードが検出出来ません。", "カードチェック", MessageIcon::kInformation);
 }

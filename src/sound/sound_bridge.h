@@ -17,8 +17,6 @@ void sound_library_reset();
 // Installs or removes the TRAP #2 and IOCS ADPCM services by fm_mode and FMPCM8.
 void sound_library_install_calls();
 
-// The OPL back-ends (FM 1 and 2): the mode they come up in, 0 when not available.
-int32_t opl_probe(int32_t fm);
 // The PC-9801 card (FM 3): there is none on this platform; reports it.
 void opn_probe();
 

@@ -1,5 +1,5 @@
-// The boot watch: the prompt seen through the IOCS character output, then the keyboard
-// polls.
+// The boot watch: the prompt found on the text screen at the console's cursor while the
+// keyboard is polled.
 
 #include "storage/boot_watch.h"
 

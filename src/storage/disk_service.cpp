@@ -197,6 +197,20 @@ uint32_t floppy_recalibrate() {
 // Record n lies at n x 256; D2 is taken as an unsigned record number.
 int64_t record_offset() { return static_cast<int64_t>(d(2)) * kHdRecordSize; }
 
+// SASI addresses 21-bit block numbers: nothing is written beyond that, so that a program
+// cannot grow an image file without bound.
+constexpr uint64_t kSasiRecords = 1u << 21;
+bool within_unit(uint64_t bytes) {
+  return d(2) < kSasiRecords && d(2) + (bytes + kHdRecordSize - 1) / kHdRecordSize <= kSasiRecords;
+}
+
+// Only the hard-disk class (0x8000-0x8FFF) has units; the other unit words below the
+// floppies name no device.
+FilePtr open_hd(const char* mode) {
+  return (unit_word() >> 12) == kUnitClassHardDisk ? open_unit_image(unit_word(), mode) : nullptr;
+}
+bool hd_present() { return open_hd("rb") != nullptr; }
+
 void update_hd_position(uint32_t n) {
   a(1) += n;
   d(2) += static_cast<uint32_t>((static_cast<int64_t>(n) - 1) / kHdRecordSize);
@@ -204,7 +218,7 @@ void update_hd_position(uint32_t n) {
 }
 
 uint32_t hd_read() {
-  FilePtr f = open_unit_image(unit_word(), "rb");
+  FilePtr f = open_hd("rb");
   if (!f) return kHdFailed;
   int64_t n = seek_to(f.get(), record_offset()) ? copy_in(buffer(), d(3), f.get()) : -1;
   f.reset();
@@ -218,8 +232,8 @@ uint32_t hd_read() {
 bool guarded_record(int32_t r) { return r < 4 || (r >= 33 && r <= 36); }
 
 uint32_t hd_write() {
-  if (!unit_present(unit_word())) return kHdFailed;
-  FilePtr f = open_unit_image(unit_word(), "r+b");
+  if (!hd_present() || !within_unit(d(3))) return kHdFailed;
+  FilePtr f = open_hd("r+b");
   if (!f) return kHdFailed;
   if (guarded_record(static_cast<int32_t>(d(2))) && !guard_check(kGuardHardDisk)) return kHdFailed;
   if (!seek_to(f.get(), record_offset())) return kHdFailed;
@@ -230,7 +244,7 @@ uint32_t hd_write() {
 }
 
 uint32_t hd_verify() {
-  if (!unit_present(unit_word())) return kHdFailed;
+  if (!hd_present()) return kHdFailed;
   update_hd_position(d(3));
   return kHdOk;
 }
@@ -238,7 +252,8 @@ uint32_t hd_verify() {
 // Writes 33 zero records from D2 on, creating the unit's image when it has none.
 uint32_t hd_format() {
   constexpr std::size_t kFormatBytes = 33 * kHdRecordSize;
-  FilePtr f = open_unit_image(unit_word(), "r+b");
+  if (!within_unit(kFormatBytes)) return kHdFailed;
+  FilePtr f = open_hd("r+b");
   if (!f && (unit_word() >> 12) == kUnitClassHardDisk && hard_disk_path(static_cast<int>(unit_number())).empty()) {
     f = create_hard_disk(static_cast<int>(unit_number()));
   }
@@ -375,17 +390,15 @@ uint32_t floppy_call(uint32_t number) {
 uint32_t hard_disk_call(uint32_t number) {
   bool present = false;
   switch (number) {
-    case kDiskSeek: return unit_present(unit_word()) ? kHdOk : hd_absent_seek();
+    case kDiskSeek: return hd_present() ? kHdOk : hd_absent_seek();
     case kDiskVerify: return hd_verify();
-    case kDiskReadDiagnostic: return unit_present(unit_word()) ? kHdOk : kHdFailed;
+    case kDiskReadDiagnostic: return hd_present() ? kHdOk : kHdFailed;
     case kDiskInitialise: return kDiskPresent;
-    case kDiskSense: return unit_present(unit_word()) ? kDiskPresent : kHdFailed;
+    case kDiskSense: return hd_present() ? kDiskPresent : kHdFailed;
     case kDiskWrite: return hd_write();
     case kDiskRead:
     case kDiskReadDeleted: return hd_read();
-    case kDiskRecalibrate:
-      present = unit_present(unit_word());
-      return present ? (0x20 + unit_number()) << 24 : hd_absent_seek();
+    case kDiskRecalibrate: present = hd_present(); return present ? (0x20 + unit_number()) << 24 : hd_absent_seek();
     case kDiskAssign: return 0;
     case kDiskWriteDeleted:
     case kDiskReadId: return kFdFailed;

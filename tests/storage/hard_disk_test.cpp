@@ -92,6 +92,32 @@ TEST_F(HardDiskTest, WriteToUnitZeroKeepsTheMachineRunning) {
   EXPECT_EQ(run_flags_load() & (kRunStop | kRunLeave), 0u);
 }
 
+// SASI addresses 2^21 records: nothing is written beyond, so a program cannot make an
+// image file of a terabyte.
+TEST_F(HardDiskTest, NothingIsWrittenBeyondTheLastSasiRecord) {
+  std::string path = image("hd1.hdf", patterned(64 * 256));
+  EXPECT_EQ(call(kDiskWrite, kUnit(1), 0x1FFFFF, 256), 0u);
+  EXPECT_EQ(fs::file_size(path), 0x200000u * 256);
+  EXPECT_EQ(call(kDiskWrite, kUnit(1), 0x1FFFFF, 257), kHdFailed);
+  EXPECT_EQ(call(kDiskWrite, kUnit(1), 0xFFFFFF00, 256), kHdFailed);
+  EXPECT_EQ(call(kDiskFormat, kUnit(1), 0x1FFFF0), kHdFailed);
+  EXPECT_EQ(call(kDiskFormat, kUnit(5), 0xFFFFFF), kHdFailed);
+  EXPECT_EQ(fs::file_size(path), 0x200000u * 256);
+  EXPECT_FALSE(fs::exists(folder.file("hd5.hdf")));
+}
+
+// Unit words below 0x8000 are no hard disk (and no floppy drive either).
+TEST_F(HardDiskTest, UnitWordsOutsideTheHardDiskClassNameNoUnit) {
+  std::string floppy = raw_image();
+  ASSERT_TRUE(insert_image(1, floppy));
+  std::vector<uint8_t> before = read_file_bytes(floppy);
+  EXPECT_EQ(call(kDiskSense, 0x0100), kHdFailed);
+  EXPECT_EQ(call(kDiskRead, 0x0100, 0, 256), kHdFailed);
+  EXPECT_EQ(call(kDiskWrite, 0x0100, 40, 256), kHdFailed);
+  EXPECT_EQ(call(kDiskFormat, 0x0100, 40), kHdFailed);
+  EXPECT_EQ(read_file_bytes(floppy), before);
+}
+
 TEST_F(HardDiskTest, FormatCreatesAMissingUnit) {
   EXPECT_EQ(call(kDiskFormat, kUnit(3), 0), 0u);
   std::vector<uint8_t> made = read_file_bytes(folder.file("hd3.hdf"));

@@ -62,8 +62,13 @@ uint32_t iocs_call() {
   if (g_observer) g_observer(f);
   if (TrapHook prehook = iocs_prehooks[f]) prehook();
   TrapHook hook = iocs_hooks[f];
-  // Key sense is polled in tight loops; typed text advances with every other call.
-  if (f != kKeySense) g_type_ahead();
+  // Key sense is polled in tight loops; typed text advances with every other call, and
+  // with a long run of polls, which shows the program waiting for a key.
+  if (f != kKeySense) {
+    g_type_ahead();
+  } else {
+    key_sense_polled();
+  }
   if (hook == nullptr) take_exception(kVectorTrap0 + 4 * kIocsTrap);
   hook();
   // A hook may add cycles to cycles_executed: the countdown starts again from the sum.

@@ -42,7 +42,8 @@ using TrapBridge = bool (*)();
 // nullptr (the state at start) leaves every TRAP #2 to the emulated program.
 void set_trap2_bridge(TrapBridge bridge);
 
-// What runs before every IOCS call except $01: the keyboard's inject_next_character. Tests
+// What runs before every IOCS call except $01 (which runs the keyboard's key_sense_polled):
+// the keyboard's inject_next_character. Tests
 // put a double in its place; returns the routine it replaces.
 TrapHook replace_type_ahead(TrapHook routine);
 

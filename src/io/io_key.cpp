@@ -3,6 +3,7 @@
 
 #include "io/io_key.h"
 
+#include <cstring>
 #include <string>
 
 #include "cpu/em_trap.h"
@@ -30,14 +31,20 @@ constexpr int64_t kFirstByteDelay = 8;
 constexpr uint32_t kNextByteTenths = 46;  // 4.6 ms between bytes, as the keyboard sends them
 constexpr uint32_t kPanelRefreshFrames = 2;
 constexpr uint32_t kTypeAheadDelay = 3000;
+// A boot makes fewer IOCS calls than the delay (Human68k 3.02 from floppy about 1700 to
+// 2800 before its prompt) and then polls key sense with nothing in between; during the
+// boot itself such runs stay below 20.
+constexpr uint32_t kWaitingForKeyPolls = 100;
 
 constexpr uint8_t kKeyUp = 0x80;
 constexpr uint32_t kBreak = 0x80;
 constexpr uint8_t kFirstModifierKey = 0x70;  // SHIFT, CTRL, OPT.1, OPT.2 and up
+constexpr uint32_t kShiftKey = 0x70;
 
 // The type-ahead text belongs to the program, not to the machine: it is typed once.
 std::string g_type_ahead;
 uint32_t g_type_ahead_delay = kTypeAheadDelay;
+uint32_t g_key_sense_run;  // key sense calls since the last other IOCS call
 
 bool led_key(uint32_t code) { return code >= 0x5A && code <= 0x60; }
 void start_panel_refresh() { machine.panel_refresh_countdown = kPanelRefreshFrames; }
@@ -144,6 +151,38 @@ void iocs_bit_sense() {
   d0() = (d0() & 0xFFFFFF00u) | *work(kKeyMatrix + row);
 }
 
+// The first character of the text, unless the keyboard has no room for it yet.
+// Characters the X68000's keyboard types with SHIFT held: the capitals and the upper
+// signs of the digit and sign keys.
+bool typed_with_shift(uint32_t ch) {
+  if (ch >= 'A' && ch <= 'Z') return true;
+  return ch != 0 && ch < 0x80 && std::strchr("!\"#$%&'()=~|`{+*}<>?", static_cast<int>(ch)) != nullptr;
+}
+
+// The first character of the text, unless the keyboard has no room for it yet.
+void type_next_character() {
+  uint32_t ch = static_cast<uint8_t>(g_type_ahead.front());
+  if (ch == ';') ch = 0x0D;
+  uint32_t k = machine.key_map.ascii_table[ch & 0x7F];
+  if (machine.options.key != 0) {
+    // The key is pressed and released, inside SHIFT for a shifted character; it waits
+    // while the ring has no room for all its codes. A character without an X68000 key is
+    // passed over.
+    if (k != 0) {
+      bool shift = typed_with_shift(ch);
+      if (machine.keyboard.count + (shift ? 4 : 2) > kKeyRingSize - 1) return;
+      if (shift) send_key(kShiftKey);
+      send_key(k & 0x7F);
+      send_key((k & 0x7F) + kBreak);
+      if (shift) send_key(kShiftKey + kBreak);
+    }
+  } else {
+    if (machine.ram == nullptr || key_buffer_full()) return;
+    push_key_word((k << 8) | ch);
+  }
+  g_type_ahead.erase(0, 1);
+}
+
 }  // namespace
 
 void send_key(uint32_t b) {
@@ -236,32 +275,26 @@ void register_keyboard_services() {
 void set_type_ahead(std::string_view text) {
   g_type_ahead = text;
   g_type_ahead_delay = kTypeAheadDelay;
+  g_key_sense_run = 0;
 }
 
 std::string_view type_ahead_text() { return g_type_ahead; }
 
 void inject_next_character() {
+  g_key_sense_run = 0;
   if (g_type_ahead.empty()) return;
   if (g_type_ahead_delay > 0) {
     --g_type_ahead_delay;
     return;
   }
-  uint32_t ch = static_cast<uint8_t>(g_type_ahead.front());
-  if (ch == ';') ch = 0x0D;
-  uint32_t k = machine.key_map.ascii_table[ch & 0x7F];
-  if (machine.options.key != 0) {
-    // The character waits while the ring has no room for both its codes; one without an
-    // X68000 key is passed over.
-    if (k != 0) {
-      if (machine.keyboard.count + 2 > kKeyRingSize - 1) return;
-      send_key(k & 0x7F);
-      send_key((k & 0x7F) + kBreak);
-    }
-  } else {
-    if (machine.ram == nullptr || key_buffer_full()) return;
-    push_key_word((k << 8) | ch);
-  }
-  g_type_ahead.erase(0, 1);
+  type_next_character();
+}
+
+void key_sense_polled() {
+  if (g_type_ahead.empty() || ++g_key_sense_run < kWaitingForKeyPolls) return;
+  g_key_sense_run = 0;
+  g_type_ahead_delay = 0;
+  type_next_character();
 }
 
 }  // namespace koru

@@ -75,11 +75,15 @@ uint8_t keyboard_leds();
 void register_keyboard_services();
 
 // The type-ahead text: typed into the machine one character per IOCS call (other than
-// $01) once 3000 such calls have passed; ';' is typed as Enter. Setting it restarts the
-// delay.
+// $01) once the operating system is up; ';' is typed as Enter. The system counts as up
+// after 3000 such calls, or as soon as it polls key sense ($01) 100 times in a row: it is
+// waiting for a key. With KEY on a character is typed as its key's make and break codes,
+// inside SHIFT when the X68000 types it shifted. Setting the text restarts the delay.
 void set_type_ahead(std::string_view text);
 std::string_view type_ahead_text();
 // Called before every IOCS call except $01.
 void inject_next_character();
+// Called before every IOCS call $01 (key sense).
+void key_sense_polled();
 
 }  // namespace koru

@@ -235,16 +235,27 @@ TEST_F(HostKeyboardTest, TypeAheadWaitsForRoomInTheBuffer) {
   EXPECT_EQ(count(), 63u);
 }
 
-TEST_F(HardwareKeyboardTest, TypeAheadSendsMakeAndBreakCodes) {
-  set_type_ahead("a;");
+TEST_F(HardwareKeyboardTest, TypeAheadSendsMakeAndBreakCodesWithShiftWhereTheCharacterNeedsIt) {
+  set_type_ahead("a>;");
   for (int i = 0; i < 3000; ++i) inject_next_character();
   EXPECT_FALSE(keyboard_has_data());
-  inject_next_character();
-  inject_next_character();
+  for (int i = 0; i < 3; ++i) inject_next_character();
   std::vector<uint32_t> sent;
   while (keyboard_has_data()) sent.push_back(read_udr());
-  EXPECT_EQ(sent, (std::vector<uint32_t>{0x1E, 0x9E, 0x1D, 0x9D}));
+  EXPECT_EQ(sent, (std::vector<uint32_t>{0x1E, 0x9E, 0x70, 0x32, 0xB2, 0xF0, 0x1D, 0x9D}));
   set_type_ahead("");
+}
+
+// A boot makes fewer calls than the delay; the prompt then polls key sense alone.
+TEST_F(HostKeyboardTest, TypeAheadStartsWhenTheProgramWaitsForAKey) {
+  set_type_ahead("ab");
+  for (int i = 0; i < 99; ++i) key_sense_polled();
+  inject_next_character();  // another call: the run of polls starts again
+  for (int i = 0; i < 99; ++i) EXPECT_EQ(iocs(0x01), 0u);
+  EXPECT_EQ(iocs(0x01), 0x11E61u) << "100 polls in a row: the program waits for a key";
+  EXPECT_EQ(iocs(0x00), 0x1E61u);
+  EXPECT_EQ(count(), 1u) << "the start delay is over: the next call types the next character";
+  EXPECT_TRUE(type_ahead_text().empty());
 }
 
 }  // namespace

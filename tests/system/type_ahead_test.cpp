@@ -74,7 +74,9 @@ TEST_P(TypeAheadTest, TypedCommandsRunAtThePrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyOffAndOn, TypeAheadTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param ? "HardwareKeyboard" : "HostKeyboard"; });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param ? "HardwareKeyboard" : "HostKeyboard";
+                         });
 
 }  // namespace
 }  // namespace koru::test

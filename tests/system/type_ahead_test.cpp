@@ -17,6 +17,7 @@
 #include "support/fat_image.h"
 #include "support/fixtures.h"
 #include "support/machine_fixture.h"
+#include "support/run_koru.h"
 #include "support/screen_text.h"
 #include "support/start_folder.h"
 #include "video/video_output.h"
@@ -77,6 +78,26 @@ INSTANTIATE_TEST_SUITE_P(KeyOffAndOn, TypeAheadTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) {
                            return p.param ? "HardwareKeyboard" : "HostKeyboard";
                          });
+
+// The whole program, as a user starts it: the image and the text on its command line; the
+// screenshot of the run's end shows the listing (kept in the folder while the test runs).
+TEST(TypeAheadProgramTest, CommandLineTextIsTypedIntoTheBootedSystem) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/boot-echo.xdf");
+  StartFolder folder;
+  fs::copy_file(rom, folder.file("iplrom.dat"));
+  fs::copy_file(image, folder.file("boot-echo.xdf"));
+  fs::permissions(folder.file("boot-echo.xdf"), fs::perms::owner_read | fs::perms::owner_write);
+  KoruRun r = run_koru(folder.path(), {"--headless", "--frames", "600", "--screenshot", "end.png", "boot-echo.xdf",
+                                       "-c", "echo typed>a:\\typed.txt;dir;"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> after = read_file_bytes(folder.file("boot-echo.xdf"));
+  FatVolume volume(after);
+  std::optional<std::string> typed = volume.read_root_file("typed.txt");
+  ASSERT_TRUE(typed.has_value()) << "the typed ECHO wrote no file";
+  EXPECT_EQ(typed->substr(0, typed->find_first_of("\r\n")), "typed");
+  EXPECT_GT(fs::file_size(folder.file("end.png")), 0u);
+}
 
 }  // namespace
 }  // namespace koru::test

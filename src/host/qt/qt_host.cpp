@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -51,7 +52,35 @@ QMessageBox::Icon box_icon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+volatile std::sig_atomic_t g_terminating = 0;
+
+void on_terminate(int signal) {
+  if (g_terminating) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  g_terminating = 1;
+}
+
 }  // namespace
+
+void QtHost::catch_termination(bool with_console) {
+  struct sigaction action {};
+  action.sa_handler = on_terminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  // With the debugger on the terminal, Ctrl-C is the debugger's.
+  if (!with_console) sigaction(SIGINT, &action, nullptr);
+}
+
+void QtHost::serve_termination() {
+  if (!g_terminating || !window_) return;
+  g_terminating = 0;
+  window_->close();  // the close box: "AC plug"
+}
 
 QtHost::QtHost() : layout_(detect_layout()) {}
 
@@ -87,6 +116,7 @@ void QtHost::enable_console() {
 
 bool QtHost::pump_events() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  serve_termination();
   deliver_messages();
   return !quit_;
 }

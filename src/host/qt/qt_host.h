@@ -56,8 +56,9 @@ class QtHost : public HostServices {
   // the windows stay alive.
   void enable_console();
   // SIGTERM and SIGHUP (and Ctrl-C without a debugger) from here on end the program as the
-  // close box does: the machine stops, the settings and SRAM are saved. A second signal
-  // before the first is served ends it at once.
+  // close box does: the machine stops, the settings and SRAM are saved; with the debugger,
+  // Ctrl-C stops a run and gives the debugger its prompt back. A second signal before the
+  // first is served ends the program at once.
   void catch_termination(bool with_console);
   // Acts on a signal caught since the last call.
   void serve_termination();

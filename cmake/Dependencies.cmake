@@ -6,10 +6,12 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# 68000 programs are assembled from their source at build time: the host drive's driver
+# for Human68k (KORUDRV.SYS) and the tests' programs.
+find_program(M68K_AS m68k-linux-gnu-as REQUIRED)
+find_program(M68K_LD m68k-linux-gnu-ld REQUIRED)
+find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy REQUIRED)
+
 if(KORU_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  # 68000 test programs are assembled from their source at build time.
-  find_program(M68K_AS m68k-linux-gnu-as REQUIRED)
-  find_program(M68K_LD m68k-linux-gnu-ld REQUIRED)
-  find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy REQUIRED)
 endif()

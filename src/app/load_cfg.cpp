@@ -16,6 +16,7 @@
 #include "io/io_midi.h"
 #include "machine/machine_state.h"
 #include "sound/io_fm.h"
+#include "storage/host_drive.h"
 
 namespace koru {
 namespace {
@@ -57,6 +58,11 @@ struct Key {
 };
 
 Options& opt() { return machine.options; }
+
+template <int N>
+TextField host_folder_field() {
+  return field(opt().hostdir[N]);
+}
 
 // In the order the file is written; a line is decided by the first key it begins with.
 const Key kKeys[] = {
@@ -111,6 +117,32 @@ const Key kKeys[] = {
     {"LONGNAME:", Kind::kNumber, &Options::longname},
     {"NMIDEBUG:", Kind::kNumber, &Options::nmidebug},
     {"MIDIPORT:", Kind::kRestOfLine, nullptr, [] { return field(opt().midiport); }},
+    {"HOSTDIR0:", Kind::kRestOfLine, nullptr, host_folder_field<0>},
+    {"HOSTDIR1:", Kind::kRestOfLine, nullptr, host_folder_field<1>},
+    {"HOSTDIR2:", Kind::kRestOfLine, nullptr, host_folder_field<2>},
+    {"HOSTDIR3:", Kind::kRestOfLine, nullptr, host_folder_field<3>},
+    {"HOSTDIR4:", Kind::kRestOfLine, nullptr, host_folder_field<4>},
+    {"HOSTDIR5:", Kind::kRestOfLine, nullptr, host_folder_field<5>},
+    {"HOSTDIR6:", Kind::kRestOfLine, nullptr, host_folder_field<6>},
+    {"HOSTDIR7:", Kind::kRestOfLine, nullptr, host_folder_field<7>},
+    {"HOSTDIR8:", Kind::kRestOfLine, nullptr, host_folder_field<8>},
+    {"HOSTDIR9:", Kind::kRestOfLine, nullptr, host_folder_field<9>},
+    {"HOSTDIR10:", Kind::kRestOfLine, nullptr, host_folder_field<10>},
+    {"HOSTDIR11:", Kind::kRestOfLine, nullptr, host_folder_field<11>},
+    {"HOSTDIR12:", Kind::kRestOfLine, nullptr, host_folder_field<12>},
+    {"HOSTDIR13:", Kind::kRestOfLine, nullptr, host_folder_field<13>},
+    {"HOSTDIR14:", Kind::kRestOfLine, nullptr, host_folder_field<14>},
+    {"HOSTDIR15:", Kind::kRestOfLine, nullptr, host_folder_field<15>},
+    {"HOSTDIR16:", Kind::kRestOfLine, nullptr, host_folder_field<16>},
+    {"HOSTDIR17:", Kind::kRestOfLine, nullptr, host_folder_field<17>},
+    {"HOSTDIR18:", Kind::kRestOfLine, nullptr, host_folder_field<18>},
+    {"HOSTDIR19:", Kind::kRestOfLine, nullptr, host_folder_field<19>},
+    {"HOSTDIR20:", Kind::kRestOfLine, nullptr, host_folder_field<20>},
+    {"HOSTDIR21:", Kind::kRestOfLine, nullptr, host_folder_field<21>},
+    {"HOSTDIR22:", Kind::kRestOfLine, nullptr, host_folder_field<22>},
+    {"HOSTDIR23:", Kind::kRestOfLine, nullptr, host_folder_field<23>},
+    {"HOSTDIR24:", Kind::kRestOfLine, nullptr, host_folder_field<24>},
+    {"HOSTDIR25:", Kind::kRestOfLine, nullptr, host_folder_field<25>},
     {"END:", Kind::kEnd},
 };
 
@@ -216,9 +248,19 @@ void read_keyboard_type() {
 // Line breaks inside a text would split its line in two.
 std::string_view one_line(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
 
+// The host drive's units follow HOSTDIRn and --host-folder; a folder that is not there is
+// said at once.
+void offer_host_folders() {
+  std::vector<std::string> report;
+  configure_host_drive(&report);
+  for (const std::string& line : report) report_file_problem("koru: " + line);
+}
+
 std::string config_text() {
   std::string out = std::string(kConfigMarker) + " option setting.\n101,0,0,0,0,0,0,0\n";
   for (const Key& key : kKeys) {
+    // Host folders are written only where one is set.
+    if (key.name.starts_with("HOSTDIR") && key.text().view().empty()) continue;
     out += key.name;
     if (key.number) {
       out += std::to_string(opt().*key.number);
@@ -255,6 +297,7 @@ void read_config(const ProgramPaths& paths) {
   }
   if (!f) {  // no configuration file: the defaults stay
     select_fm_backend(machine.options.fm);
+    offer_host_folders();
     return;
   }
   append_log("loading..:" + path);
@@ -266,8 +309,7 @@ void read_config(const ProgramPaths& paths) {
   f.reset();
   apply_settings();
   select_fm_backend(machine.options.fm);
-  // The FM back-end and the host-drive service take their settings from here once
-  // those modules exist.
+  offer_host_folders();
 }
 
 void read_config() { read_config(program_paths()); }

@@ -15,10 +15,10 @@
 #include "io/io_scc.h"
 #include "io/io_sram.h"
 #include "io/io_sys.h"
-#include "io/unemulated.h"
 #include "machine/machine_state.h"
 #include "sound/io_adpcm.h"
 #include "sound/io_fm.h"
+#include "storage/host_drive.h"
 #include "storage/io_fd.h"
 #include "video/io_crtc.h"
 #include "video/io_pal.h"
@@ -85,7 +85,7 @@ const IoSlot kIoSlotTable[kIoSlotCount] = {
     /* 13 PPI */ {ppi_read8, ppi_read16, ppi_read32, ppi_write8, ppi_write16, ppi_write32},
     /* 14 I/O controller */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
     /* 15 host drive port */
-    {unemulated_read8, wide_bus_error_read, wide_bus_error_read, unemulated_write8, wide_bus_error_write,
+    {host_drive_read8, wide_bus_error_read, wide_bus_error_read, host_drive_write8, wide_bus_error_write,
      wide_bus_error_write},
 };
 

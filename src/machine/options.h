@@ -60,7 +60,8 @@ struct Options {
   FixedString<256> winfont;   // host font face used to build a CG ROM
   FixedString<256> midiport;  // the MIDI output port (empty: the first that is not "Midi Through")
   int32_t longname;
-  int32_t nmidebug;  // NMI stops the loop instead of interrupting the machine
+  FixedString<512> hostdir[26];  // HOSTDIR0: .. HOSTDIR25:, the host drive's folders in unit order
+  int32_t nmidebug;              // NMI stops the loop instead of interrupting the machine
 
   double fm_reverb;  // reverb factor handed to the sound library
 

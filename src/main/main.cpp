@@ -25,6 +25,7 @@
 #include "machine/machine_state.h"
 #include "storage/boot_watch.h"
 #include "storage/disk_image.h"
+#include "storage/host_drive.h"
 #include "video/video_output.h"
 
 namespace {
@@ -40,7 +41,8 @@ struct RunnerOptions {
   bool boot_benchmark = false;
   koru::GuardAnswer guard = koru::GuardAnswer::kAllow;
   uint64_t frames = 0;
-  std::string screenshot;  // PNG of the screen at the end of the run (or a "%d" pattern)
+  std::vector<std::string> host_folders;  // --host-folder: host drive units for this run
+  std::string screenshot;                 // PNG of the screen at the end of the run (or a "%d" pattern)
   uint64_t screenshot_every = 0;
   std::string wav;                        // sound capture
   std::vector<std::string> machine_args;  // left for the machine's own command line
@@ -86,6 +88,8 @@ void usage() {
       "  --guard ANSWER     answer the boot-area write guard's question: allow (the default),\n"
       "                     allow-all (and ask no more) or refuse\n"
       "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
+      "  --host-folder DIR  offer DIR to Human68k as a host drive unit for this run\n"
+      "                     (repeatable; after the HOSTDIRn folders of the settings)\n"
       "  --help             show this text\n"
       "exit status: 0 done; 1 the machine did not start, or a screenshot or the sound capture\n"
       "failed; 2 bad arguments; 3 a file could not be saved at the end (the message says which)\n",
@@ -146,6 +150,12 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
         return false;
       }
       out.wav = argv[++i];
+    } else if (arg == "--host-folder") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "koru: --host-folder needs a folder\n");
+        return false;
+      }
+      out.host_folders.push_back(argv[++i]);
     } else if (arg == "--help") {
       usage();
       std::exit(0);
@@ -174,6 +184,7 @@ int main(int argc, char** argv) {
   using namespace koru;
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return kExitBadArguments;
+  set_command_line_host_folders(opts.host_folders);
 
 #ifdef KORU_DESKTOP
   // Not asked to run headless, on a host with a display: the program in its window.

@@ -1,0 +1,46 @@
+#pragma once
+// The host drive: host folders offered to Human68k as drives. KORU's own remote-drive
+// driver (KORUDRV.SYS, built from src/storage/korudrv) writes a byte to the port with the
+// request's command in D0 and the request packet at A5; the request is carried out on
+// the host at once and its result written back into the packet.
+//
+// Every unit is one host folder, and a request reaches only what lies inside it: each
+// name is resolved component by component from the folder's descriptor with openat and
+// O_NOFOLLOW, so "..", absolute names and symbolic links (which might lead out) are
+// refused with the not-found result, and no check-then-use race is possible.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace koru {
+
+inline constexpr int kHostDriveUnits = 26;
+inline constexpr int kHostOpenFiles = 64;
+inline constexpr uint32_t kHostDrivePort = 0xE9F000;  // the byte reads 0x57 there
+inline constexpr uint8_t kHostDriveSignature = 0x57;
+
+// Results in the packet's +18.
+inline constexpr int32_t kHostFailed = -1;
+inline constexpr int32_t kHostNotFound = -2;
+inline constexpr int32_t kHostBadSeek = -25;
+
+// Folders named on the command line (--host-folder), offered after the configured ones
+// for this run only.
+void set_command_line_host_folders(const std::vector<std::string>& folders);
+// From the configured HOSTDIRn folders and the command line's: the units, in that order.
+// A folder that cannot be opened is no unit; `report` gets a message for each. Returns
+// how many were left out. Open files of an earlier set of units are closed.
+int configure_host_drive(std::vector<std::string>* report = nullptr);
+// The folders currently offered, in unit order.
+std::vector<std::string> host_drive_folders();
+
+// Slot 15 of the I/O page: bytes only; 0xE9E000-0xE9EFFF is a bus error.
+uint32_t host_drive_read8(uint32_t address);
+void host_drive_write8(uint32_t address, uint32_t value);
+
+// One request: `command` as the driver gives it (bit 7, the verify flag, is ignored),
+// the packet at `packet`.
+void host_drive_request(uint32_t command, uint32_t packet);
+
+}  // namespace koru

@@ -1,0 +1,83 @@
+// Human68k booted by the IPL ROM from a copy of the shared floppy, with KORUDRV.SYS put on
+// it by koru-disk and loaded by a DEVICE= line: a host folder is drive C:, and commands
+// typed at the prompt copy files both ways and list the drive.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "support/fat_image.h"
+#include "support/fixtures.h"
+#include "support/run_koru.h"
+#include "support/temp_folder.h"
+
+namespace koru::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+KoruRun koru_disk(const TempFolder& dir, const std::vector<std::string>& args) {
+  KoruRunOptions o;
+  o.program = KORU_DISK_BINARY;
+  return run_koru(dir.path(), args, o);
+}
+
+TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  TempFolder start;
+  fs::copy_file(rom, start / "iplrom.dat");
+  fs::copy_file(image, start / "boot.xdf");
+  fs::permissions(start / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
+  // Human68k reads CONFIG.SYS lines ended by CR LF.
+  write_file(start / "CONFIG.SYS",
+             "FILES     = 30\r\nBUFFERS   = 20 1024\r\nLASTDRIVE = Z:\r\nDEVICE    = \\KORUDRV.SYS\r\n");
+  KoruRun put = koru_disk(start, {"put", "boot.xdf", "KORUDRV.SYS"});  // the one beside koru
+  ASSERT_EQ(put.status, 0) << put.err;
+  ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "CONFIG.SYS"}).status, 0);
+  std::string host = start.folder("host");
+  write_file(host + "/Hello.txt", "Hello from the host\r\n");
+
+  KoruRun r = run_koru(start.path(),
+                       {"--headless", "--frames", "1500", "--host-folder", host, "--screenshot", "end.png", "boot.xdf",
+                        "-c", "copy c:hello.txt a:\\;copy a:\\autoexec.bat c:\\;dir c:>c:\\list.txt;"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // Host to A:: the file is in the image.
+  std::vector<uint8_t> after = read_file_bytes(start / "boot.xdf");
+  FatVolume volume(after);
+  ASSERT_TRUE(volume.valid());
+  std::optional<std::string> copied = volume.read_root_file("Hello.txt");
+  ASSERT_TRUE(copied.has_value()) << "no HELLO.TXT on A:";
+  EXPECT_EQ(*copied, "Hello from the host\r\n");
+
+  // A: to the host, under the name the directory entry gives: the same bytes, and COPY
+  // kept the file's date.
+  std::vector<uint8_t> original = read_file_bytes(image);
+  std::optional<std::string> autoexec = FatVolume(original).read_root_file("AUTOEXEC.BAT");
+  ASSERT_TRUE(autoexec.has_value());
+  ASSERT_TRUE(file_exists(host + "/AUTOEXEC.BAT")) << "nothing copied to the host";
+  EXPECT_EQ(read_file(host + "/AUTOEXEC.BAT"), *autoexec);
+  struct stat st {};
+  ASSERT_EQ(::stat((host + "/AUTOEXEC.BAT").c_str(), &st), 0);
+  struct tm tm {};
+  localtime_r(&st.st_mtime, &tm);
+  EXPECT_EQ(tm.tm_year + 1900, 2026);
+  EXPECT_EQ(tm.tm_mon + 1, 12);
+  EXPECT_EQ(tm.tm_mday, 22);
+  EXPECT_EQ(tm.tm_hour, 13);
+  EXPECT_EQ(tm.tm_min, 45);
+
+  // DIR of the host drive, written to the host drive itself.
+  std::string list = read_file(host + "/list.txt");
+  EXPECT_NE(list.find("Hello"), std::string::npos) << list;
+  EXPECT_NE(list.find("AUTOEXEC"), std::string::npos) << list;
+  EXPECT_NE(list.find("host"), std::string::npos) << "no volume name: " << list;
+  EXPECT_GT(fs::file_size(start / "end.png"), 0u);
+}
+
+}  // namespace
+}  // namespace koru::test

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "app/load_cfg.h"
 #include "base/paths.h"
 #include "base/startup_log.h"
+#include "base/user_file.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
 #include "io/io_joy.h"
@@ -25,6 +27,7 @@
 #include "machine/machine_state.h"
 #include "sound/io_fm.h"
 #include "sound/x68sound.h"
+#include "storage/host_drive.h"
 #include "video/video_output.h"
 
 namespace koru {
@@ -515,6 +518,65 @@ class CMyPropertyPage6 : public SettingsPage {
   QButtonGroup* mouse_;
 };
 
+// "ホストフォルダ": the host folders that KORUDRV.SYS offers Human68k as drives, one unit
+// each in list order (HOSTDIR0: .. HOSTDIR25:). The driver counts its units when Human68k
+// starts, so a change reaches the emulated system at its next start.
+class HostFolderPage : public SettingsPage {
+ public:
+  explicit HostFolderPage(QWidget* parent) : SettingsPage(parent) {
+    auto* column = new QVBoxLayout(this);
+    layout_ = column;
+    column->addWidget(
+        note("KORUDRV.SYS で Human68k のドライブになるホストのフォルダ (上から順に)。"
+             "変更は Human68k の次の起動から有効です。",
+             this));
+    list_ = new QListWidget(this);
+    list_->setObjectName("hostFolders");
+    column->addWidget(list_);
+    auto* row = new QHBoxLayout;
+    auto* add = new QPushButton(u("追加..."), this);
+    auto* remove = new QPushButton(u("削除"), this);
+    add->setObjectName("addHostFolder");
+    remove->setObjectName("removeHostFolder");
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch();
+    column->addLayout(row);
+    connect(add, &QPushButton::clicked, this, [this] {
+      QString dir = QFileDialog::getExistingDirectory(this, u("ホストフォルダ"));
+      if (!dir.isEmpty()) add_folder(dir);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] { delete list_->currentItem(); });
+  }
+  // A folder whose path does not fit the setting is not taken: a cut path names another.
+  bool add_folder(const QString& dir) {
+    if (list_->count() >= kHostDriveUnits || dir.toUtf8().size() > static_cast<int>(opt().hostdir[0].capacity()))
+      return false;
+    list_->addItem(dir);
+    return true;
+  }
+  void load() override {
+    list_->clear();
+    for (const auto& dir : opt().hostdir)
+      if (!dir.empty()) list_->addItem(QString::fromUtf8(dir.c_str()));
+  }
+  bool store() override {
+    std::vector<std::string> wanted, before;
+    for (int i = 0; i < list_->count(); ++i) wanted.push_back(list_->item(i)->text().toStdString());
+    for (const auto& dir : opt().hostdir)
+      if (!dir.empty()) before.push_back(dir.str());
+    if (wanted == before) return false;
+    for (std::size_t i = 0; i < kHostDriveUnits; ++i) opt().hostdir[i].set(i < wanted.size() ? wanted[i] : "");
+    std::vector<std::string> report;
+    configure_host_drive(&report);
+    for (const std::string& line : report) report_file_problem("koru: " + line);
+    return true;
+  }
+
+ private:
+  QListWidget* list_;
+};
+
 }  // namespace
 
 CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(parent), host_(host) {
@@ -522,9 +584,10 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   auto* column = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   pages_ = {new CMyPropertyPage1(tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
-            new CMyPropertyPage4(tabs_), new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(tabs_)};
-  const char* titles[6] = {"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG"};
-  for (int i = 0; i < 6; ++i) {
+            new CMyPropertyPage4(tabs_), new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(tabs_),
+            new HostFolderPage(tabs_)};
+  const char* titles[7] = {"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG", "ホストフォルダ"};
+  for (int i = 0; i < 7; ++i) {
     pages_[i]->load();
     tabs_->addTab(pages_[i], u(titles[i]));
   }
@@ -547,7 +610,7 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
     if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
   });
 
-  current_ = g_remembered_page >= 0 && g_remembered_page < 6 ? g_remembered_page : 0;
+  current_ = g_remembered_page >= 0 && g_remembered_page < 7 ? g_remembered_page : 0;
   tabs_->setCurrentIndex(current_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     // Leaving a page hands its controls back; the page shown takes the options afresh.

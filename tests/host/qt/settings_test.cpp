@@ -1,9 +1,12 @@
 #include "host/qt/settings_sheet.h"
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include "qt_fixture.h"
+#include "storage/host_drive.h"
+#include "support/temp_folder.h"
 
 namespace koru::test {
 namespace {
@@ -19,14 +22,37 @@ class SettingsTest : public DesktopTest {
   }
 };
 
-TEST_F(SettingsTest, SixPagesInOrder) {
+TEST_F(SettingsTest, PagesInOrder) {
   CMyPropertySheet sheet(*host, &window());
   EXPECT_EQ(sheet.windowTitle().toStdString(), "KORU設定");
   std::vector<std::string> titles;
   for (int i = 0; i < sheet.tabs()->count(); ++i) titles.push_back(sheet.tabs()->tabText(i).toStdString());
-  EXPECT_EQ(titles,
-            (std::vector<std::string>{"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG",
+                                              "ホストフォルダ"}));
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "キャンセル");
+}
+
+// The host folder page edits HOSTDIR0.. in list order; leaving it offers the folders as
+// units at once.
+TEST_F(SettingsTest, HostFolderPageSetsTheUnits) {
+  TempFolder dir;
+  std::string a = dir.folder("a"), b = dir.folder("b");
+  machine.options.hostdir[0].set(a);
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(6);
+  auto* list = control<QListWidget>(sheet, 6, "hostFolders");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text().toStdString(), a);
+  list->addItem(QString::fromStdString(b));
+  delete list->takeItem(0);
+  list->addItem(QString::fromStdString(a));
+  sheet.tabs()->setCurrentIndex(0);
+  EXPECT_EQ(machine.options.hostdir[0].str(), b);
+  EXPECT_EQ(machine.options.hostdir[1].str(), a);
+  EXPECT_EQ(host_drive_folders(), (std::vector<std::string>{b, a}));
+  EXPECT_TRUE(sheet.cancel_is_close());
+  for (auto& d : machine.options.hostdir) d.clear();
+  configure_host_drive();
 }
 
 TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {

@@ -60,6 +60,9 @@ void write_boot_sector(uint8_t* b, uint32_t sector, uint32_t reserved, uint32_t 
   put16(b + 24, track_sectors);
   put16(b + 26, heads);
   if (sectors >= 0x10000) put32(b + 32, sectors);
+  // The extended block other FAT readers look for: signature, serial number, label.
+  b[38] = 0x29;
+  put32(b + 39, 0x4B4F5255);
   std::memcpy(b + 43, "NO NAME    ", 11);
   std::memcpy(b + 54, fat16 ? "FAT16   " : "FAT12   ", 8);
   std::memcpy(b + 0x3E, kProgram, sizeof kProgram);
@@ -120,7 +123,7 @@ std::optional<std::vector<uint8_t>> FatVolume::blank_hard_disk(uint32_t megabyte
   bool fat16 = sectors - 1 - 2 * fat_sectors - kHardDiskRootEntries * 32 / 1024 >= 4085;
   if (fat16) fat_sectors = (2 * (sectors + 2) + 1023) / 1024;
   uint8_t* boot = &b[kPartitionRecord * kRecord];
-  write_boot_sector(boot, 1024, 1, kHardDiskRootEntries, sectors, 0xF8, fat_sectors, 0, 0, fat16);
+  write_boot_sector(boot, 1024, 1, kHardDiskRootEntries, sectors, 0xF8, fat_sectors, 32, 1, fat16);
   for (uint32_t copy = 0; copy < 2; ++copy) {
     uint8_t* fat = boot + (1 + copy * fat_sectors) * 1024;
     fat[0] = 0xF8;

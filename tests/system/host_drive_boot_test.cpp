@@ -1,6 +1,7 @@
 // Human68k booted by the IPL ROM from a copy of the shared floppy, with KORUDRV.SYS put on
 // it by koru-disk and loaded by a DEVICE= line: a host folder is drive C:, and commands
-// typed at the prompt copy files both ways and list the drive.
+// typed at the prompt copy files both ways and list the drive. And a hard-disk image
+// koru-disk made, used by the same system.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -77,6 +78,29 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   EXPECT_NE(list.find("AUTOEXEC"), std::string::npos) << list;
   EXPECT_NE(list.find("host"), std::string::npos) << "no volume name: " << list;
   EXPECT_GT(fs::file_size(start / "end.png"), 0u);
+}
+
+// A SASI image made by koru-disk is the hard disk of a system booted from the floppy:
+// Human68k lists the file put on it and writes one that koru-disk reads back.
+TEST(HostDriveBootTest, HumanUsesAHardDiskKoruDiskMade) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  TempFolder start;
+  fs::copy_file(rom, start / "iplrom.dat");
+  fs::copy_file(image, start / "boot.xdf");
+  fs::permissions(start / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(koru_disk(start, {"new", "hd0.hdf", "--size", "10"}).status, 0);
+  write_file(start / "FROMHOST.TXT", "on the hard disk\r\n");
+  ASSERT_EQ(koru_disk(start, {"put", "hd0.hdf", start / "FROMHOST.TXT"}).status, 0);
+
+  KoruRun r = run_koru(start.path(), {"--headless", "--frames", "1500", "boot.xdf", "-c",
+                                      "copy c:\\fromhost.txt c:\\again.txt;dir c:>c:\\list.txt;"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  KoruRun again = koru_disk(start, {"get", "hd0.hdf", "AGAIN.TXT", start / "again.txt"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read_file(start / "again.txt"), "on the hard disk\r\n");
+  ASSERT_EQ(koru_disk(start, {"get", "hd0.hdf", "LIST.TXT", start / "list.txt"}).status, 0);
+  EXPECT_NE(read_file(start / "list.txt").find("FROMHOST"), std::string::npos);
 }
 
 }  // namespace

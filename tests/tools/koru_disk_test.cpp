@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -115,6 +116,33 @@ TEST(KoruDisk, BlankFloppyHasHumanLayout) {
   EXPECT_EQ(b[22] | b[23] << 8, 2);
   EXPECT_EQ(b[1024], 0xFE);
   EXPECT_EQ(b[2048 + 1024], 0xFE);
+}
+
+// Another FAT checker finds nothing wrong with images koru-disk made and changed (the
+// hard disk's partition checked from its first record).
+TEST(KoruDisk, ImagesPassAnotherFatChecker) {
+  if (std::system("command -v fsck.fat >/dev/null 2>&1") != 0) GTEST_SKIP() << "fsck.fat (dosfstools) not installed";
+  TempFolder dir;
+  write_file(dir / "data.bin", some_bytes(70000));
+  for (const std::vector<std::string>& make :
+       {std::vector<std::string>{"new", "a.xdf"}, std::vector<std::string>{"new", "a.hdf", "--size", "10"}}) {
+    const std::string& image = make[1];
+    ASSERT_EQ(disk(dir, make).status, 0);
+    ASSERT_EQ(disk(dir, {"mkdir", image, "フォルダ"}).status, 0);
+    ASSERT_EQ(disk(dir, {"put", image, dir / "data.bin", "フォルダ/データ.bin"}).status, 0);
+    ASSERT_EQ(disk(dir, {"put", image, dir / "data.bin"}).status, 0);
+    ASSERT_EQ(disk(dir, {"put", image, dir / "data.bin"}).status, 0);  // replaced
+    ASSERT_EQ(disk(dir, {"rm", image, "フォルダ/データ.bin"}).status, 0);
+    std::string volume = dir / image;
+    if (image == "a.hdf") {
+      std::vector<uint8_t> bytes = read_file_bytes(volume);
+      bytes.erase(bytes.begin(), bytes.begin() + 33 * 256);
+      write_file(dir / "partition.img", std::string(bytes.begin(), bytes.end()));
+      volume = dir / "partition.img";
+    }
+    std::string command = "fsck.fat -n '" + volume + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << image;
+  }
 }
 
 // Foreign images and bad requests are refused with a message and change nothing.

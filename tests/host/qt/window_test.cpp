@@ -5,10 +5,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 
+#include "app/init.h"
 #include "app/koru_dlg.h"
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "qt_fixture.h"
+#include "support/start_folder.h"
+#include "video/video_output.h"
 
 namespace koru::test {
 namespace {
@@ -86,6 +89,35 @@ TEST_F(DesktopTest, DoubleClickIsDeliveredAsTwoClicksAFrameApart) {
   }
   host->pump_events();
   EXPECT_EQ(host->pending_messages(), 0u);
+}
+
+TEST_F(DesktopTest, ResetOfARunningMachineRestartsTheCpu) {
+  StartFolder folder;
+  folder.install_roms();
+  machine.machine_active = 1;
+  ASSERT_EQ(machine_startup(), 0);
+  machine.cpu.pc = 0x1234;
+  machine.service_request = kServiceNmi;
+  window().action(kCmdReset)->trigger();
+  EXPECT_EQ(machine.cpu.pc, StartFolder::kEntry);
+  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_FALSE(host->start_requested());
+  machine_shutdown();
+  machine.machine_active = 0;
+}
+
+TEST_F(DesktopTest, NormalSizeDoublesALowResolutionScreen) {
+  // CRT 0 with a 256 x 256 screen (15 kHz, R20 resolution 0, double height): 512 x 512.
+  machine.options.crt = 0;
+  machine.crtc.reg[20] = 0x0000;
+  VideoOutput& o = video_output();
+  compute_scale(o, 256, 256);
+  EXPECT_EQ(o.h_scale, 8192);
+  EXPECT_EQ(o.v_scale, 2048);
+  window().fit_client(256 * o.h_scale / 4096, 256 * o.v_scale / 1024, false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window().view()->size(), QSize(512, 512));
+  EXPECT_EQ(window().size(), window().window_size_for_client(512, 512));
 }
 
 }  // namespace

@@ -126,6 +126,30 @@ TEST_F(DiskBootTest, Human302BootsWithItsConfigurationToThePrompt) {
   EXPECT_TRUE(volume.read_root_file("CONFIG.SYS").has_value());
 }
 
+// The same disk as a DIM image: the system boots from its raw copy, writes RESULT.TXT
+// there, and the DIM file is never written.
+TEST_F(DiskBootTest, BootsFromADimImageWithoutWritingIt) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/boot-echo.xdf");
+  std::vector<uint8_t> raw = read_file_bytes(image);
+  ASSERT_EQ(raw.size(), 154u * 8192);
+  std::vector<uint8_t> dim(256, 0);
+  for (int t = 0; t < 154; ++t) dim[1 + t] = 1;
+  dim.insert(dim.end(), raw.begin(), raw.end());
+  folder.write("boot-echo.dim", dim);
+  rom_ = rom;
+  boot(folder.file("boot-echo.dim"), "echo.dim", 400);
+
+  EXPECT_TRUE(boot_prompt_seen());
+  EXPECT_EQ(read_file_bytes(folder.file("echo.dim")), dim);
+  const FloppyDrive& d = machine.floppy[0];
+  ASSERT_EQ(d.media_type, 0x80);
+  std::vector<uint8_t> copy = read_file_bytes(d.image_path.str());
+  std::optional<std::string> result = FatVolume(copy).read_root_file("RESULT.TXT");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->substr(0, 7), "BOOT-OK");
+}
+
 // The shared human302.xdf keeps CONFIG.SYS and AUTOEXEC.BAT with bare LF line ends, which
 // Human68k does not split into lines (the drivers are not loaded and the batch file is one
 // ECHO). With CR LF, as Human68k writes them, every driver of its CONFIG.SYS loads.

@@ -348,7 +348,8 @@ uint32_t drive_check() {
       break;
     default: break;
   }
-  uint32_t status = !unit_present(unit) ? 0x04 : floppy_protection(unit) != 0 ? 0x0A : 0x02;
+  bool present = unit < kFirstFloppyUnit ? hd_present() : unit_present(unit);
+  uint32_t status = !present ? 0x04 : floppy_protection(unit) != 0 ? 0x0A : 0x02;
   status |= fd.status_bits & ~7u;
   if (d(2) == 8) {
     if (fd.inserted_flag) {

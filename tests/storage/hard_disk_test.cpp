@@ -115,6 +115,7 @@ TEST_F(HardDiskTest, UnitWordsOutsideTheHardDiskClassNameNoUnit) {
   EXPECT_EQ(call(kDiskRead, 0x0100, 0, 256), kHdFailed);
   EXPECT_EQ(call(kDiskWrite, 0x0100, 40, 256), kHdFailed);
   EXPECT_EQ(call(kDiskFormat, 0x0100, 40), kHdFailed);
+  EXPECT_EQ(call(kDiskCheck, 0x0100, 0), 0x04u);
   EXPECT_EQ(read_file_bytes(floppy), before);
 }
 

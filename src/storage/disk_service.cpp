@@ -389,7 +389,6 @@ uint32_t floppy_call(uint32_t number) {
 }
 
 uint32_t hard_disk_call(uint32_t number) {
-  bool present = false;
   switch (number) {
     case kDiskSeek: return hd_present() ? kHdOk : hd_absent_seek();
     case kDiskVerify: return hd_verify();
@@ -399,7 +398,7 @@ uint32_t hard_disk_call(uint32_t number) {
     case kDiskWrite: return hd_write();
     case kDiskRead:
     case kDiskReadDeleted: return hd_read();
-    case kDiskRecalibrate: present = hd_present(); return present ? (0x20 + unit_number()) << 24 : hd_absent_seek();
+    case kDiskRecalibrate: return hd_present() ? (0x20 + unit_number()) << 24 : hd_absent_seek();
     case kDiskAssign: return 0;
     case kDiskWriteDeleted:
     case kDiskReadId: return kFdFailed;

@@ -521,11 +521,13 @@ int32_t create_file(const Request& r) {
   } else if (!replace) {
     return kHostFailed;
   }
+  // Non-blocking, so that a FIFO of that name cannot stall the machine.
   FileDescriptor fd(::openat(n->folder.fd, host.c_str(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | (replace ? 0 : O_EXCL), 0666));
+                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (replace ? 0 : O_EXCL), 0666));
   struct stat st {};
   if (!fd.ok() || ::fstat(fd.fd, &st) != 0) return kHostFailed;
-  if (!S_ISREG(st.st_mode)) return kHostFailed;
+  if (!S_ISREG(st.st_mode) || ::ftruncate(fd.fd, 0) != 0) return kHostFailed;
+  st.st_size = 0;
   std::vector<std::string> path = n->host_folder;
   path.push_back(host);
   fill_fcb(fcb, r.unit, path, st);
@@ -552,7 +554,7 @@ int32_t close_file(const Request& r) {
   OpenFile* f = file_of(fcb);
   if (!f) return kHostFailed;
   if (f->date_set) {
-    FileDescriptor fd = open_host_path(f->unit, f->path, O_RDONLY);
+    FileDescriptor fd = open_host_path(f->unit, f->path, O_RDONLY | O_NONBLOCK);
     if (fd.ok()) set_host_time(fd.fd, f->time, f->date);
   }
   *f = OpenFile{};
@@ -570,7 +572,7 @@ int32_t transfer(const Request& r, bool write) {
   if (static_cast<int32_t>(length) < 0 || length > 0x0FFFFFFE) length = size;
   if (!in_transfer_range(buf, length)) return kHostFailed;
   uint32_t position = rd32(fcb + kFcbPosition);
-  FileDescriptor fd = open_host_path(f->unit, f->path, write ? O_WRONLY : O_RDONLY);
+  FileDescriptor fd = open_host_path(f->unit, f->path, (write ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
   if (!fd.ok()) return kHostFailed;
   std::vector<uint8_t> data(length);
   ssize_t done = 0;
@@ -734,6 +736,9 @@ void host_drive_request(uint32_t command, uint32_t packet) {
   if (command < 0x40 || command > 0x58 || !in_ram(packet, kPacketBytes)) return;
   Request r{packet, static_cast<int>(rd8(packet + 1))};
   if (command == 0x40) {
+    // A system starting afresh: nothing is open, no search goes on.
+    for (OpenFile& f : g_files) f = OpenFile{};
+    for (Search& s : g_searches) s = Search{};
     uint32_t first = rd8(packet + 22);
     uint32_t room = first < kHostDriveUnits ? kHostDriveUnits - first : 0;
     uint32_t units = static_cast<uint32_t>(g_units.size());

@@ -285,5 +285,14 @@ TEST_F(HostDriveTest, RequestsStayInsideTheFolder) {
   EXPECT_TRUE(listed(0x30).empty());  // links are not shown
 }
 
+// A FIFO is no file: opening or replacing it fails at once instead of waiting for a peer.
+TEST_F(HostDriveTest, FifoIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((unit_ + "/PIPE.TXT").c_str(), 0666), 0);
+  EXPECT_EQ(open({}, "PIPE.TXT"), kHostNotFound);
+  name(kName, {}, "PIPE.TXT");
+  EXPECT_EQ(request(0x49, 0x20, kName, 1, kFcb), kHostFailed);
+  EXPECT_TRUE(listed(0x30).empty());
+}
+
 }  // namespace
 }  // namespace koru::test

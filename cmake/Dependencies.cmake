@@ -1,8 +1,8 @@
 # Every library KORU links comes from Debian's packages (scripts/setup installs them).
 # Only what the whole build needs is looked for here; each library is looked for by the
-# folder whose target uses it (FreeType, fontconfig and libedit in src/host, libpng in
-# tools; Qt in src/host/qt, SDL2 in src/host/sdl, AdPlug and RtMidi by the targets that
-# will play through them), and only there.
+# folder whose target uses it, and only there: FreeType, fontconfig, libedit and libpng in
+# src/host, Qt in src/host/qt, SDL2 in src/host/sdl, RtMidi, FluidSynth and ALSA in
+# src/host/midi, AdPlug in src/sound, libpng again in tools.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 

@@ -172,6 +172,12 @@ TEST(KoruDisk, RefusalsLeaveTheImageAlone) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(read_file(dir / "a.xdf"), before);
+
+  ::chmod((dir / "a.xdf").c_str(), 0444);
+  KoruRun protected_image = disk(dir, {"put", "a.xdf", dir / "notes.txt"});
+  EXPECT_EQ(protected_image.status, 1);
+  EXPECT_NE(protected_image.err.find("write-protected"), std::string::npos) << protected_image.err;
+  EXPECT_EQ(read_file(dir / "a.xdf"), before);
 }
 
 }  // namespace

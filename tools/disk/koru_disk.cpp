@@ -128,6 +128,12 @@ std::optional<FatVolume> open_image(const std::string& path, std::string& why) {
 }
 
 bool save_image(const std::string& path, const FatVolume& v, std::string& why) {
+  // Replacing by rename would get past a write-protected image: one is left alone.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+    why = path + ": the image is write-protected";
+    return false;
+  }
   const std::vector<uint8_t>& b = v.image();
   if (write_file_replacing(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), &why))
     return true;

@@ -103,8 +103,10 @@ std::vector<uint8_t> FatVolume::blank_floppy() {
 }
 
 std::optional<std::vector<uint8_t>> FatVolume::blank_hard_disk(uint32_t megabytes, std::string* why) {
-  if (megabytes < 1 || megabytes > 64) {
-    fail(why, "the size must be 1 to 64 MB");
+  // Human68k 3.02 mounts this layout at 2, 10, 20, 40, 48, 60 and 63 MB (tried); at 64 MB
+  // it finds no volume.
+  if (megabytes < 1 || megabytes > 63) {
+    fail(why, "the size must be 1 to 63 MB");
     return std::nullopt;
   }
   uint32_t records = megabytes * 1024 * 1024 / kRecord;

@@ -170,8 +170,8 @@ int cmd_new(int argc, char** argv) {
     long mb = std::strtol(argv[4], &end, 10);
     std::string why;
     std::optional<std::vector<uint8_t>> hd =
-        *end == 0 && mb > 0 && mb <= 64 ? FatVolume::blank_hard_disk(static_cast<uint32_t>(mb), &why) : std::nullopt;
-    if (!hd) return fail("the size must be 1 to 64 MB");
+        *end == 0 && mb > 0 && mb <= 63 ? FatVolume::blank_hard_disk(static_cast<uint32_t>(mb), &why) : std::nullopt;
+    if (!hd) return fail("the size must be 1 to 63 MB");
     bytes = std::move(*hd);
   } else {
     return fail(path + ": the name must end in .xdf (floppy) or .hdf (hard disk)");

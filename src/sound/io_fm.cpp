@@ -146,7 +146,16 @@ void fm_reset() {
 }
 
 void select_fm_backend(int32_t fm) {
-  if (fm == machine.opm.fm_mode) return;
+  if (fm == machine.opm.fm_mode) {
+    // The back-end stays; what the other sound settings decide follows them: the
+    // library's output rate (FMSAMPLE) and the PCM8 calls (FMPCM8).
+    if (fm == 4 && !sound_library_matches_settings()) {
+      sound_library_stop();
+      sound_library_start();
+    }
+    sound_library_install_calls();
+    return;
+  }
   shut_down_backend();
   int32_t mode = 0;
   switch (fm) {

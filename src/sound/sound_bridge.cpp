@@ -54,7 +54,7 @@ bool calls_registered = false;
 
 bool sound_library_start() {
   const Options& o = machine.options;
-  x68sound_start(o.fmsample ? 44100 : 22050, o.fmvol, o.fm_reverb);
+  x68sound_start(o.fmsample ? 44100 : 22050);
   x68sound_ppi_poke(ppi_port_c());
   // A switch to the library while a program plays: the voices continue from the image
   // (key-ons and the timers excepted).
@@ -64,6 +64,10 @@ bool sound_library_start() {
     x68sound_opm_poke(machine.opm.reg[r]);
   }
   return true;
+}
+
+bool sound_library_matches_settings() {
+  return machine.sound.started && machine.sound.out_rate == (machine.options.fmsample ? 44100u : 22050u);
 }
 
 void sound_library_stop() {

@@ -10,6 +10,8 @@ namespace koru {
 // Starts the library with FMSAMPLE, FMVOL and FMREV and gives it the OPM register image;
 // false when it cannot start.
 bool sound_library_start();
+// True while the running library's output rate is the one FMSAMPLE asks for.
+bool sound_library_matches_settings();
 // Silences every voice and stops the library.
 void sound_library_stop();
 // Machine reset: the chips go silent, the library keeps running.

@@ -300,6 +300,8 @@ void render_chunk(int n) {
   std::memset(mix, 0, sizeof(int32_t) * 2 * n);
   if (!ym2151_silent(s.opm)) ym2151_render(s.opm, mix, n);
 
+  // FMREV is read as it stands.
+  s.pcm_gain = static_cast<int32_t>(std::clamp(machine.options.fm_reverb, 0.0, 8.0) * 256.0);
   Msm6258& a = s.adpcm;
   const int32_t gain = s.pcm_gain;
   if (a.playing || a.value != 0) {
@@ -409,15 +411,14 @@ int32_t msm6258_decode(int32_t& value, int32_t& step_index, uint32_t nibble) {
   return value;
 }
 
-int32_t x68sound_start(uint32_t out_rate, int32_t volume, double pcm_factor) {
+int32_t x68sound_start(uint32_t out_rate) {
   SoundLibrary& s = lib();
   std::memset(&s, 0, sizeof s);
   s.started = 1;
   s.out_rate = out_rate;
   ym2151_reset(s.opm);
   resampler_init(s.resampler, out_rate);
-  s.fm_volume = std::clamp(volume, 0, 256);
-  s.pcm_gain = static_cast<int32_t>(std::clamp(pcm_factor, 0.0, 8.0) * 256.0);
+  s.fm_volume = std::clamp(machine.options.fmvol, 0, 256);
   s.clock_cycles = current_cycles();
   return 0;
 }

@@ -73,12 +73,14 @@ struct SoundLibrary {
   int16_t out[2 * (kSoundChunk + 4)];
 };
 
-// Start with the output rate and the FMVOL and FMREV settings; the synthesis starts from
-// the current emulated time. Returns 0.
-int32_t x68sound_start(uint32_t out_rate, int32_t volume, double pcm_factor);
+// Starts at the output rate, from the current emulated time, at the master volume of
+// FMVOL. The ADPCM/PCM8 level (FMREV) is read from the settings as the sound is made.
+// Returns 0.
+int32_t x68sound_start(uint32_t out_rate);
 // Stops every voice; nothing more is produced until the next start.
 void x68sound_stop();
 bool x68sound_started();
+// The master volume, 0-256 (256 = unity), from the sound made after this moment.
 void x68sound_total_volume(int32_t volume);
 
 // Brings the synthesis up to the current emulated time and hands the output to the host:

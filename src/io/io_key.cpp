@@ -247,8 +247,20 @@ void key_up(uint32_t vk) {
 }
 
 void release_all_keys() {
-  for (uint32_t code = 0; code < kKeyRingSize; ++code) {
-    if (machine.keyboard.key_state[code] != kKeyUp) send_key(code | kBreak);
+  if (machine.options.key != 0) {
+    for (uint32_t code = 0; code < kKeyRingSize; ++code) {
+      if (machine.keyboard.key_state[code] != kKeyUp) send_key(code | kBreak);
+    }
+    return;
+  }
+  // The host-served matrix would otherwise keep a key held across the focus change (a
+  // SHIFT still down after switching windows): every key in it is released as its key up
+  // would release it.
+  if (machine.ram == nullptr) return;
+  for (uint32_t code = 0; code < 0x80; ++code) {
+    if (!(*work(kKeyMatrix + (code >> 3)) & (1u << (code & 7)))) continue;
+    set_matrix_bit(code, false);
+    if (code >= kFirstModifierKey) push_key_word((code << 8) | 0x8000);
   }
 }
 

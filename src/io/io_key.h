@@ -49,7 +49,8 @@ void key_down(uint32_t vk);
 void key_up(uint32_t vk);
 inline void key_char(uint32_t ch) { on_key_message(KeyMessage::kChar, ch, 0); }
 
-// Sends a break code for every key the machine believes is down (focus lost).
+// Focus lost: with KEY on, a break code for every key the machine believes is down; with
+// KEY off, every key of the host-served key matrix is released.
 void release_all_keys();
 
 // Machine start-up and IOCS $03: every key up, nothing queued for the USART.

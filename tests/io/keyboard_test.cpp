@@ -202,6 +202,16 @@ TEST_F(HostKeyboardTest, KeysMoveTheMatrixAndModifiersReportTheirRelease) {
   for (uint32_t row = 0; row < 16; ++row) EXPECT_EQ(matrix(row), 0) << row;
 }
 
+TEST_F(HostKeyboardTest, ReleaseAllKeysEmptiesTheMatrix) {
+  key_down(kVkShift);
+  key_down('A');
+  release_all_keys();
+  for (uint32_t row = 0; row < 16; ++row) EXPECT_EQ(matrix(row), 0) << row;
+  EXPECT_EQ(host_ptr(0x811)[0], 0);
+  ASSERT_EQ(count(), 1u);
+  EXPECT_EQ(iocs(0x00), 0xF000u) << "SHIFT's release, as its key up gives it";
+}
+
 TEST_F(HostKeyboardTest, ShiftSenseCombinesModifiersAndLeds) {
   host_ptr(0x80E)[0] = 0xF6;  // CTRL and OPT.1, and keys above OPT.2
   host_ptr(0x810)[0] = 0x48;  // CAPS and 全角

@@ -30,7 +30,7 @@ double bessel_i0(double x) {
 struct Filter {
   uint32_t out_rate = 0;
   uint32_t up = 0, taps = 0;
-  std::vector<float> coefficients;  // [phase][tap]
+  std::vector<float> coefficients;  // [phase][tap], tap 0 for the oldest input
 };
 
 // The filter's transition band is centred on the output's Nyquist frequency: what folds
@@ -62,7 +62,8 @@ Filter make_filter(uint32_t out_rate, uint32_t up) {
       row[k] = sinc * window;
       sum += row[k];
     }
-    for (uint32_t k = 0; k < f.taps; ++k) h[k] = static_cast<float>(row[k] / sum);
+    // Stored in input order (oldest input first), so the convolution runs forwards.
+    for (uint32_t k = 0; k < f.taps; ++k) h[f.taps - 1 - k] = static_cast<float>(row[k] / sum);
   }
   return f;
 }
@@ -122,14 +123,17 @@ int resampler_run(Resampler& r, const int32_t* in, int n, int16_t* out) {
       const float* h = &f.coefficients[static_cast<size_t>(p) * taps];
       const float* xl = &r.buffer[0][i + taps / 2 - (taps - 1)];
       const float* xr = &r.buffer[1][i + taps / 2 - (taps - 1)];
-      float sl = 0, sr = 0;
-      // Inputs run backwards against the taps: xl[taps - 1 - k] pairs with h[k].
-      for (uint32_t k = 0; k < taps; ++k) {
-        sl += xl[taps - 1 - k] * h[k];
-        sr += xr[taps - 1 - k] * h[k];
+      // Four partial sums per side (taps is a multiple of 4): independent additions the
+      // host can overlap, in a fixed order, so the result is the same on every run.
+      float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
+      for (uint32_t k = 0; k < taps; k += 4) {
+        for (int j = 0; j < 4; ++j) {
+          sl[j] += xl[k + j] * h[k + j];
+          sr[j] += xr[k + j] * h[k + j];
+        }
       }
-      out[2 * produced] = to_pcm16(sl);
-      out[2 * produced + 1] = to_pcm16(sr);
+      out[2 * produced] = to_pcm16((sl[0] + sl[1]) + (sl[2] + sl[3]));
+      out[2 * produced + 1] = to_pcm16((sr[0] + sr[1]) + (sr[2] + sr[3]));
       ++produced;
       r.position += r.down;
     }

@@ -325,14 +325,21 @@ void render_chunk(int n) {
     if (!v.active) continue;
     const uint32_t period = v.format == 0 ? kPcm8Period[std::min<uint32_t>(v.rate, 4)] : 4;
     const int32_t g = (voice_gain(v.volume) * gain) >> 8;
-    for (int i = 0; i < n && v.active; ++i) {
-      if (--v.countdown == 0 || v.countdown > period) {
+    // A voice's sample holds for `period` synthesis samples: add it run by run.
+    for (int i = 0; i < n && v.active;) {
+      if (v.countdown == 0 || v.countdown > period) {
         v.countdown = period;
         voice_step(v);
       }
-      int32_t out = (v.output * g) >> 8;
-      if (v.pan & 1) mix[2 * i] += out;
-      if (v.pan & 2) mix[2 * i + 1] += out;
+      const int run = std::min<int>(n - i, static_cast<int>(v.countdown));
+      const int32_t out = (v.output * g) >> 8;
+      const int32_t l = v.pan & 1 ? out : 0, r = v.pan & 2 ? out : 0;
+      for (int k = i; k < i + run; ++k) {
+        mix[2 * k] += l;
+        mix[2 * k + 1] += r;
+      }
+      v.countdown -= static_cast<uint32_t>(run);
+      i += run;
     }
   }
 
@@ -392,21 +399,33 @@ void voice_begin(Pcm8Voice& v) {
   v.parity = 0;
   v.value = 0;
   v.step_index = 0;
-  v.countdown = 1;
+  v.countdown = 0;  // the first sample is taken at once
   v.output = 0;
 }
 
 }  // namespace
 
 int32_t msm6258_decode(int32_t& value, int32_t& step_index, uint32_t nibble) {
-  static constexpr int16_t kStep[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
-                                        55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
-                                        190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
-                                        658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+  // The step sizes' differences for every nibble, worked out once: diff = step x
+  // (2 x magnitude + 1) / 8, the sign bit negating it.
+  struct Table {
+    int16_t diff[49][16];
+    Table() {
+      static constexpr int16_t kStep[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
+                                            55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
+                                            190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
+                                            658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+      for (int i = 0; i < 49; ++i) {
+        for (int n = 0; n < 16; ++n) {
+          int d = kStep[i] * (2 * (n & 7) + 1) / 8;
+          diff[i][n] = static_cast<int16_t>(n & 8 ? -d : d);
+        }
+      }
+    }
+  };
+  static const Table table;
   static constexpr int8_t kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-  int32_t step = kStep[step_index];
-  int32_t diff = step * (2 * static_cast<int32_t>(nibble & 7) + 1) / 8;
-  value = std::clamp(nibble & 8 ? value - diff : value + diff, -2048, 2047);
+  value = std::clamp(value + table.diff[step_index][nibble & 15], -2048, 2047);
   step_index = std::clamp(step_index + kAdjust[nibble & 7], 0, 48);
   return value;
 }

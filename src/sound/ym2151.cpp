@@ -139,31 +139,28 @@ void key_off(Ym2151Operator& op) {
   op.state = kRelease;
 }
 
-void envelope_clock(Ym2151& chip) {
-  const Tables& t = tables();
-  const uint32_t counter = ++chip.eg_counter;
-  for (Ym2151Operator& op : chip.op) {
-    int r = op.rate[op.state];
-    if (r == 0) continue;
-    if (op.state != kAttack && op.att >= kMaxAtt) continue;
-    uint32_t shift = t.eg_shift[r];
-    if (counter & ((1u << shift) - 1)) continue;
-    int32_t inc = t.eg_inc[r][(counter >> shift) & 7];
-    if (op.state == kAttack) {
-      if (r >= 62) {
-        op.att = 0;
-      } else {
-        op.att += (~op.att * inc) >> 4;
-      }
-      if (op.att <= 0) {
-        op.att = 0;
-        op.state = op.sustain == 0 ? kDecay2 : kDecay1;
-      }
-      continue;
+// One envelope clock of one operator, `counter` being the clock's number.
+inline void envelope_op(const Tables& t, Ym2151Operator& op, uint32_t counter) {
+  int r = op.rate[op.state];
+  if (r == 0) return;
+  if (op.state != kAttack && op.att >= kMaxAtt) return;
+  uint32_t shift = t.eg_shift[r];
+  if (counter & ((1u << shift) - 1)) return;
+  int32_t inc = t.eg_inc[r][(counter >> shift) & 7];
+  if (op.state == kAttack) {
+    if (r >= 62) {
+      op.att = 0;
+    } else {
+      op.att += (~op.att * inc) >> 4;
     }
-    op.att = std::min(kMaxAtt, op.att + inc);
-    if (op.state == kDecay1 && op.att >= op.sustain) op.state = kDecay2;
+    if (op.att <= 0) {
+      op.att = 0;
+      op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+    }
+    return;
   }
+  op.att = std::min(kMaxAtt, op.att + inc);
+  if (op.state == kDecay1 && op.att >= op.sustain) op.state = kDecay2;
 }
 
 // The LFO: a phase that covers one cycle in 2^32, stepped every sample by a mantissa of
@@ -224,10 +221,10 @@ void noise_step(Ym2151& chip) {
   }
 }
 
-inline uint32_t attenuation(const Ym2151& chip, const Ym2151Channel& ch, const Ym2151Operator& op) {
-  uint32_t a = static_cast<uint32_t>(op.att) + op.total;
-  if (op.am_on && ch.ams) a += static_cast<uint32_t>(chip.lfo_am << (ch.ams - 1));
-  return a;
+// Envelope, total level and, for operators with AMS-EN, the channel's share `am` of the
+// LFO's amplitude modulation.
+inline uint32_t attenuation(const Ym2151Operator& op, uint32_t am) {
+  return static_cast<uint32_t>(op.att) + op.total + (am & (0u - op.am_on));
 }
 
 // One operator's output for a phase offset in 1/1024 cycles; +-8168 at full scale.
@@ -236,24 +233,18 @@ inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, uint32_t at
   uint32_t quarter = index & 0x100 ? ~index & 0xFF : index & 0xFF;
   uint32_t total = t.logsin[quarter] + (att << 2);
   int32_t magnitude = total < kPowSize ? t.pow[total] : 0;
-  return index & 0x200 ? -magnitude : magnitude;
+  int32_t negative = -static_cast<int32_t>((index >> 9) & 1);
+  return (magnitude ^ negative) - negative;
 }
 
-int32_t channel_sample(Ym2151& chip, const Tables& t, int c) {
-  Ym2151Channel& ch = chip.ch[c];
-  Ym2151Operator& m1 = chip.op[kM1 + c];
-  Ym2151Operator& m2 = chip.op[kM2 + c];
-  Ym2151Operator& c1 = chip.op[kC1 + c];
-  Ym2151Operator& c2 = chip.op[kC2 + c];
-  if (m1.att >= kMaxAtt && m2.att >= kMaxAtt && c1.att >= kMaxAtt && c2.att >= kMaxAtt && !m1.keyed && !m2.keyed &&
-      !c1.keyed && !c2.keyed) {
-    ch.m1_out[0] = ch.m1_out[1] = ch.c1_out = 0;
-    return 0;
-  }
-
+// One sample of a channel with connection Con. lfo_am and lfo_pm are the LFO's outputs
+// for this sample; noise is the noise generator's bit, or -1 where C2 is a sine.
+template <int Con>
+inline int32_t channel_sample(const Tables& t, Ym2151Channel& ch, Ym2151Operator& m1, Ym2151Operator& m2,
+                              Ym2151Operator& c1, Ym2151Operator& c2, int32_t lfo_am, int32_t lfo_pm, int noise) {
   uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
-  if (ch.pms && chip.lfo_pm) {
-    int32_t pm_steps = (chip.lfo_pm * kPmsDepth[ch.pms]) >> 11;
+  if (ch.pms && lfo_pm) {
+    int32_t pm_steps = (lfo_pm * kPmsDepth[ch.pms]) >> 11;
     if (!ch.pm_valid || ch.pm_steps != pm_steps) {
       ch.pm_step[0] = phase_step(ch, m1, pm_steps);
       ch.pm_step[1] = phase_step(ch, m2, pm_steps);
@@ -273,22 +264,23 @@ int32_t channel_sample(Ym2151& chip, const Tables& t, int c) {
     c2.phase += c2.phase_step;
   }
 
+  const uint32_t am = ch.ams ? static_cast<uint32_t>(lfo_am << (ch.ams - 1)) : 0;
   int32_t feedback = ch.fb ? (ch.m1_out[0] + ch.m1_out[1]) >> (10 - ch.fb) : 0;
-  int32_t o_m1 = wave(t, p_m1, feedback, attenuation(chip, ch, m1));
+  int32_t o_m1 = wave(t, p_m1, feedback, attenuation(m1, am));
   ch.m1_out[1] = ch.m1_out[0];
   ch.m1_out[0] = o_m1;
   const int32_t c1_before = ch.c1_out;
   int32_t o_m2, o_c1, out;
-  const uint32_t a_m2 = attenuation(chip, ch, m2), a_c1 = attenuation(chip, ch, c1);
-  uint32_t a_c2 = attenuation(chip, ch, c2);
+  const uint32_t a_m2 = attenuation(m2, am), a_c1 = attenuation(c1, am);
+  const uint32_t a_c2 = attenuation(c2, am);
   auto carrier2 = [&](int32_t mod) {
-    if (c == 7 && chip.noise_on) {
+    if (noise >= 0) {
       int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
-      return chip.noise_lfsr & 1 ? magnitude : -magnitude;
+      return noise ? magnitude : -magnitude;
     }
     return wave(t, p_c2, mod >> 1, a_c2);
   };
-  switch (ch.con) {
+  switch (Con) {
     case 0:  // M1 -> C1 -> M2 -> C2
       o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
       o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
@@ -332,6 +324,74 @@ int32_t channel_sample(Ym2151& chip, const Tables& t, int c) {
   }
   ch.c1_out = o_c1;
   return out;
+}
+
+// What every channel of a block shares, sample by sample: the LFO's outputs, the noise
+// bit, and the envelope clocks (0: none at this sample).
+constexpr int kBlock = 256;
+struct BlockInputs {
+  int32_t am[kBlock];
+  int32_t pm[kBlock];
+  uint32_t eg[kBlock];
+  int8_t noise[kBlock];
+};
+
+template <int Con>
+void render_channel(Ym2151& chip, const Tables& t, const BlockInputs& in, int c, int32_t* out, int n) {
+  Ym2151Channel& ch = chip.ch[c];
+  Ym2151Operator& m1 = chip.op[kM1 + c];
+  Ym2151Operator& m2 = chip.op[kM2 + c];
+  Ym2151Operator& c1 = chip.op[kC1 + c];
+  Ym2151Operator& c2 = chip.op[kC2 + c];
+  const bool left = ch.outputs & 1, right = ch.outputs & 2;
+  const bool noise = c == 7 && chip.noise_on;
+  for (int i = 0; i < n; ++i) {
+    if (in.eg[i]) {
+      envelope_op(t, m1, in.eg[i]);
+      envelope_op(t, m2, in.eg[i]);
+      envelope_op(t, c1, in.eg[i]);
+      envelope_op(t, c2, in.eg[i]);
+    }
+    int32_t s = channel_sample<Con>(t, ch, m1, m2, c1, c2, in.am[i], in.pm[i], noise ? in.noise[i] : -1);
+    if (left) out[2 * i] += s;
+    if (right) out[2 * i + 1] += s;
+  }
+}
+
+void render_block(Ym2151& chip, int32_t* out, int n) {
+  const Tables& t = tables();
+  BlockInputs in;
+  for (int i = 0; i < n; ++i) {
+    lfo_step(chip);
+    in.am[i] = chip.lfo_am;
+    in.pm[i] = chip.lfo_pm;
+    if (chip.noise_on) noise_step(chip);
+    in.noise[i] = static_cast<int8_t>(chip.noise_lfsr & 1);
+    in.eg[i] = 0;
+    if (++chip.eg_divider == 3) {
+      chip.eg_divider = 0;
+      in.eg[i] = ++chip.eg_counter;
+    }
+  }
+  for (int c = 0; c < 8; ++c) {
+    Ym2151Operator* ops[4] = {&chip.op[kM1 + c], &chip.op[kM2 + c], &chip.op[kC1 + c], &chip.op[kC2 + c]};
+    bool silent = true;
+    for (Ym2151Operator* op : ops) silent = silent && !op->keyed && op->att >= kMaxAtt;
+    if (silent) {  // and stays so: envelopes at their end do not move
+      chip.ch[c].m1_out[0] = chip.ch[c].m1_out[1] = chip.ch[c].c1_out = 0;
+      continue;
+    }
+    switch (chip.ch[c].con) {
+      case 0: render_channel<0>(chip, t, in, c, out, n); break;
+      case 1: render_channel<1>(chip, t, in, c, out, n); break;
+      case 2: render_channel<2>(chip, t, in, c, out, n); break;
+      case 3: render_channel<3>(chip, t, in, c, out, n); break;
+      case 4: render_channel<4>(chip, t, in, c, out, n); break;
+      case 5: render_channel<5>(chip, t, in, c, out, n); break;
+      case 6: render_channel<6>(chip, t, in, c, out, n); break;
+      default: render_channel<7>(chip, t, in, c, out, n); break;
+    }
+  }
 }
 
 }  // namespace
@@ -438,22 +498,11 @@ void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
 }
 
 void ym2151_render(Ym2151& chip, int32_t* out, int n) {
-  const Tables& t = tables();
-  for (int i = 0; i < n; ++i) {
-    lfo_step(chip);
-    if (chip.noise_on) noise_step(chip);
-    if (++chip.eg_divider == 3) {
-      chip.eg_divider = 0;
-      envelope_clock(chip);
-    }
-    int32_t left = 0, right = 0;
-    for (int c = 0; c < 8; ++c) {
-      int32_t s = channel_sample(chip, t, c);
-      if (chip.ch[c].outputs & 1) left += s;
-      if (chip.ch[c].outputs & 2) right += s;
-    }
-    out[2 * i] += left;
-    out[2 * i + 1] += right;
+  while (n > 0) {
+    int m = std::min(n, kBlock);
+    render_block(chip, out, m);
+    out += 2 * m;
+    n -= m;
   }
 }
 

@@ -72,5 +72,26 @@ TEST_F(Pcm8Test, OtherCallsReachTheProgram) {
   EXPECT_FALSE(pcm8(9, 0));
 }
 
+// The ROM's ADPCM calls are served on voice 0 while the library runs with FMPCM8:
+// ADPCMOUT ($60) plays, ADPCMSNS ($66) says so, ADPCMMOD ($67) with D1 0 stops it.
+TEST_F(Pcm8Test, IocsAdpcmCallsPlayOnVoiceZero) {
+  auto iocs = [](uint32_t number, uint32_t d1 = 0, uint32_t d2 = 0, uint32_t a1 = 0) {
+    machine.cpu.regs[0] = number;
+    machine.cpu.regs[1] = d1;
+    machine.cpu.regs[2] = d2;
+    machine.cpu.regs[9] = a1;
+    return !faults([] { trap_instruction(15); });
+  };
+  ASSERT_TRUE(iocs(0x60, 0x0403, 2000, kData));  // 15.6 kHz, both sides
+  ASSERT_TRUE(iocs(0x66));
+  EXPECT_EQ(d0(), 2u);
+  ASSERT_TRUE(pcm8(9, 0));
+  EXPECT_EQ(d0(), 0x080403u);
+  machine.cpu.regs[1] = 0;
+  iocs(0x67);  // the ROM's own ADPCMMOD follows the prehook
+  ASSERT_TRUE(iocs(0x66));
+  EXPECT_EQ(d0(), 0u);
+}
+
 }  // namespace
 }  // namespace koru::test

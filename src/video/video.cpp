@@ -31,8 +31,8 @@ uint16_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t i, bool format16) {
 
 uint32_t contrast_nibble() { return machine.system_port.reg[1] & 0x0F; }
 
-// The filled table: every line takes the last logged value at or above it. The written
-// flags are dropped on the way, so that the next frame starts from its own writes only.
+// The filled table: every line takes the last logged value at or above it, without the
+// written flag. The frame start empties the log, so only this frame's writes count.
 template <typename T, T kFlag>
 void fill_forward(T* table, T* filled) {
   T v = static_cast<T>(table[0] & ~kFlag);
@@ -155,11 +155,7 @@ void prepare_frame(FrameContext& f) {
   fill_forward<uint16_t, kLogged16>(log.bg_control, f.bg_control);
   f.sprites_on = false;
   for (uint32_t i = 0; i < kRasterLines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & 0x200;
-  f.bg_logged = 0;
   for (uint32_t b = 0; b < 2; ++b) {
-    for (uint32_t i = 0; i < kRasterLines; ++i) {
-      f.bg_logged += (log.bg_x[b][i] & kLogged16 ? 1 : 0) + (log.bg_y[b][i] & kLogged16 ? 1 : 0);
-    }
     fill_forward<uint16_t, kLogged16>(log.bg_x[b], f.bg_x[b]);
     fill_forward<uint16_t, kLogged16>(log.bg_y[b], f.bg_y[b]);
   }
@@ -293,8 +289,9 @@ void compose_frame(VideoOutput& out) {
   if (f.dirty_bottom < f.dirty_top) {
     out.dirty_top = out.dirty_bottom = 0;
   } else {
+    // One past the last changed line, so that a single changed line is not "nothing".
     out.dirty_top = f.dirty_top;
-    out.dirty_bottom = f.dirty_bottom;
+    out.dirty_bottom = f.dirty_bottom + 1;
   }
 }
 

@@ -65,9 +65,8 @@ struct FrameContext {
   uint16_t bg_control[512];  // filled per raster line (when sprites are on)
   uint16_t bg_x[2][512];
   uint16_t bg_y[2][512];
-  uint32_t bg_logged;  // BG scroll entries logged this frame
-  bool sprites_on;     // BG control bit 9 on some line
-  bool half_tone;      // the live R2 high byte's half-tone condition
+  bool sprites_on;  // BG control bit 9 on some line
+  bool half_tone;   // the live R2 high byte's half-tone condition
   int32_t dirty_top;
   int32_t dirty_bottom;
 

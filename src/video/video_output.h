@@ -16,9 +16,9 @@
 // - The window shows that picture scaled to `client_width` x `client_height`
 //   (= width x h_scale / 4096, height x v_scale / 1024), dropping pixels rather than
 //   blending. The same factors convert window coordinates back to emulated ones (mouse).
-// - After each composition, output lines dirty_top..dirty_bottom (picture lines, 0 = the
-//   picture's top) changed; dirty_top == dirty_bottom means nothing changed, except when
-//   `resize_pending` asks for a full repaint.
+// - After each composition, picture lines dirty_top up to but not including dirty_bottom
+//   (0 = the picture's top) changed; dirty_top == dirty_bottom means nothing changed,
+//   except when `resize_pending` asks for a full repaint.
 // All of it is written on the emulation thread between frame slices; a front end on the
 // same thread may read it at any time between compositions.
 
@@ -41,10 +41,10 @@ inline constexpr uint16_t kBlendMask16 = 0xF7DE;
 struct VideoOutput {
   uint16_t* pixels;  // kFrameHeight x kFrameWidth, or nullptr before setup_frame_buffer
   int32_t dirty_top;
-  int32_t dirty_bottom;
-  int32_t max_height;  // 848
-  int32_t max_width;   // 1024
-  int32_t width;       // displayed width and height of the emulated screen
+  int32_t dirty_bottom;  // one past the last changed line
+  int32_t max_height;    // 848
+  int32_t max_width;     // 1024
+  int32_t width;         // displayed width and height of the emulated screen
   int32_t height;
   int32_t h_scale;  // 1/4096 units
   int32_t v_scale;  // 1/1024 units

@@ -165,7 +165,7 @@ TEST_F(ComposeTest, OnlyWrittenLinesAreRedrawn) {
   EXPECT_EQ(pixel(0, 10), 0x1234);
   EXPECT_EQ(pixel(0, 20), host(kBlue));
   EXPECT_EQ(video_output().dirty_top, 20);
-  EXPECT_EQ(video_output().dirty_bottom, 20);
+  EXPECT_EQ(video_output().dirty_bottom, 21) << "one past the last changed line";
   compose(false);
   EXPECT_EQ(video_output().dirty_top, video_output().dirty_bottom) << "nothing changed";
 }

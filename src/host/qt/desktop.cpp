@@ -41,6 +41,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   program_startup(argv[0], run.machine_args);
   read_config();
   host.set_frame_limit(run.frames);
+  host.catch_termination(run.console);
   host.open_windows();
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
@@ -56,6 +57,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
     ran = run_debugger(host);
     while (stdin_is_terminal() && !host.quit_requested() && !host.start_requested()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      host.serve_termination();
     }
     if (host.start_requested()) {
       host.clear_start_request();

@@ -9,11 +9,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
+#include "app/koru_dlg.h"
 #include "app/perf_meter.h"
 #include "host/midi/host_midi.h"
 #include "host/qt/guard_dialog.h"
@@ -51,7 +54,52 @@ QMessageBox::Icon box_icon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+volatile std::sig_atomic_t g_terminating = 0;
+volatile std::sig_atomic_t g_interrupted = 0;  // Ctrl-C for the debugger: back to its prompt
+
+void on_interrupt(int signal) {
+  if (g_interrupted || g_terminating) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  g_interrupted = 1;
+}
+
+void on_terminate(int signal) {
+  if (g_terminating) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  g_terminating = 1;
+}
+
 }  // namespace
+
+void QtHost::catch_termination(bool with_console) {
+  struct sigaction action {};
+  action.sa_handler = on_terminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  // With the debugger on the terminal, Ctrl-C stops the run and gives it its prompt back.
+  if (with_console) action.sa_handler = on_interrupt;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void QtHost::serve_termination() {
+  if (g_interrupted) {
+    g_interrupted = 0;
+    main_dialog().stop_request = 1;
+  }
+  if (!g_terminating || !window_) return;
+  g_terminating = 0;
+  // A dialog open at the time is cancelled first, so that its own loop ends.
+  for (int i = 0; i < 8 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
+  window_->close();  // the close box: "AC plug"
+}
 
 QtHost::QtHost() : layout_(detect_layout()) {}
 
@@ -59,6 +107,11 @@ QtHost::~QtHost() = default;
 
 void QtHost::open_windows() {
   window_ = std::make_unique<CKoruDlg>(*this);
+  // Signals are served by the loop's pump, and by this timer while a dialog has a loop of
+  // its own.
+  auto* signal_timer = new QTimer(window_.get());
+  QObject::connect(signal_timer, &QTimer::timeout, window_.get(), [this] { serve_termination(); });
+  signal_timer->start(100);
   info_ = std::make_unique<InfoWindow>();
   panel_ = std::make_unique<StatusPanel>(*window_);
   panel_->refresh();
@@ -87,6 +140,7 @@ void QtHost::enable_console() {
 
 bool QtHost::pump_events() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  serve_termination();
   deliver_messages();
   return !quit_;
 }
@@ -164,6 +218,7 @@ void QtHost::message_box(std::string_view text, std::string_view caption, Messag
 GuardAnswer QtHost::ask_write_guard(int, std::string_view text) { return ask_guard_question(text, window_.get()); }
 
 void QtHost::raise_main_window() {
+  g_interrupted = 0;  // a Ctrl-C typed at the debugger's prompt is not meant for the run
   if (!window_) return;
   window_->raise();
   window_->activateWindow();

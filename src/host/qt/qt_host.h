@@ -55,6 +55,13 @@ class QtHost : public HostServices {
   // Gives the program the terminal as its debugger console; while it waits for a line
   // the windows stay alive.
   void enable_console();
+  // SIGTERM and SIGHUP (and Ctrl-C without a debugger) from here on end the program as the
+  // close box does: the machine stops, the settings and SRAM are saved; with the debugger,
+  // Ctrl-C stops a run and gives the debugger its prompt back. A second signal before the
+  // first is served ends the program at once.
+  void catch_termination(bool with_console);
+  // Acts on a signal caught since the last call.
+  void serve_termination();
 
   // The input router's queue: the window posts, the loop takes (pump_events).
   void post(const HostMessage& m) { messages_.push_back(m); }

@@ -45,13 +45,18 @@ QString qt_filter(const std::string& ext) {
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].isEmpty()) break;
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
+    // Host file names are case-sensitive: each pattern is offered in both cases.
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      for (const QString& c : {p.toLower(), p.toUpper()}) {
+        if (!patterns.contains(c)) patterns << c;
+      }
+    }
     // The name may carry its own list in parentheses; Qt takes the patterns from there.
     QString name = parts[i];
     int open = name.indexOf('(');
     if (open >= 0) name = name.left(open).trimmed();
-    filters << name + " (" + patterns + ")";
+    filters << name + " (" + patterns.join(' ') + ")";
   }
   return filters.join(";;");
 }

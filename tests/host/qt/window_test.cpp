@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <csignal>
 
 #include "app/init.h"
 #include "app/koru_dlg.h"
@@ -89,6 +90,17 @@ TEST_F(DesktopTest, DoubleClickIsDeliveredAsTwoClicksAFrameApart) {
   }
   host->pump_events();
   EXPECT_EQ(host->pending_messages(), 0u);
+}
+
+TEST_F(DesktopTest, SigtermEndsTheProgramAsTheCloseBoxDoes) {
+  host->catch_termination(false);
+  std::raise(SIGTERM);
+  EXPECT_FALSE(host->quit_requested());  // served by the loop, not in the handler
+  host->serve_termination();
+  EXPECT_TRUE(host->quit_requested());
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(DesktopTest, ResetOfARunningMachineRestartsTheCpu) {

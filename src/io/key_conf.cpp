@@ -28,6 +28,8 @@ struct KeyPair {
   uint8_t x68;
 };
 
+constexpr uint8_t kFirstModifier = 0x70;  // SHIFT, CTRL, OPT.1, OPT.2
+
 // Cursor block, modifiers and function keys: F11 and F12 stand for OPT.1 and OPT.2, Pause
 // for HELP, End for UNDO, Page Up and Page Down for ROLL DOWN and ROLL UP.
 constexpr KeyPair kBuiltinKeys[] = {
@@ -198,17 +200,20 @@ void set_builtin_key_tables(KeyMap& map) {
   std::memset(map.scan_flags, 0, sizeof map.scan_flags);
   std::memset(map.ascii_table, 0, sizeof map.ascii_table);
   std::memset(map.key_table, 0, sizeof map.key_table);
-  auto key = [&](uint32_t host, uint8_t x68) {
-    // The key down of every built-in key leaves the key buffer to the character message
-    // (or, for the cursor and function keys, to nothing): the flag equals the code.
-    map.scan_table[host] = map.scan_flags[host] = map.key_table[host] = x68;
+  // A key that gives a character leaves the key word to the character message, and the
+  // modifiers SHIFT, CTRL, OPT.1 and OPT.2 put none into the buffer when pressed: their
+  // flag is their code. The cursor, editing and function keys give no character, so their
+  // key down puts the key word into the buffer itself.
+  auto key = [&](uint32_t host, uint8_t x68, bool no_key_word) {
+    map.scan_table[host] = map.key_table[host] = x68;
+    map.scan_flags[host] = no_key_word ? x68 : 0;
   };
-  for (KeyPair p : kBuiltinKeys) key(p.host, p.x68);
-  for (int i = 0; i < 10; ++i) key(0x70 + i, static_cast<uint8_t>(0x63 + i));  // F1-F10
-  for (KeyPair p : kBuiltinTypingKeys) key(p.host, p.x68);
-  for (int i = 0; i < 26; ++i) key('A' + i, kLetterKeys[i]);
-  for (int i = 0; i < 10; ++i) key('0' + i, digit_key(i));
-  for (int i = 0; i < 10; ++i) key(0x60 + i, kTenKeys[i]);
+  for (KeyPair p : kBuiltinKeys) key(p.host, p.x68, p.x68 >= kFirstModifier);
+  for (int i = 0; i < 10; ++i) key(0x70 + i, static_cast<uint8_t>(0x63 + i), false);  // F1-F10
+  for (KeyPair p : kBuiltinTypingKeys) key(p.host, p.x68, true);
+  for (int i = 0; i < 26; ++i) key('A' + i, kLetterKeys[i], true);
+  for (int i = 0; i < 10; ++i) key('0' + i, digit_key(i), true);
+  for (int i = 0; i < 10; ++i) key(0x60 + i, kTenKeys[i], true);
 
   for (KeyPair p : kBuiltinCharacters) map.ascii_table[p.host] = p.x68;
   for (int i = 0; i < 10; ++i) map.ascii_table['0' + i] = digit_key(i);

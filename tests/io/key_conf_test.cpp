@@ -160,29 +160,27 @@ TEST_F(KeyMapTest, BuiltinTables) {
   set_builtin_key_tables(map);
   struct Entry {
     uint8_t vk, x68;
+    bool no_key_word;  // the key down leaves the key buffer alone
   };
-  for (Entry e : {Entry{0x10, 0x70}, {0x11, 0x71}, {0x13, 0x54}, {0x21, 0x39}, {0x22, 0x38}, {0x23, 0x3A},
-                  {0x24, 0x36},      {0x25, 0x3B}, {0x26, 0x3C}, {0x27, 0x3D}, {0x28, 0x3E}, {0x2D, 0x5E},
-                  {0x2E, 0x37},      {0x70, 0x63}, {0x79, 0x6C}, {0x7A, 0x72}, {0x7B, 0x73}, {'A', 0x1E},
-                  {'Q', 0x11},       {'Z', 0x2A},  {'M', 0x30},  {'1', 0x02},  {'0', 0x0B},  {0x0D, 0x1D}}) {
+  // clang-format off
+  const Entry keys[] = {
+      {0x10, 0x70, true},  {0x11, 0x71, true},  {0x7A, 0x72, true},  {0x7B, 0x73, true},  // modifiers
+      {0x13, 0x54, false}, {0x21, 0x39, false}, {0x22, 0x38, false}, {0x23, 0x3A, false},
+      {0x24, 0x36, false}, {0x25, 0x3B, false}, {0x26, 0x3C, false}, {0x27, 0x3D, false},
+      {0x28, 0x3E, false}, {0x2D, 0x5E, false}, {0x2E, 0x37, false}, {0x70, 0x63, false},
+      {0x79, 0x6C, false},                                                                 // no character
+      {'A', 0x1E, true},   {'Q', 0x11, true},   {'Z', 0x2A, true},   {'M', 0x30, true},
+      {'1', 0x02, true},   {'0', 0x0B, true},   {0x0D, 0x1D, true},  {0x60, 0x4F, true},   // characters
+  };
+  // clang-format on
+  for (Entry e : keys) {
     EXPECT_EQ(map.key_table[e.vk], e.x68) << int(e.vk);
     EXPECT_EQ(map.scan_table[e.vk], e.x68) << int(e.vk);
-    EXPECT_EQ(map.scan_flags[e.vk], e.x68) << int(e.vk);
+    EXPECT_EQ(map.scan_flags[e.vk], e.no_key_word ? e.x68 : 0) << int(e.vk);
   }
-  for (Entry e : {Entry{0x08, 0x0F},
-                  {0x0D, 0x1D},
-                  {0x1B, 0x01},
-                  {' ', 0x35},
-                  {'!', 0x02},
-                  {'\'', 0x08},
-                  {'0', 0x0B},
-                  {'1', 0x02},
-                  {'9', 0x0A},
-                  {'d', 0x20},
-                  {'D', 0x20},
-                  {'*', 0x28}}) {
-    EXPECT_EQ(map.ascii_table[e.vk], e.x68) << e.vk;
-  }
+  const Entry characters[] = {{0x08, 0x0F}, {0x0D, 0x1D}, {0x1B, 0x01}, {' ', 0x35}, {'!', 0x02}, {'\'', 0x08},
+                              {'0', 0x0B},  {'1', 0x02},  {'9', 0x0A},  {'d', 0x20}, {'D', 0x20}, {'*', 0x28}};
+  for (Entry e : characters) EXPECT_EQ(map.ascii_table[e.vk], e.x68) << e.vk;
   EXPECT_EQ(map.key_table[0x7C], 0) << "F13 has no key";
 }
 

@@ -187,7 +187,13 @@ TEST_F(HostKeyboardTest, KeysMoveTheMatrixAndModifiersReportTheirRelease) {
   ASSERT_EQ(count(), 1u) << "only the modifier's release is a key word";
   EXPECT_EQ(iocs(0x00), 0xF000u);
 
-  // A key map entry without bit 15 puts the key down into the buffer itself.
+  // A key without a character puts its key down into the buffer itself.
+  key_down(kVkLeft);
+  key_up(kVkLeft);
+  EXPECT_EQ(iocs(0x00), 0x3B00u);
+  EXPECT_EQ(iocs(0x00), 0u) << "its release is no key word";
+
+  // So does a key map entry without bit 15.
   parse_key_map("/sca.\n1e=41\nf0=42\n", machine.key_map);
   key_down('A');
   EXPECT_EQ(iocs(0x00), 0x1E00u);

@@ -125,6 +125,7 @@ void QtHost::open_windows() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) choose_pixel_format(screen->depth());
   setup_frame_buffer(machine.options.sel15bpp == 0);
   window_->show();
+  init_directdraw();
   // The panel below the main window, the information window beside it.
   panel_->move(window_->geometry().left(), window_->frameGeometry().bottom() + 8);
   panel_->show();
@@ -191,6 +192,8 @@ void QtHost::draw_frame() {
                     o.client_height);
   if (changed || o.resize_pending) {
     o.resize_pending = 0;
+    // The screen-filling size shows full screen. This host has no list of display modes
+    // to switch to (AUTOSIZE), so that size is the usable screen's.
     window_->fit_client(o.client_width, o.client_height, machine.options.crt == 3);
     view->update();
     return;
@@ -261,7 +264,13 @@ void QtHost::hide_notice() {
 
 void QtHost::show_settings() {
   CMyPropertySheet sheet(*this, window_.get());
-  sheet.exec();
+  if (sheet.exec() == QDialog::Accepted) init_directdraw();
+}
+
+void QtHost::init_directdraw() {
+  // DirectDraw is a Windows service this host does not have: asked for, it is reported
+  // missing, and the window goes on without it.
+  if (machine.options.ddraw) message_box("DirectDrawが使用出来ません。", "DirectDraw", MessageIcon::kInformation);
 }
 
 JoystickHost* QtHost::joysticks() {

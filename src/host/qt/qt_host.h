@@ -79,6 +79,9 @@ class QtHost : public HostServices {
   void clear_start_request() { start_ = false; }
   // The settings sheet, modal.
   void show_settings();
+  // Follows the DDRAW option (at the window's start, after the sheet's OK, when the sheet
+  // changes it).
+  void init_directdraw();
 
   bool pump_events() override;
   bool main_window_has_focus() override;

@@ -99,7 +99,7 @@ namespace {
 // "画面/速度": drawing interval, frame pacing, window size and the MPU clock limits.
 class CMyPropertyPage1 : public SettingsPage {
  public:
-  explicit CMyPropertyPage1(QWidget* parent) : SettingsPage(parent) {
+  CMyPropertyPage1(QtHost& host, QWidget* parent) : SettingsPage(parent), host_(host) {
     auto* columns = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -153,8 +153,8 @@ class CMyPropertyPage1 : public SettingsPage {
     o.minclock = radio(minclock_, o.minclock);
     o.maxclock = radio(maxclock_, o.maxclock);
     o.vram_size = vram_->isChecked();
-    // No DirectDraw on this host: the switch is kept for the configuration file only.
     if (o.autosize != before.autosize) video_output().resize_pending = 1;
+    if (o.ddraw != before.ddraw) host_.init_directdraw();
     bool changed = o.crt != before.crt || o.speed != before.speed || o.autosize != before.autosize ||
                    o.frame != before.frame || o.minclock != before.minclock || o.maxclock != before.maxclock ||
                    o.ddraw != before.ddraw || o.vram_size != before.vram_size || o.sel15bpp != before.sel15bpp;
@@ -166,6 +166,7 @@ class CMyPropertyPage1 : public SettingsPage {
   }
 
  private:
+  QtHost& host_;
   QButtonGroup *speed_, *crt_, *minclock_, *maxclock_;
   QCheckBox *frame_, *autosize_, *ddraw_, *sel15_, *vram_;
 };
@@ -583,8 +584,8 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   setWindowTitle(u("KORU設定"));
   auto* column = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
-  pages_ = {new CMyPropertyPage1(tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
-            new CMyPropertyPage4(tabs_), new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(tabs_),
+  pages_ = {new CMyPropertyPage1(host, tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
+            new CMyPropertyPage4(tabs_),       new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(tabs_),
             new HostFolderPage(tabs_)};
   const char* titles[7] = {"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG", "ホストフォルダ"};
   for (int i = 0; i < 7; ++i) {

@@ -383,7 +383,7 @@ class CMyPropertyPage4 : public SettingsPage {
 // key-code display.
 class CMyPropertyPage5 : public SettingsPage {
  public:
-  explicit CMyPropertyPage5(QWidget* parent) : SettingsPage(parent) {
+  CMyPropertyPage5(QtHost& host, QWidget* parent) : SettingsPage(parent), host_(host) {
     auto* column = new QVBoxLayout(this);
     layout_ = column;
     const char* names[8] = {"text off",    "graph 0 off", "graph 1 off", "graph 2 off",
@@ -454,7 +454,7 @@ class CMyPropertyPage5 : public SettingsPage {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
       auto* k = static_cast<QKeyEvent*>(e);
       uint32_t vk =
-          virtual_key(k->key(), k->nativeScanCode(), (k->modifiers() & Qt::KeypadModifier) != 0, KeyLayout::kJis);
+          virtual_key(k->key(), k->nativeScanCode(), (k->modifiers() & Qt::KeypadModifier) != 0, host_.key_layout());
       if (vk != 0) last_key_ = vk;
       if (e->type() == QEvent::KeyPress && !k->text().isEmpty()) last_char_ = k->text().at(0).unicode();
       key_text_->setText(QString::asprintf("scan = (%04X) code = (%04X)", last_key_, last_char_));
@@ -463,6 +463,7 @@ class CMyPropertyPage5 : public SettingsPage {
   }
 
  private:
+  QtHost& host_;
   QCheckBox* switches_[8];
   QCheckBox* perform_;
   QLabel* layers_;
@@ -585,7 +586,7 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   auto* column = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   pages_ = {new CMyPropertyPage1(host, tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
-            new CMyPropertyPage4(tabs_),       new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(tabs_),
+            new CMyPropertyPage4(tabs_),       new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(host, tabs_),
             new HostFolderPage(tabs_)};
   const char* titles[7] = {"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG", "ホストフォルダ"};
   for (int i = 0; i < 7; ++i) {

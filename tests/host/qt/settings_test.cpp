@@ -1,6 +1,7 @@
 #include "host/qt/settings_sheet.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -107,6 +108,24 @@ TEST_F(SettingsTest, TheSheetReopensOnTheLastPage) {
   CMyPropertySheet again(*host, &window());
   EXPECT_EQ(again.tabs()->currentIndex(), 4);
   again.tabs()->setCurrentIndex(0);
+}
+
+TEST_F(SettingsTest, KeyCodeDisplayShowsWhatTheProgramReceives) {
+  host->set_key_layout(KeyLayout::kUs);
+  CMyPropertySheet sheet(*host, &window());
+  SettingsPage* debug = sheet.page(5);
+  auto* text = debug->findChild<QLabel*>("text1065");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), "スキャンコードの表示");
+  QPushButton* start = nullptr;
+  for (QPushButton* b : debug->findChildren<QPushButton*>()) {
+    if (b->text().toStdString() == "開始") start = b;
+  }
+  ASSERT_NE(start, nullptr);
+  start->click();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Semicolon, Qt::NoModifier, 47, 0, 0, ";");
+  QCoreApplication::sendEvent(&sheet, &key);
+  EXPECT_EQ(text->text().toStdString(), "scan = (00BA) code = (003B)");
 }
 
 TEST_F(SettingsTest, VolumeSliderLaw) {

@@ -23,19 +23,26 @@ void set_pixel_simd(bool on);
 
 #if KORU_PIXEL_SIMD
 
-// A 16-entry palette of host colours as two byte tables.
+// A 16-entry palette of host colours as byte tables for shuffles: the colours' low and
+// high bytes, which codes leave the pixel below (code 0 and codes of host colour 0), and
+// which codes are real colours of host colour 0 (the zero-colour marks).
 struct SimdPalette {
   __m128i lo;
   __m128i hi;
+  __m128i keep;
+  __m128i black;
 };
 
 KORU_SIMD_TARGET inline SimdPalette simd_palette(const uint16_t* p) {
-  alignas(16) uint8_t lo[16], hi[16];
+  alignas(16) uint8_t lo[16], hi[16], keep[16], black[16];
   for (int i = 0; i < 16; ++i) {
     lo[i] = static_cast<uint8_t>(p[i]);
     hi[i] = static_cast<uint8_t>(p[i] >> 8);
+    keep[i] = (i == 0 || p[i] == 0) ? 0xFF : 0;
+    black[i] = (i != 0 && p[i] == 0) ? 0xFF : 0;
   }
-  return {_mm_load_si128(reinterpret_cast<const __m128i*>(lo)), _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
+  auto load = [](const uint8_t* t) { return _mm_load_si128(reinterpret_cast<const __m128i*>(t)); };
+  return {load(lo), load(hi), load(keep), load(black)};
 }
 
 // Host colours of 16 codes (bytes 0-15): pixels 0-7 in `first`, 8-15 in `second`.

@@ -373,12 +373,10 @@ KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, int count, uin
       any[p] = _mm_or_si128(any[p], c);
       __m128i h0, h1;
       simd_lookup(sp, c, h0, h1);
-      __m128i cz = _mm_cmpeq_epi8(c, zero);
-      __m128i cz0 = simd_widen_lo(cz), cz1 = simd_widen_hi(cz);
-      __m128i hz0 = _mm_cmpeq_epi16(h0, zero), hz1 = _mm_cmpeq_epi16(h1, zero);
-      zero_hit = _mm_or_si128(zero_hit, _mm_or_si128(_mm_andnot_si128(cz0, hz0), _mm_andnot_si128(cz1, hz1)));
-      a0 = simd_select(_mm_or_si128(cz0, hz0), a0, h0);
-      a1 = simd_select(_mm_or_si128(cz1, hz1), a1, h1);
+      __m128i keep = _mm_shuffle_epi8(sp.keep, c);
+      zero_hit = _mm_or_si128(zero_hit, _mm_shuffle_epi8(sp.black, c));
+      a0 = simd_select(simd_widen_lo(keep), a0, h0);
+      a1 = simd_select(simd_widen_hi(keep), a1, h1);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), a0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), a1);

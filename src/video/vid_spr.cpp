@@ -54,8 +54,8 @@ SimdPalette g_block_palettes[16];
 bool g_simd_rows = false;
 
 // Eight pixels of a pattern row that lies wholly inside the canvas.
-KORU_SIMD_TARGET inline void pattern_row_simd(SpriteCanvas& c, uint32_t block, const uint16_t* words, bool flip,
-                                              uint16_t* d, const uint16_t* saved) {
+KORU_SIMD_TARGET inline __m128i pattern_row_simd(bool zero_mode, uint32_t block, const uint16_t* words, bool flip,
+                                                 uint16_t* d, const uint16_t* saved) {
   uint32_t pair;
   std::memcpy(&pair, words, 4);  // bytes: pixels 2-3, 0-1, 6-7, 4-5 (host order words)
   __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(pair)),
@@ -69,15 +69,12 @@ KORU_SIMD_TARGET inline void pattern_row_simd(SpriteCanvas& c, uint32_t block, c
   code = _mm_shuffle_epi8(code, _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[flip ? 1 : 0])));
   const SimdPalette& sp = g_block_palettes[block];
   __m128i h = _mm_unpacklo_epi8(_mm_shuffle_epi8(sp.lo, code), _mm_shuffle_epi8(sp.hi, code));
-  const __m128i zero = _mm_setzero_si128();
-  __m128i cz = simd_widen_lo(_mm_cmpeq_epi8(code, zero));
-  __m128i hz = _mm_cmpeq_epi16(h, zero);
   __m128i old_pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-  __m128i hit = _mm_andnot_si128(cz, hz);  // a real pixel of host colour 0
-  __m128i out = simd_select(_mm_or_si128(cz, hz), old_pixels, h);
-  c.zero_hits = _mm_or_si128(c.zero_hits, hit);
-  if (c.zero) out = simd_select(hit, _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved)), out);
+  __m128i hit = simd_widen_lo(_mm_shuffle_epi8(sp.black, code));  // a real pixel of host colour 0
+  __m128i out = simd_select(simd_widen_lo(_mm_shuffle_epi8(sp.keep, code)), old_pixels, h);
+  if (zero_mode) out = simd_select(hit, _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved)), out);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+  return hit;
 }
 #endif
 
@@ -94,7 +91,8 @@ template <bool kSimd>
 #if KORU_PIXEL_SIMD
   if constexpr (kSimd) {
     if (x >= 0 && x + 8 <= c.right) {
-      pattern_row_simd(c, block, words, flip, d + x, g_saved + y * kFrameWidth + x);
+      c.zero_hits =
+          _mm_or_si128(c.zero_hits, pattern_row_simd(c.zero, block, words, flip, d + x, g_saved + y * kFrameWidth + x));
       return;
     }
   }
@@ -116,7 +114,8 @@ template <bool kSimd>
 
 // A 16 x 16 sprite pattern n (8 x 8 parts 4n top-left, 4n+1 bottom-left, 4n+2 top-right,
 // 4n+3 bottom-right) with its top-left corner at buffer (x, y).
-void draw_sprite(SpriteCanvas& c, uint16_t pattern_word, int32_t x, int32_t y) {
+template <bool kSimd>
+[[gnu::always_inline]] inline void draw_sprite(SpriteCanvas& c, uint16_t pattern_word, int32_t x, int32_t y) {
   uint32_t block = (pattern_word >> 8) & 15;
   bool hflip = pattern_word & 0x4000, vflip = pattern_word & 0x8000;
   uint32_t base = (pattern_word & 0xFFu) * 4;
@@ -127,7 +126,7 @@ void draw_sprite(SpriteCanvas& c, uint16_t pattern_word, int32_t x, int32_t y) {
     int32_t py = (part & 1) != vflip ? 8 : 0;
     for (uint32_t r = 0; r < 8; ++r) {
       uint32_t row = vflip ? 7 - r : r;
-      pattern_row<false>(c, block, n, row, hflip, x + px, y + py + static_cast<int32_t>(r));
+      pattern_row<kSimd>(c, block, n, row, hflip, x + px, y + py + static_cast<int32_t>(r));
     }
   }
 }
@@ -148,19 +147,22 @@ Origin origin() {
 }
 
 // The sprites of one priority from one table, drawn from entry 127 to 0 (entry 0 on top).
-void draw_sprite_table(SpriteCanvas& c, const uint16_t* table, uint32_t priority, const FrameContext& f,
-                       const Origin& o, int32_t lines) {
+template <bool kSimd>
+[[gnu::always_inline]] inline void draw_sprite_table(SpriteCanvas& c, const uint16_t* table, uint32_t priority,
+                                                     const FrameContext& f, const Origin& o, int32_t lines) {
   for (int32_t e = 127; e >= 0; --e) {
     const uint16_t* s = table + 4 * e;
     if ((s[3] & 3) != priority) continue;
     int32_t u = (s[0] + o.hx) & 0x3FF;
     int32_t row = (s[1] + o.vy) & 0x3FF;
     if (u >= f.width + 16 || row >= lines + 16) continue;
-    draw_sprite(c, s[2], u, row);
+    draw_sprite<kSimd>(c, s[2], u, row);
   }
 }
 
-void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext& f, const Origin& o, int32_t lines) {
+template <bool kSimd>
+[[gnu::always_inline]] inline void draw_sprites_of(SpriteCanvas& c, uint32_t priority, const FrameContext& f,
+                                                   const Origin& o, int32_t lines) {
   const SpriteController& s = machine.sprite;
   int32_t live_from = 0;
   // Each split's snapshot draws the output lines it was in force for; the live table
@@ -171,14 +173,37 @@ void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext
     part.bottom = kPictureOrigin + s.split[k].end;
     if (part.top < c.top) part.top = c.top;
     if (part.bottom > c.bottom) part.bottom = c.bottom;
-    if (part.top < part.bottom) draw_sprite_table(part, s.split[k].table, priority, f, o, lines);
+    if (part.top < part.bottom) draw_sprite_table<kSimd>(part, s.split[k].table, priority, f, o, lines);
     c.zero_seen |= part.zero_seen;
+#if KORU_PIXEL_SIMD
+    c.zero_hits = part.zero_hits;
+#endif
     live_from = s.split[k].end;
   }
   SpriteCanvas rest = c;
   if (s.split_count) rest.top = kPictureOrigin + live_from;
-  if (rest.top < rest.bottom) draw_sprite_table(rest, s.mem, priority, f, o, lines);
+  if (rest.top < rest.bottom) draw_sprite_table<kSimd>(rest, s.mem, priority, f, o, lines);
   c.zero_seen |= rest.zero_seen;
+#if KORU_PIXEL_SIMD
+  c.zero_hits = rest.zero_hits;
+#endif
+}
+
+#if KORU_PIXEL_SIMD
+KORU_SIMD_TARGET void draw_sprites_simd(SpriteCanvas& c, uint32_t priority, const FrameContext& f, const Origin& o,
+                                        int32_t lines) {
+  draw_sprites_of<true>(c, priority, f, o, lines);
+}
+#endif
+
+void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext& f, const Origin& o, int32_t lines) {
+#if KORU_PIXEL_SIMD
+  if (g_simd_rows) {
+    draw_sprites_simd(c, priority, f, o, lines);
+    return;
+  }
+#endif
+  draw_sprites_of<false>(c, priority, f, o, lines);
 }
 
 template <bool kSimd>
@@ -227,6 +252,9 @@ KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const Frame
   const uint16_t* mem = machine.sprite.mem;
   const uint16_t* data = mem + kBgDataWord[(mem[kBgControlWord] & kBgDataPage[plane]) ? 1 : 0];
   const uint16_t* pcg = mem + kPcgWord;
+  const bool zero_mode = c.zero;
+  const int32_t right_edge = c.right;
+  __m128i hits = _mm_setzero_si128();
   for (int32_t a = 0; a < lines; ++a) {
     int32_t buffer_row = a + kPictureOrigin;
     if (buffer_row < c.top || buffer_row >= c.bottom) continue;
@@ -250,13 +278,14 @@ KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const Frame
       int32_t left = right - 8 + kPictureOrigin;
       uint32_t block = (entry >> 8) & 15;
       bool hflip = entry & 0x4000;
-      if (left >= 0 && left + 8 <= c.right) {
-        pattern_row_simd(c, block, words, hflip, d + left, saved + left);
+      if (left >= 0 && left + 8 <= right_edge) {
+        hits = _mm_or_si128(hits, pattern_row_simd(zero_mode, block, words, hflip, d + left, saved + left));
       } else {
         pattern_row<false>(c, block, entry & 0xFFu, rr, hflip, left, buffer_row);
       }
     }
   }
+  c.zero_hits = _mm_or_si128(c.zero_hits, hits);
 }
 
 KORU_SIMD_TARGET void draw_bg_simd(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o,

@@ -167,12 +167,13 @@ KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_pixels16(const TextLine
   __m128i cz = _mm_cmpeq_epi8(code, zero);
   __m128i halves[2] = {h0, h1};
   __m128i czs[2] = {simd_widen_lo(cz), simd_widen_hi(cz)};
+  __m128i black = _mm_shuffle_epi8(k.sp.black, code);
+  __m128i blacks[2] = {simd_widen_lo(black), simd_widen_hi(black)};
   for (int q = 0; q < 2; ++q) {
     __m128i old_pixels = _mm_loadu_si128(out + q);
     // Colour 0: blended with AH, else left; other colours: drawn unless host colour 0.
     __m128i below = t.ah ? simd_blend(k.pal0, old_pixels, k.mask) : old_pixels;
-    __m128i keep = _mm_or_si128(czs[q], _mm_cmpeq_epi16(halves[q], zero));
-    __m128i pixels = simd_select(keep, old_pixels, halves[q]);
+    __m128i pixels = simd_select(blacks[q], old_pixels, halves[q]);
     _mm_storeu_si128(out + q, simd_select(czs[q], below, pixels));
   }
 }

@@ -43,8 +43,9 @@ constexpr int32_t kPmsDepth[8] = {0, 51, 102, 205, 512, 1024, 4096, 7168};
 constexpr uint32_t kPowSize = 13 * 256;
 
 struct Tables {
-  uint16_t logsin[256];   // -log2(sin) of a quarter wave, 8 fraction bits
-  int16_t pow[kPowSize];  // 2^-(x/256) scaled to the operator's 13-bit magnitude
+  uint16_t logsin[256];     // -log2(sin) of a quarter wave, 8 fraction bits
+  uint16_t wave_log[1024];  // the whole cycle: logsin by quarter, bit 15 the negative half
+  int16_t pow[kPowSize];    // 2^-(x/256) scaled to the operator's 13-bit magnitude
   uint32_t pitch[kPitchSteps];
   uint8_t eg_shift[64];
   uint8_t eg_inc[64][8];
@@ -53,6 +54,10 @@ struct Tables {
     for (int i = 0; i < 256; ++i) {
       double s = std::sin((2 * i + 1) * M_PI / 1024.0);
       logsin[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
+    }
+    for (uint32_t i = 0; i < 1024; ++i) {
+      uint32_t quarter = i & 0x100 ? ~i & 0xFF : i & 0xFF;
+      wave_log[i] = static_cast<uint16_t>(logsin[quarter] | (i & 0x200 ? 0x8000 : 0));
     }
     for (uint32_t x = 0; x < kPowSize; ++x) {
       uint32_t mantissa = static_cast<uint32_t>(std::lround(std::exp2((255 - (x & 255)) / 256.0) * 1024.0));
@@ -229,11 +234,10 @@ inline uint32_t attenuation(const Ym2151Operator& op, uint32_t am) {
 
 // One operator's output for a phase offset in 1/1024 cycles; +-8168 at full scale.
 inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, uint32_t att) {
-  uint32_t index = ((phase >> 22) + static_cast<uint32_t>(offset)) & 1023;
-  uint32_t quarter = index & 0x100 ? ~index & 0xFF : index & 0xFF;
-  uint32_t total = t.logsin[quarter] + (att << 2);
-  int32_t magnitude = total < kPowSize ? t.pow[total] : 0;
-  int32_t negative = -static_cast<int32_t>((index >> 9) & 1);
+  const uint32_t w = t.wave_log[((phase >> 22) + static_cast<uint32_t>(offset)) & 1023];
+  const uint32_t total = (w & 0x7FFF) + (att << 2);
+  const int32_t magnitude = total < kPowSize ? t.pow[total] : 0;
+  const int32_t negative = -static_cast<int32_t>(w >> 15);
   return (magnitude ^ negative) - negative;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +35,12 @@ TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
   // pixel format measured for the virtual display's 24 bits already.
   std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\nBPPREG:24\n";
 
-  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" +
-                        KORU_BINARY + "' --frames 500 --screenshot window.png boot.xdf < /dev/null > run.log 2>&1";
+  // A free display, searched from one of this process's own, so that runs side by side do
+  // not race for the same number.
+  std::string display = std::to_string(100 + getpid() % 800);
+  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -n " + display +
+                        " -s '-screen 0 1024x768x24' '" + KORU_BINARY +
+                        "' --frames 500 --screenshot window.png boot.xdf < /dev/null > run.log 2>&1";
   int status = std::system(command.c_str());
   std::ifstream log(folder / "run.log");
   std::string output((std::istreambuf_iterator<char>(log)), {});

@@ -147,6 +147,36 @@ TEST_F(GraphicTest, SixtyFourKColoursUseTheColourTable) {
   EXPECT_EQ(pixel(0, 0), 0) << "R0 not in the 65536-colour mode: nothing drawn";
 }
 
+TEST_F(GraphicTest, TwoHundredFiftySixColourPages) {
+  set_memory_mode(1);
+  set_vc(5, 0x0F);
+  set_vc(3, 0x20);  // page 1 behind (position 1), page 0 in front
+  set_palette(0x8C, kRed);
+  set_palette(0x41, kGreen);
+  bus_write16(0xC00000, 0x8C);  // page 0 pixel (0, 0)
+  bus_write16(0xC80000, 0x41);  // page 1 pixel (0, 0)
+  bus_write16(0xC80002, 0x41);  // page 1 pixel (1, 0)
+  compose();
+  EXPECT_EQ(pixel(0, 0), host(kRed));
+  EXPECT_EQ(pixel(1, 0), host(kGreen));
+  EXPECT_EQ(pixel(2, 0), 0);
+}
+
+TEST_F(GraphicTest, ThousandTwentyFourPageDrawsCodeZeroWhenItsColourIsNotBlack) {
+  set_memory_mode(4);
+  set_vc(5, 0x10);
+  set_palette(0, kBlue);
+  set_palette(3, kRed);
+  bus_write16(0xC00000 + (5 * 1024 + 700) * 2, 3);  // pixel (700, 5) of the 1024 x 1024 page
+  compose();
+  EXPECT_EQ(pixel(700, 5), host(kRed));
+  EXPECT_EQ(pixel(701, 5), host(kBlue));
+  set_crtc(12, 700);  // X scroll within the 1024-pixel page
+  set_crtc(13, 5);
+  compose();
+  EXPECT_EQ(pixel(0, 0), host(kRed));
+}
+
 TEST_F(GraphicTest, ZeroColourModeShowsTheLayerBelowAllPages) {
   set_memory_mode(0);
   set_vc(2, 0x09);  // graphics in front of text

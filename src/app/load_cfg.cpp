@@ -12,6 +12,7 @@
 #include "base/startup_log.h"
 #include "base/user_file.h"
 #include "host/host.h"
+#include "host/joystick_map.h"
 #include "io/io_joy.h"
 #include "io/io_midi.h"
 #include "machine/machine_state.h"
@@ -46,6 +47,7 @@ enum class Kind {
   kWord,        // one word; none leaves the text empty
   kNumber,      // a decimal integer
   kReverb,      // a decimal integer, the reverb factor in hundredths
+  kJoyMap,      // a joystick port's controller map (host/joystick_map.h), the port in `drive`
   kEnd,
 };
 
@@ -54,7 +56,7 @@ struct Key {
   Kind kind;
   int32_t Options::*number = nullptr;
   TextField (*text)() = nullptr;
-  int drive = 0;
+  int drive = 0;  // the floppy drive of an image, the joystick port of a controller map
 };
 
 Options& opt() { return machine.options; }
@@ -117,6 +119,8 @@ const Key kKeys[] = {
     {"LONGNAME:", Kind::kNumber, &Options::longname},
     {"NMIDEBUG:", Kind::kNumber, &Options::nmidebug},
     {"MIDIPORT:", Kind::kRestOfLine, nullptr, [] { return field(opt().midiport); }},
+    {"JOYMAP0:", Kind::kJoyMap, nullptr, nullptr, 0},
+    {"JOYMAP1:", Kind::kJoyMap, nullptr, nullptr, 1},
     {"HOSTDIR0:", Kind::kRestOfLine, nullptr, host_folder_field<0>},
     {"HOSTDIR1:", Kind::kRestOfLine, nullptr, host_folder_field<1>},
     {"HOSTDIR2:", Kind::kRestOfLine, nullptr, host_folder_field<2>},
@@ -214,6 +218,12 @@ bool apply_line(std::string_view line, const ReadContext& ctx) {
       case Kind::kReverb:
         if (parse_int(value, opt().*key.number)) opt().fm_reverb = reverb_factor(opt().*key.number);
         break;
+      case Kind::kJoyMap:
+        // What cannot be read keeps its default, and the start-up log says so.
+        if (!parse_joystick_map(value, opt().joymap[key.drive])) {
+          append_log(std::string(key.name) + " items not understood, their defaults are used: " + std::string(value));
+        }
+        break;
       case Kind::kEnd: return false;
     }
     return true;
@@ -264,6 +274,8 @@ std::string config_text() {
     out += key.name;
     if (key.number) {
       out += std::to_string(opt().*key.number);
+    } else if (key.kind == Kind::kJoyMap) {
+      out += format_joystick_map(opt().joymap[key.drive]);
     } else if (key.text) {
       out += one_line(key.text().view());
     }

@@ -7,6 +7,8 @@
 
 namespace koru {
 
+struct JoystickMap;
+
 // The axis ranges of one host joystick slot.
 struct JoystickRange {
   uint32_t x_min, x_max;
@@ -32,6 +34,12 @@ class JoystickHost {
   // Reads the controller in `slot` now; false when none is plugged in. Called on the
   // timer thread.
   virtual bool read(uint32_t slot, JoystickReading& out) = 0;
+  // Which controller axes, hat and buttons drive the slot's reading (JOYMAP0:, JOYMAP1:);
+  // a host that cannot remap ignores it.
+  virtual void set_map(uint32_t slot, const JoystickMap& map) {
+    (void)slot;
+    (void)map;
+  }
 };
 
 // A MIDI output. The core sends the byte stream exactly as the emulated program

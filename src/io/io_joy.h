@@ -49,8 +49,8 @@ struct JoystickPorts {
 // are counted and their axis thresholds read once.
 void joystick_construct();
 void detect_joysticks(HostServices& host);
-// The settings were applied: JOY0, JOY1 and JOYOUT take effect, and the PC-98 stick check
-// runs.
+// The settings were applied: JOY0, JOY1, JOYOUT and the controller maps (JOYMAP0:,
+// JOYMAP1:) take effect, and the PC-98 stick check runs.
 void joystick_apply_settings();
 void check_pc98_stick();
 // Settings sheet rule for a host without joysticks: JOY0 2 and 3 become the keyboard,

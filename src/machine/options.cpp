@@ -19,6 +19,7 @@ void set_default_options(Options& o, bool japanese_keyboard) {
   o.joy0 = 0;
   o.joy1 = 0;
   o.joyout = 0;
+  o.joymap[0] = o.joymap[1] = kDefaultJoystickMap;
   o.fpu = 0;
   o.pal = 1;
   o.priority = 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/fixed_string.h"
+#include "host/joystick_map.h"
 
 namespace koru {
 
@@ -62,6 +63,7 @@ struct Options {
   int32_t longname;
   FixedString<512> hostdir[26];  // HOSTDIR0: .. HOSTDIR25:, the host drive's folders in unit order
   int32_t nmidebug;              // NMI stops the loop instead of interrupting the machine
+  JoystickMap joymap[2];         // JOYMAP0: JOYMAP1:, the controller lines behind each port
 
   double fm_reverb;  // reverb factor handed to the sound library
 

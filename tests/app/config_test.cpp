@@ -69,6 +69,8 @@ void expect_same_options(const Options& want) {
   EXPECT_EQ(got.font.view(), want.font.view());
   EXPECT_EQ(got.winfont.view(), want.winfont.view());
   EXPECT_DOUBLE_EQ(got.fm_reverb, want.fm_reverb);
+  EXPECT_EQ(got.joymap[0], want.joymap[0]);
+  EXPECT_EQ(got.joymap[1], want.joymap[1]);
 }
 
 TEST_F(ConfigTest, DefaultsAreWrittenInKeyOrder) {
@@ -84,6 +86,10 @@ TEST_F(ConfigTest, DefaultsAreWrittenInKeyOrder) {
           "VRAM_SIZE:0\nGPRIORITY:1\nBACKG:1\nEJECT:1\nMOUSE:1\nKEY:0\nIME:0\nWAV:1\nMIDI:1\nFM:4\n"
           "FMWAIT1:1\nFMWAIT2:2\nFMSAMPLE:1\nFMOPM:1\nFMADPCM:1\nFMBETW:5\nFMPCMBUF:5\nFMLATE:200\n"
           "FMREV:100\nFMPCM8:1\nFMVOL:256\nWINFD:0\nFONT:\nWINFONT:ＭＳ ゴシック\nLONGNAME:1\nNMIDEBUG:1\nMIDIPORT:\n"
+          "JOYMAP0:up=1-,down=1+,left=0-,right=0+,threshold=50,hat=0,A=1,B=2,C=3,D=4,E=5,F=6,G=7,H=8,I=9,J=10,K=11,"
+          "L=12\n"
+          "JOYMAP1:up=1-,down=1+,left=0-,right=0+,threshold=50,hat=0,A=1,B=2,C=3,D=4,E=5,F=6,G=7,H=8,I=9,J=10,K=11,"
+          "L=12\n"
           "END:\n");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.start_folder), {}), 1);
@@ -104,6 +110,7 @@ TEST_F(ConfigTest, WrittenValuesReadBackUnchanged) {
   machine.options.ext.set("Disks|*.xdf; *.dim||");
   machine.options.font.set("/fonts/user.fnt");
   machine.options.winfont.set("IPA Gothic Bold");
+  ASSERT_TRUE(parse_joystick_map("up=2+,hat=none,threshold=75,A=12,B=none,L=1", machine.options.joymap[1]));
   const char* images[] = {"/d/zero.xdf", "one.dim", "", "/three.2hd"};
   for (int d = 0; d < kFloppyDrives; ++d) machine.floppy[d].image_name.set(images[d]);
   Options changed = machine.options;
@@ -175,6 +182,19 @@ TEST_F(ConfigTest, ReadingRules) {
        [&] {
          EXPECT_EQ(o.speed, 2);
          EXPECT_EQ(o.crt, 3);
+       }},
+      {"controller maps: items over the defaults, each bad item its default, an empty map the defaults",
+       kHead + "JOYMAP0: up=3+ ,B=5,threshold=200,hat=9,A=1,left=none\nJOYMAP1:\n", "",
+       [&] {
+         JoystickMap want = kDefaultJoystickMap;
+         want.direction[kMapUp] = {3, 1};
+         want.direction[kMapLeft] = {-1, 0};
+         want.button[1] = 5;
+         EXPECT_EQ(o.joymap[0], want);
+         EXPECT_EQ(o.joymap[1], kDefaultJoystickMap);
+         EXPECT_EQ(std::count_if(startup_log().begin(), startup_log().end(),
+                                 [](const std::string& l) { return l.starts_with("JOYMAP0: items not understood"); }),
+                   1);
        }},
       {"values too long for their option are not taken, long lines stay whole",
        kHead + "EXT:" + std::string(300, 'e') + "\nFD1:" + std::string(5000, 'f') + "\nWINFONT:" + long_tail +

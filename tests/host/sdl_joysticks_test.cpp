@@ -124,5 +124,43 @@ TEST_F(SdlJoystickPortTest, ControllerDrivesJoystickOne) {
   EXPECT_EQ(bus_read8(0xE9A001), 0xFDu);
 }
 
+// JOYMAP0: reaches the controller's readings when the settings are applied.
+TEST_F(SdlJoystickPortTest, ChangedMapDrivesTheMappedLines) {
+  SdlJoysticks sdl;
+  if (!sdl.available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
+  host.joystick_host = &sdl;
+  detect_joysticks(host);
+  bool old = false;
+  ASSERT_TRUE(define_pad_row("0 = * * * * * * * * * * B A 8 4 2 1", old));
+  machine.options.joy0 = kJoyPad;
+  machine.options.joyout = 0;
+  ASSERT_TRUE(parse_joystick_map("up=0-,down=0+,left=1-,right=1+,hat=none,A=3,B=none", machine.options.joymap[0]));
+  joystick_apply_settings();
+  machine.window_active = 1;
+  bus_write8(0xE9A005, 0x00);
+
+  VirtualPad pad;
+  ASSERT_TRUE(pad.ok()) << SDL_GetError();
+  auto poll = [] {
+    bus_read8(0xE9A001);
+    request_joystick_polls();
+    joystick_fast_tick();
+    return bus_read8(0xE9A001);
+  };
+  pad.axes(32767, 0);   // axis 0 is down now
+  pad.button(2, true);  // button 3 is trigger A
+  EXPECT_EQ(poll(), 0xEDu);
+  pad.axes(0, -32768);  // axis 1 is left
+  pad.button(2, false);
+  pad.button(0, true);  // button 1 drives nothing
+  pad.button(1, true);  // nor does button 2
+  pad.hat(SDL_HAT_UP);  // nor the hat
+  EXPECT_EQ(poll(), 0xFBu);
+
+  machine.options.joymap[0] = kDefaultJoystickMap;  // back to the plain map
+  joystick_apply_settings();
+  EXPECT_EQ(poll(), 0xCEu);  // the hat's up, the axis's left, buttons 1 and 2
+}
+
 }  // namespace
 }  // namespace koru::test

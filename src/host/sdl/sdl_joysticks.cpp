@@ -4,12 +4,22 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace koru {
 namespace {
 
-uint32_t axis_position(SDL_Joystick* j, int axis) {
-  if (axis >= SDL_JoystickNumAxes(j)) return 32768;
-  return static_cast<uint32_t>(SDL_JoystickGetAxis(j, axis) + 32768);
+ControllerState controller_state(SDL_Joystick* j) {
+  ControllerState s;
+  s.axis_count = std::min(SDL_JoystickNumAxes(j), kMapAxes);
+  for (int a = 0; a < s.axis_count; ++a) s.axis[a] = SDL_JoystickGetAxis(j, a);
+  s.hat_count = std::min(SDL_JoystickNumHats(j), kMapHats);
+  for (int h = 0; h < s.hat_count; ++h) s.hat[h] = SDL_JoystickGetHat(j, h);
+  int buttons = std::min(SDL_JoystickNumButtons(j), kMapButtons);
+  for (int b = 0; b < buttons; ++b) {
+    if (SDL_JoystickGetButton(j, b)) s.buttons |= 1u << b;
+  }
+  return s;
 }
 
 }  // namespace
@@ -53,21 +63,14 @@ bool SdlJoysticks::read(uint32_t slot, JoystickReading& out) {
   }
   SDL_Joystick* j = open_[slot];
   if (!j || !SDL_JoystickGetAttached(j)) return false;
-  out.x = axis_position(j, 0);
-  out.y = axis_position(j, 1);
-  if (SDL_JoystickNumHats(j) > 0) {
-    Uint8 hat = SDL_JoystickGetHat(j, 0);
-    if (hat & SDL_HAT_UP) out.y = 0;
-    if (hat & SDL_HAT_DOWN) out.y = 65535;
-    if (hat & SDL_HAT_LEFT) out.x = 0;
-    if (hat & SDL_HAT_RIGHT) out.x = 65535;
-  }
-  out.buttons = 0;
-  int buttons = SDL_JoystickNumButtons(j);
-  for (int b = 0; b < buttons && b < 32; ++b) {
-    if (SDL_JoystickGetButton(j, b)) out.buttons |= 1u << b;
-  }
+  out = map_controller(map_[slot], controller_state(j));
   return true;
+}
+
+void SdlJoysticks::set_map(uint32_t slot, const JoystickMap& map) {
+  if (slot >= kSlots) return;
+  std::lock_guard<std::mutex> g(lock_);
+  map_[slot] = map;
 }
 
 }  // namespace koru

@@ -4,15 +4,17 @@
 // reading, so a controller plugged in while the program runs is picked up at the next
 // poll and one pulled out leaves its port as it was.
 //
-// A reading reports axis 0 and axis 1 over 0-65535 (centre 32768). A POV hat (hat 0)
+// A reading goes through the slot's controller map (host/joystick_map.h). With the
+// default map it reports axis 0 and axis 1 over 0-65535 (centre 32768); a POV hat (hat 0)
 // that is pushed overrides the axes, as the hat of a pad drives the directions on the
-// other host's joystick devices: up is Y 0, down Y 65535, left X 0, right X 65535.
-// Buttons 1-32 are SDL's buttons 0-31.
+// other host's joystick devices: up is Y 0, down Y 65535, left X 0, right X 65535; buttons
+// 1-32 are SDL's buttons 0-31.
 
 #include <cstdint>
 #include <mutex>
 
 #include "host/device_host.h"
+#include "host/joystick_map.h"
 
 struct _SDL_Joystick;
 
@@ -32,12 +34,14 @@ class SdlJoysticks : public JoystickHost {
   uint32_t slot_count() override { return started_ ? kSlots : 0; }
   bool range(uint32_t slot, JoystickRange& out) override;
   bool read(uint32_t slot, JoystickReading& out) override;
+  void set_map(uint32_t slot, const JoystickMap& map) override;
 
  private:
   std::mutex lock_;  // readings come from the timer thread
   bool started_ = false;
   _SDL_Joystick* open_[kSlots] = {};
   int32_t instance_[kSlots] = {-1, -1};
+  JoystickMap map_[kSlots] = {kDefaultJoystickMap, kDefaultJoystickMap};
 };
 
 }  // namespace koru

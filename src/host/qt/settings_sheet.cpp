@@ -1,17 +1,22 @@
 #include "host/qt/settings_sheet.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +25,8 @@
 #include "base/paths.h"
 #include "base/startup_log.h"
 #include "base/user_file.h"
+#include "host/joystick_map.h"
+#include "host/midi/host_midi.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
 #include "io/io_joy.h"
@@ -187,6 +194,12 @@ class CMyPropertyPage2 : public SettingsPage {
     midi_ = check("midi test", 1035);
     column->addWidget(wav_);
     column->addWidget(midi_);
+    auto* midi_out = new QGroupBox(u("MIDI出力"), this);
+    auto* midi_row = new QHBoxLayout(midi_out);
+    midiport_ = new QComboBox(midi_out);
+    midiport_->setObjectName("midiPort");
+    midi_row->addWidget(midiport_, 1);
+    column->addWidget(midi_out);
     auto* volume = new QGroupBox(u("音量"), this);
     auto* row = new QHBoxLayout(volume);
     slider_ = new QSlider(Qt::Horizontal, volume);
@@ -216,6 +229,7 @@ class CMyPropertyPage2 : public SettingsPage {
     QSignalBlocker quiet(slider_);
     slider_->setValue(volume_slider_position(o.fmvol));
     volume_text_->setText(QString::asprintf("%d", o.fmvol));
+    load_midi_ports();
   }
   bool store() override {
     Options& o = opt();
@@ -225,8 +239,9 @@ class CMyPropertyPage2 : public SettingsPage {
     o.fmpcm8 = pcm8_->isChecked();
     o.wav = wav_->isChecked();
     o.midi = midi_->isChecked();
+    bool port_changed = store_midi_port();
     bool changed = o.wav != before.wav || o.fmpcm8 != before.fmpcm8 || o.fmsample != before.fmsample ||
-                   o.fm != before.fm || o.midi != before.midi;
+                   o.fm != before.fm || o.midi != before.midi || port_changed;
     if (changed) {
       midi_check_devices();
       select_fm_backend(o.fm);
@@ -234,9 +249,61 @@ class CMyPropertyPage2 : public SettingsPage {
     return changed;
   }
 
+  // The sequencer's output ports as they are now. The first entry is the empty MIDIPORT:
+  // the first port that is not "Midi Through", and the built-in synthesiser when there is
+  // none. A setting that names no port here (a synthesiser not plugged in) is kept as an
+  // entry of its own, so that looking at the page does not lose it.
+  void load_midi_ports() {
+    QSignalBlocker quiet(midiport_);
+    midiport_->clear();
+    midiport_->addItem(u("内蔵シンセサイザー / 自動 (Midi Through 以外の最初のポート)"), QString());
+    std::vector<std::string> ports = HostMidi::output_ports();
+    for (const std::string& p : ports) midiport_->addItem(qstr(p), qstr(port_setting(p)));
+    std::string setting = opt().midiport.str();
+    int shown = 0;
+    if (!setting.empty()) {
+      int i = HostMidi::choose_port(ports, setting);
+      if (i >= 0) {
+        shown = i + 1;
+      } else {
+        midiport_->addItem(qstr(setting) + u(" (見つかりません)"), qstr(setting));
+        shown = midiport_->count() - 1;
+      }
+    }
+    midiport_->setCurrentIndex(shown);
+    shown_port_ = shown;
+  }
+  // A port chosen here is saved by its name without the sequencer's client:port numbers,
+  // which change from one start of a synthesiser to the next: the name's start still
+  // finds it. The entry shown at load keeps the setting exactly as it was.
+  static std::string port_setting(const std::string& name) {
+    size_t space = name.rfind(' ');
+    if (space == std::string::npos) return name;
+    std::string_view numbers = std::string_view(name).substr(space + 1);
+    size_t colon = numbers.find(':');
+    bool all_digits = colon != std::string_view::npos && colon > 0 && colon + 1 < numbers.size();
+    for (size_t i = 0; all_digits && i < numbers.size(); ++i)
+      all_digits = i == colon || (numbers[i] >= '0' && numbers[i] <= '9');
+    return all_digits ? name.substr(0, space) : name;
+  }
+  bool store_midi_port() {
+    int index = midiport_->currentIndex();
+    if (index < 0 || index == shown_port_) return false;
+    std::string value = midiport_->itemData(index).toString().toStdString();
+    if (value.size() > opt().midiport.capacity() || value == opt().midiport.str()) return false;
+    opt().midiport.set(value);
+    shown_port_ = index;
+    // The output opens again, on the new port, with the next byte the board sends.
+    midi_close();
+    machine.midi.output_state = 0;
+    return true;
+  }
+
  private:
   QButtonGroup *fm_, *sample_;
   QCheckBox *pcm8_, *wav_, *midi_;
+  QComboBox* midiport_;
+  int shown_port_ = 0;
   QSlider* slider_;
   QLabel* volume_text_;
 };
@@ -579,22 +646,141 @@ class HostFolderPage : public SettingsPage {
   QListWidget* list_;
 };
 
+// "ゲームパッド": for each joystick port, which axis of its game controller drives each
+// direction and how far it must be pushed, the hat, and the buttons behind triggers A and
+// B (JOYMAP0:, JOYMAP1:). The pad's buttons C-L keep what the file says.
+class GamepadPage : public SettingsPage {
+ public:
+  explicit GamepadPage(QWidget* parent) : SettingsPage(parent) {
+    auto* column = new QVBoxLayout(this);
+    layout_ = column;
+    column->addWidget(
+        note("STICK で 2-4ボタンPAD / 2-10ボタン拡張PAD を選んだポートの、"
+             "ゲームコントローラの軸・ハット・ボタンの割り当て。"
+             "しきい値は、軸を中央から端までのどこまで倒すと方向が入るかです。",
+             this));
+    auto* ports = new QHBoxLayout;
+    column->addLayout(ports);
+    for (int j = 0; j < 2; ++j) {
+      Controls& c = controls_[j];
+      auto* box = new QGroupBox(QString("JOY%1").arg(j + 1), this);
+      auto* form = new QFormLayout(box);
+      const char* directions[4] = {"上", "下", "左", "右"};
+      const char* names[4] = {"up", "down", "left", "right"};
+      for (int d = 0; d < 4; ++d) {
+        c.direction[d] = combo(box, j, names[d]);
+        c.direction[d]->addItem(u("なし"), -1);
+        for (int a = 0; a < kMapAxes; ++a) {
+          c.direction[d]->addItem(u("軸%1 −").arg(a), 2 * a);
+          c.direction[d]->addItem(u("軸%1 +").arg(a), 2 * a + 1);
+        }
+        form->addRow(u(directions[d]), c.direction[d]);
+      }
+      c.threshold = new QSpinBox(box);
+      c.threshold->setObjectName(QString("joymap%1threshold").arg(j));
+      c.threshold->setRange(1, 99);
+      c.threshold->setSuffix(" %");
+      form->addRow(u("しきい値"), c.threshold);
+      c.hat = combo(box, j, "hat");
+      c.hat->addItem(u("なし"), -1);
+      for (int h = 0; h < kMapHats; ++h) c.hat->addItem(u("ハット%1").arg(h), h);
+      form->addRow(u("ハット"), c.hat);
+      const char* triggers[2] = {"トリガA", "トリガB"};
+      for (int b = 0; b < 2; ++b) {
+        c.button[b] = combo(box, j, b == 0 ? "A" : "B");
+        c.button[b]->addItem(u("なし"), 0);
+        for (int n = 1; n <= kMapButtons; ++n) c.button[b]->addItem(u("ボタン%1").arg(n), n);
+        form->addRow(u(triggers[b]), c.button[b]);
+      }
+      auto* defaults = new QPushButton(u("標準に戻す"), box);
+      defaults->setObjectName(QString("joymap%1default").arg(j));
+      form->addRow(defaults);
+      connect(defaults, &QPushButton::clicked, this, [this, j] {
+        map_[j] = kDefaultJoystickMap;
+        show(j);
+      });
+      ports->addWidget(box);
+    }
+    column->addStretch();
+  }
+  void load() override {
+    for (int j = 0; j < 2; ++j) {
+      map_[j] = opt().joymap[j];
+      show(j);
+    }
+  }
+  bool store() override {
+    bool changed = false;
+    for (int j = 0; j < 2; ++j) {
+      const Controls& c = controls_[j];
+      JoystickMap& m = map_[j];
+      for (int d = 0; d < 4; ++d) {
+        int v = c.direction[d]->currentData().toInt();
+        m.direction[d] =
+            v < 0 ? AxisSource{-1, 0} : AxisSource{static_cast<int8_t>(v / 2), static_cast<int8_t>(v % 2 ? 1 : -1)};
+      }
+      m.threshold = static_cast<int8_t>(c.threshold->value());
+      m.hat = static_cast<int8_t>(c.hat->currentData().toInt());
+      for (int b = 0; b < 2; ++b) m.button[b] = static_cast<int8_t>(c.button[b]->currentData().toInt());
+      changed |= !(m == opt().joymap[j]);
+      opt().joymap[j] = m;
+    }
+    if (changed) joystick_apply_settings();  // the controllers' readings follow at once
+    return changed;
+  }
+
+ private:
+  struct Controls {
+    QComboBox* direction[4];
+    QSpinBox* threshold;
+    QComboBox* hat;
+    QComboBox* button[2];
+  };
+
+  static QComboBox* combo(QWidget* parent, int port, const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString("joymap%1%2").arg(port).arg(name));
+    return c;
+  }
+  static void select(QComboBox* c, int data) {
+    int i = c->findData(data);
+    c->setCurrentIndex(i >= 0 ? i : 0);
+  }
+  void show(int j) {
+    const JoystickMap& m = map_[j];
+    Controls& c = controls_[j];
+    for (int d = 0; d < 4; ++d) {
+      const AxisSource& a = m.direction[d];
+      select(c.direction[d], a.axis < 0 ? -1 : 2 * a.axis + (a.sign > 0 ? 1 : 0));
+    }
+    c.threshold->setValue(m.threshold);
+    select(c.hat, m.hat);
+    for (int b = 0; b < 2; ++b) select(c.button[b], m.button[b]);
+  }
+
+  Controls controls_[2];
+  JoystickMap map_[2];
+};
+
 }  // namespace
 
 CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle(u("KORU設定"));
   auto* column = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
-  pages_ = {new CMyPropertyPage1(host, tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
-            new CMyPropertyPage4(tabs_),       new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(host, tabs_),
-            new HostFolderPage(tabs_)};
-  const char* titles[7] = {"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG", "ホストフォルダ"};
-  for (int i = 0; i < 7; ++i) {
+  pages_ = {new CMyPropertyPage1(host, tabs_), new CMyPropertyPage2(tabs_),
+            new CMyPropertyPage3(tabs_),       new CMyPropertyPage4(tabs_),
+            new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(host, tabs_),
+            new HostFolderPage(tabs_),         new GamepadPage(tabs_)};
+  const char* titles[8] = {"画面/速度",         "サウンド", "その他",         "STICK",
+                           "マウス/キーボード", "DEBUG",    "ホストフォルダ", "ゲームパッド"};
+  for (int i = 0; i < 8; ++i) {
     pages_[i]->load();
     tabs_->addTab(pages_[i], u(titles[i]));
   }
   column->addWidget(tabs_);
-  tabs_->setMinimumWidth(640);  // every page's tab in view
+  // Every page's tab in view.
+  tabs_->setMinimumWidth(std::max(640, tabs_->tabBar()->sizeHint().width() + 24));
   auto* buttons = new QHBoxLayout;
   ok_ = new QPushButton("OK", this);
   cancel_ = new QPushButton(u("キャンセル"), this);
@@ -612,7 +798,7 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
     if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
   });
 
-  current_ = g_remembered_page >= 0 && g_remembered_page < 7 ? g_remembered_page : 0;
+  current_ = g_remembered_page >= 0 && g_remembered_page < static_cast<int>(pages_.size()) ? g_remembered_page : 0;
   tabs_->setCurrentIndex(current_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     // Leaving a page hands its controls back; the page shown takes the options afresh.

@@ -1,8 +1,9 @@
 #pragma once
-// The settings sheet (CMyPropertySheet): seven pages that edit the options (the last, the
-// host drive's folders, is KORU's own). A page hands its controls back to the options when
-// it is left or on OK; when that changed something, the change is applied at once and
-// Cancel becomes Close, since there is nothing left to cancel.
+// The settings sheet (CMyPropertySheet): eight pages that edit the options (the last two,
+// the host drive's folders and the game controllers' map, are KORU's own). A page hands
+// its controls back to the options when it is left or on OK; when that changed
+// something, the change is applied at once and Cancel becomes Close, since there is
+// nothing left to cancel.
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,11 @@
 #include "host/qt/settings_sheet.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "qt_fixture.h"
 #include "storage/host_drive.h"
@@ -29,7 +31,7 @@ TEST_F(SettingsTest, PagesInOrder) {
   std::vector<std::string> titles;
   for (int i = 0; i < sheet.tabs()->count(); ++i) titles.push_back(sheet.tabs()->tabText(i).toStdString());
   EXPECT_EQ(titles, (std::vector<std::string>{"画面/速度", "サウンド", "その他", "STICK", "マウス/キーボード", "DEBUG",
-                                              "ホストフォルダ"}));
+                                              "ホストフォルダ", "ゲームパッド"}));
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "キャンセル");
 }
 
@@ -54,6 +56,91 @@ TEST_F(SettingsTest, HostFolderPageSetsTheUnits) {
   EXPECT_TRUE(sheet.cancel_is_close());
   for (auto& d : machine.options.hostdir) d.clear();
   configure_host_drive();
+}
+
+// The gamepad page shows JOYMAP0: and JOYMAP1: and takes its controls back into them; the
+// pad buttons it does not show keep their values.
+TEST_F(SettingsTest, GamepadPageRoundTripsTheControllerMaps) {
+  constexpr int kPage = 7;
+  ASSERT_TRUE(parse_joystick_map("up=5-,threshold=80,hat=2,A=none,B=9,C=7", machine.options.joymap[1]));
+  JoystickMap second = machine.options.joymap[1];
+  {
+    CMyPropertySheet sheet(*host, &window());
+    sheet.tabs()->setCurrentIndex(kPage);
+    auto combo = [&](const char* name) { return control<QComboBox>(sheet, kPage, name); };
+    EXPECT_EQ(combo("joymap0up")->currentText().toStdString(), "軸1 −");
+    EXPECT_EQ(combo("joymap0right")->currentText().toStdString(), "軸0 +");
+    EXPECT_EQ(combo("joymap0A")->currentText().toStdString(), "ボタン1");
+    EXPECT_EQ(combo("joymap1up")->currentText().toStdString(), "軸5 −");
+    EXPECT_EQ(control<QSpinBox>(sheet, kPage, "joymap1threshold")->value(), 80);
+    EXPECT_EQ(combo("joymap1hat")->currentText().toStdString(), "ハット2");
+    EXPECT_EQ(combo("joymap1A")->currentText().toStdString(), "なし");
+    EXPECT_EQ(combo("joymap1B")->currentText().toStdString(), "ボタン9");
+
+    sheet.tabs()->setCurrentIndex(0);  // nothing changed: Cancel stays
+    EXPECT_FALSE(sheet.cancel_is_close());
+    EXPECT_EQ(machine.options.joymap[1], second);
+
+    sheet.tabs()->setCurrentIndex(kPage);
+    combo("joymap0down")->setCurrentIndex(combo("joymap0down")->findText("軸2 +"));
+    combo("joymap0left")->setCurrentIndex(combo("joymap0left")->findText("なし"));
+    control<QSpinBox>(sheet, kPage, "joymap0threshold")->setValue(30);
+    combo("joymap0hat")->setCurrentIndex(combo("joymap0hat")->findText("なし"));
+    combo("joymap0B")->setCurrentIndex(combo("joymap0B")->findText("ボタン32"));
+    control<QPushButton>(sheet, kPage, "joymap1default")->click();
+    sheet.tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(sheet.cancel_is_close());
+  }
+  JoystickMap want = kDefaultJoystickMap;
+  want.direction[kMapDown] = {2, 1};
+  want.direction[kMapLeft] = {-1, 0};
+  want.threshold = 30;
+  want.hat = -1;
+  want.button[1] = 32;
+  EXPECT_EQ(machine.options.joymap[0], want);
+  EXPECT_EQ(machine.options.joymap[1], kDefaultJoystickMap);
+
+  // Cancel drops the edits of the page shown.
+  {
+    CMyPropertySheet sheet(*host, &window());
+    ASSERT_EQ(sheet.tabs()->currentIndex(), 0);
+    sheet.tabs()->setCurrentIndex(kPage);
+    control<QSpinBox>(sheet, kPage, "joymap1threshold")->setValue(10);
+    sheet.reject();
+  }
+  EXPECT_EQ(machine.options.joymap[1], kDefaultJoystickMap);
+  CMyPropertySheet sheet(*host, &window());
+  EXPECT_EQ(sheet.tabs()->currentIndex(), kPage);
+  control<QSpinBox>(sheet, kPage, "joymap1threshold")->setValue(10);
+  sheet.accept();
+  EXPECT_EQ(machine.options.joymap[1].threshold, 10);
+  sheet.tabs()->setCurrentIndex(0);
+  machine.options.joymap[0] = machine.options.joymap[1] = kDefaultJoystickMap;
+}
+
+// The sound page's MIDI output: the empty setting first, then the sequencer's ports; a
+// setting that names no port present is kept as its own entry until another is chosen.
+TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
+  machine.options.midiport.set("KORU no such synthesiser");
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(1);
+  auto* ports = control<QComboBox>(sheet, 1, "midiPort");
+  ASSERT_GE(ports->count(), 2);
+  EXPECT_EQ(ports->itemText(0).toStdString(), "内蔵シンセサイザー / 自動 (Midi Through 以外の最初のポート)");
+  EXPECT_EQ(ports->currentText().toStdString(), "KORU no such synthesiser (見つかりません)");
+  sheet.tabs()->setCurrentIndex(0);
+  EXPECT_EQ(machine.options.midiport.str(), "KORU no such synthesiser");
+  EXPECT_FALSE(sheet.cancel_is_close());
+
+  sheet.tabs()->setCurrentIndex(1);
+  ports->setCurrentIndex(0);
+  sheet.tabs()->setCurrentIndex(0);
+  EXPECT_EQ(machine.options.midiport.str(), "");
+  EXPECT_TRUE(sheet.cancel_is_close());
+  sheet.tabs()->setCurrentIndex(1);
+  EXPECT_EQ(ports->currentIndex(), 0);
+  EXPECT_EQ(ports->findText("KORU no such synthesiser (見つかりません)"), -1);
+  sheet.tabs()->setCurrentIndex(0);
 }
 
 TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {

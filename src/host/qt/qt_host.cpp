@@ -273,7 +273,9 @@ void QtHost::init_directdraw() {
   if (machine.options.ddraw) message_box("DirectDrawが使用出来ません。", "DirectDraw", MessageIcon::kInformation);
 }
 
-JoystickHost* QtHost::joysticks() {
+JoystickHost* QtHost::joysticks() { return sdl_joysticks(); }
+
+SdlJoysticks* QtHost::sdl_joysticks() {
   if (!joysticks_) joysticks_ = std::make_unique<SdlJoysticks>();
   return joysticks_.get();
 }

@@ -108,6 +108,7 @@ class QtHost : public HostServices {
   // Game controllers through SDL (hot-plugged ones included), and the MIDI output: the
   // MIDIPORT sequencer port or the built-in synthesiser.
   JoystickHost* joysticks() override;
+  SdlJoysticks* sdl_joysticks();  // the same, for the settings sheet's live view
   MidiPort* midi_port() override;
   // The machine's sound through SDL audio, FMLATE milliseconds behind; without an audio
   // device one message, then silence.

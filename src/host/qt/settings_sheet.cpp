@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "host/midi/host_midi.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/sdl/sdl_joysticks.h"
 #include "io/io_joy.h"
 #include "io/io_midi.h"
 #include "machine/machine_state.h"
@@ -646,12 +648,37 @@ class HostFolderPage : public SettingsPage {
   QListWidget* list_;
 };
 
+}  // namespace
+
+QString controller_text(const ControllerState& s) {
+  QStringList parts;
+  for (int a = 0; a < s.axis_count; ++a) {
+    int v = s.axis[a];
+    if (v > -8192 && v < 8192) continue;  // less than a quarter of the way: at rest
+    parts << u("軸%1 %2 %3%").arg(a).arg(v < 0 ? u("−") : u("+")).arg(std::min((v < 0 ? -v : v) * 100 / 32767, 100));
+  }
+  for (int h = 0; h < s.hat_count; ++h) {
+    if (s.hat[h] == 0) continue;
+    QString where;
+    const char* names[4] = {"上", "右", "下", "左"};
+    for (int bit = 0; bit < 4; ++bit)
+      if (s.hat[h] & (1 << bit)) where += u(names[bit]);
+    parts << u("ハット%1 %2").arg(h).arg(where);
+  }
+  for (int b = 0; b < kMapButtons; ++b)
+    if (s.buttons >> b & 1) parts << u("ボタン%1").arg(b + 1);
+  return parts.isEmpty() ? u("(操作なし)") : parts.join(u("  "));
+}
+
+namespace {
+
 // "ゲームパッド": for each joystick port, which axis of its game controller drives each
 // direction and how far it must be pushed, the hat, and the buttons behind triggers A and
-// B (JOYMAP0:, JOYMAP1:). The pad's buttons C-L keep what the file says.
+// B (JOYMAP0:, JOYMAP1:). The pad's buttons C-L keep what the file says. Below each port,
+// what its controller does right now, to find the numbers by.
 class GamepadPage : public SettingsPage {
  public:
-  explicit GamepadPage(QWidget* parent) : SettingsPage(parent) {
+  GamepadPage(QtHost& host, QWidget* parent) : SettingsPage(parent), host_(host) {
     auto* column = new QVBoxLayout(this);
     layout_ = column;
     column->addWidget(
@@ -695,6 +722,10 @@ class GamepadPage : public SettingsPage {
       auto* defaults = new QPushButton(u("標準に戻す"), box);
       defaults->setObjectName(QString("joymap%1default").arg(j));
       form->addRow(defaults);
+      c.live = new QLabel(box);
+      c.live->setObjectName(QString("joymap%1live").arg(j));
+      c.live->setWordWrap(true);
+      form->addRow(u("いま"), c.live);
       connect(defaults, &QPushButton::clicked, this, [this, j] {
         map_[j] = kDefaultJoystickMap;
         show(j);
@@ -702,12 +733,27 @@ class GamepadPage : public SettingsPage {
       ports->addWidget(box);
     }
     column->addStretch();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+      if (isVisible()) show_live();
+    });
+    timer->start(100);
+  }
+  // What each port's controller does now.
+  void show_live() {
+    SdlJoysticks* sdl = host_.sdl_joysticks();
+    for (uint32_t j = 0; j < 2; ++j) {
+      ControllerState s;
+      bool there = sdl && sdl->state(j, s);
+      controls_[j].live->setText(there ? controller_text(s) : u("(コントローラなし)"));
+    }
   }
   void load() override {
     for (int j = 0; j < 2; ++j) {
       map_[j] = opt().joymap[j];
       show(j);
     }
+    show_live();
   }
   bool store() override {
     bool changed = false;
@@ -735,6 +781,7 @@ class GamepadPage : public SettingsPage {
     QSpinBox* threshold;
     QComboBox* hat;
     QComboBox* button[2];
+    QLabel* live;
   };
 
   static QComboBox* combo(QWidget* parent, int port, const char* name) {
@@ -758,6 +805,7 @@ class GamepadPage : public SettingsPage {
     for (int b = 0; b < 2; ++b) select(c.button[b], m.button[b]);
   }
 
+  QtHost& host_;
   Controls controls_[2];
   JoystickMap map_[2];
 };
@@ -768,10 +816,9 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   setWindowTitle(u("KORU設定"));
   auto* column = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
-  pages_ = {new CMyPropertyPage1(host, tabs_), new CMyPropertyPage2(tabs_),
-            new CMyPropertyPage3(tabs_),       new CMyPropertyPage4(tabs_),
-            new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(host, tabs_),
-            new HostFolderPage(tabs_),         new GamepadPage(tabs_)};
+  pages_ = {new CMyPropertyPage1(host, tabs_), new CMyPropertyPage2(tabs_),       new CMyPropertyPage3(tabs_),
+            new CMyPropertyPage4(tabs_),       new CMyPropertyPage6(host, tabs_), new CMyPropertyPage5(host, tabs_),
+            new HostFolderPage(tabs_),         new GamepadPage(host, tabs_)};
   const char* titles[8] = {"画面/速度",         "サウンド", "その他",         "STICK",
                            "マウス/キーボード", "DEBUG",    "ホストフォルダ", "ゲームパッド"};
   for (int i = 0; i < 8; ++i) {

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <vector>
 
+#include "host/joystick_map.h"
+
 namespace koru {
 
 class QtHost;
@@ -40,6 +42,10 @@ class SettingsPage : public QWidget {
 int32_t volume_slider_position(int32_t fmvol);
 int32_t volume_from_slider(int32_t position);
 inline constexpr int32_t kVolumeSliderMax = 11090;  // 1000 x ln 65536
+
+// The gamepad page's view of a controller: the axes pushed a quarter of their way or more,
+// the hats pushed and the buttons held ("軸3 + 75%  ボタン5"), or "(操作なし)".
+QString controller_text(const ControllerState& state);
 
 class CMyPropertySheet : public QDialog {
  public:

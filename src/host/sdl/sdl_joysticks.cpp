@@ -47,9 +47,7 @@ bool SdlJoysticks::range(uint32_t slot, JoystickRange& out) {
   return true;
 }
 
-bool SdlJoysticks::read(uint32_t slot, JoystickReading& out) {
-  if (!started_ || slot >= kSlots) return false;
-  std::lock_guard<std::mutex> g(lock_);
+SDL_Joystick* SdlJoysticks::current(uint32_t slot) {
   // Brings in new readings and notices controllers that came or went.
   SDL_JoystickUpdate();
   int index = static_cast<int>(slot);
@@ -62,8 +60,24 @@ bool SdlJoysticks::read(uint32_t slot, JoystickReading& out) {
     if (open_[slot]) SDL_JoystickUpdate();
   }
   SDL_Joystick* j = open_[slot];
-  if (!j || !SDL_JoystickGetAttached(j)) return false;
+  return j && SDL_JoystickGetAttached(j) ? j : nullptr;
+}
+
+bool SdlJoysticks::read(uint32_t slot, JoystickReading& out) {
+  if (!started_ || slot >= kSlots) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  SDL_Joystick* j = current(slot);
+  if (!j) return false;
   out = map_controller(map_[slot], controller_state(j));
+  return true;
+}
+
+bool SdlJoysticks::state(uint32_t slot, ControllerState& out) {
+  if (!started_ || slot >= kSlots) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  SDL_Joystick* j = current(slot);
+  if (!j) return false;
+  out = controller_state(j);
   return true;
 }
 

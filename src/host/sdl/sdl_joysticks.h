@@ -35,8 +35,14 @@ class SdlJoysticks : public JoystickHost {
   bool range(uint32_t slot, JoystickRange& out) override;
   bool read(uint32_t slot, JoystickReading& out) override;
   void set_map(uint32_t slot, const JoystickMap& map) override;
+  // The controller in `slot` as it is now, before the map; false when none is plugged in.
+  bool state(uint32_t slot, ControllerState& out);
 
  private:
+  // The controller in `slot` with fresh readings, opened when it came since the last
+  // look; called with the lock held.
+  _SDL_Joystick* current(uint32_t slot);
+
   std::mutex lock_;  // readings come from the timer thread
   bool started_ = false;
   _SDL_Joystick* open_[kSlots] = {};

@@ -7,6 +7,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <SDL.h>
+#include <QThread>
+
+#include "host/sdl/sdl_joysticks.h"
 #include "qt_fixture.h"
 #include "storage/host_drive.h"
 #include "support/temp_folder.h"
@@ -116,6 +120,45 @@ TEST_F(SettingsTest, GamepadPageRoundTripsTheControllerMaps) {
   EXPECT_EQ(machine.options.joymap[1].threshold, 10);
   sheet.tabs()->setCurrentIndex(0);
   machine.options.joymap[0] = machine.options.joymap[1] = kDefaultJoystickMap;
+}
+
+// Below each port the page shows what its controller does now.
+TEST_F(SettingsTest, GamepadPageShowsTheControllerLive) {
+  ControllerState s;
+  s.axis_count = 4;
+  s.axis[1] = 8191;  // under a quarter of the way: at rest
+  s.axis[3] = -32768;
+  EXPECT_EQ(controller_text(s).toStdString(), "軸3 − 100%");
+  s.axis[3] = 0;
+  EXPECT_EQ(controller_text(s).toStdString(), "(操作なし)");
+  s.axis[0] = 24576;
+  s.hat_count = 1;
+  s.hat[0] = SDL_HAT_RIGHTUP;
+  s.buttons = 0x80000010u;
+  EXPECT_EQ(controller_text(s).toStdString(), "軸0 + 75%  ハット0 上右  ボタン5  ボタン32");
+
+  CMyPropertySheet sheet(*host, &window());
+  sheet.show();
+  sheet.tabs()->setCurrentIndex(7);
+  SdlJoysticks* sdl = host->sdl_joysticks();
+  if (!sdl->available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 6, 1);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  SDL_JoystickSetVirtualAxis(pad, 2, 32767);
+  SDL_JoystickSetVirtualButton(pad, 5, 1);
+  auto* live0 = control<QLabel>(sheet, 7, "joymap0live");
+  auto* live1 = control<QLabel>(sheet, 7, "joymap1live");
+  // The page's timer shows it while the page is in view.
+  for (int i = 0; i < 50 && live0->text().toStdString() != "軸2 + 100%  ボタン6"; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(20);
+  }
+  EXPECT_EQ(live0->text().toStdString(), "軸2 + 100%  ボタン6");
+  EXPECT_EQ(live1->text().toStdString(), "(コントローラなし)");
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  sheet.tabs()->setCurrentIndex(0);
 }
 
 // The sound page's MIDI output: the empty setting first, then the sequencer's ports; a

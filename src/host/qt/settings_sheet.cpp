@@ -94,6 +94,21 @@ int32_t SettingsPage::radio(QButtonGroup* g, int32_t unchanged) {
   return id < 0 ? unchanged : id;
 }
 
+std::string midi_port_setting(const std::vector<std::string>& ports, size_t index) {
+  const std::string& name = ports[index];
+  size_t space = name.rfind(' ');
+  if (space == std::string::npos) return name;
+  std::string_view numbers = std::string_view(name).substr(space + 1);
+  size_t colon = numbers.find(':');
+  bool all_digits = colon != std::string_view::npos && colon > 0 && colon + 1 < numbers.size();
+  for (size_t i = 0; all_digits && i < numbers.size(); ++i)
+    all_digits = i == colon || (numbers[i] >= '0' && numbers[i] <= '9');
+  if (!all_digits) return name;
+  std::string start = name.substr(0, space);
+  // A start that an earlier port's name shares would choose that port: the full name then.
+  return HostMidi::choose_port(ports, start) == static_cast<int>(index) ? start : name;
+}
+
 int32_t volume_slider_position(int32_t fmvol) {
   if (fmvol < 1) return 0;
   return static_cast<int32_t>(1000.0 * std::log(static_cast<double>(fmvol)));
@@ -260,7 +275,7 @@ class CMyPropertyPage2 : public SettingsPage {
     midiport_->clear();
     midiport_->addItem(u("内蔵シンセサイザー / 自動 (Midi Through 以外の最初のポート)"), QString());
     std::vector<std::string> ports = HostMidi::output_ports();
-    for (const std::string& p : ports) midiport_->addItem(qstr(p), qstr(port_setting(p)));
+    for (size_t i = 0; i < ports.size(); ++i) midiport_->addItem(qstr(ports[i]), qstr(midi_port_setting(ports, i)));
     std::string setting = opt().midiport.str();
     int shown = 0;
     if (!setting.empty()) {
@@ -274,19 +289,6 @@ class CMyPropertyPage2 : public SettingsPage {
     }
     midiport_->setCurrentIndex(shown);
     shown_port_ = shown;
-  }
-  // A port chosen here is saved by its name without the sequencer's client:port numbers,
-  // which change from one start of a synthesiser to the next: the name's start still
-  // finds it. The entry shown at load keeps the setting exactly as it was.
-  static std::string port_setting(const std::string& name) {
-    size_t space = name.rfind(' ');
-    if (space == std::string::npos) return name;
-    std::string_view numbers = std::string_view(name).substr(space + 1);
-    size_t colon = numbers.find(':');
-    bool all_digits = colon != std::string_view::npos && colon > 0 && colon + 1 < numbers.size();
-    for (size_t i = 0; all_digits && i < numbers.size(); ++i)
-      all_digits = i == colon || (numbers[i] >= '0' && numbers[i] <= '9');
-    return all_digits ? name.substr(0, space) : name;
   }
   bool store_midi_port() {
     int index = midiport_->currentIndex();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <string>
 #include <vector>
 
 #include "host/joystick_map.h"
@@ -42,6 +43,11 @@ class SettingsPage : public QWidget {
 int32_t volume_slider_position(int32_t fmvol);
 int32_t volume_from_slider(int32_t position);
 inline constexpr int32_t kVolumeSliderMax = 11090;  // 1000 x ln 65536
+
+// The MIDIPORT value the sound page saves for ports[index]: the port's name without the
+// sequencer's client:port numbers, which change from one start of a synthesiser to the
+// next (the name's start still finds it), unless that start would find another port.
+std::string midi_port_setting(const std::vector<std::string>& ports, size_t index);
 
 // The gamepad page's view of a controller: the axes pushed a quarter of their way or more,
 // the hats pushed and the buttons held ("軸3 + 75%  ボタン5"), or "(操作なし)".

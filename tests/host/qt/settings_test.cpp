@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <QThread>
 
+#include "host/midi/host_midi.h"
 #include "host/sdl/sdl_joysticks.h"
 #include "qt_fixture.h"
 #include "storage/host_drive.h"
@@ -161,6 +162,31 @@ TEST_F(SettingsTest, GamepadPageShowsTheControllerLive) {
   sheet.tabs()->setCurrentIndex(0);
 }
 
+TEST_F(SettingsTest, MidiPortSettingsFindTheirPortWhateverItsNumbers) {
+  const std::vector<std::string> ports = {"Midi Through:Midi Through Port-0 14:0",
+                                          "SC-8850:SC-8850 Part A 20:0",
+                                          "SC-8850:SC-8850 Part A 20:1",
+                                          "Synth 10:out 24:0",
+                                          "Synth 1:out 28:0",
+                                          "Plain name"};
+  const std::vector<std::string> want = {"Midi Through:Midi Through Port-0",
+                                         "SC-8850:SC-8850 Part A",
+                                         "SC-8850:SC-8850 Part A 20:1",
+                                         "Synth 10:out",
+                                         "Synth 1:out",
+                                         "Plain name"};
+  for (size_t i = 0; i < ports.size(); ++i) {
+    SCOPED_TRACE(ports[i]);
+    std::string setting = midi_port_setting(ports, i);
+    EXPECT_EQ(setting, want[i]);
+    EXPECT_EQ(HostMidi::choose_port(ports, setting), static_cast<int>(i));
+  }
+  // The synthesiser started again under other numbers is still found.
+  EXPECT_EQ(HostMidi::choose_port({"Midi Through:Midi Through Port-0 14:0", "SC-8850:SC-8850 Part A 24:0"},
+                                  "SC-8850:SC-8850 Part A"),
+            1);
+}
+
 // The sound page's MIDI output: the empty setting first, then the sequencer's ports; a
 // setting that names no port present is kept as its own entry until another is chosen.
 TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
@@ -177,8 +203,10 @@ TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
 
   sheet.tabs()->setCurrentIndex(1);
   ports->setCurrentIndex(0);
+  machine.midi.output_state = -1;  // the absent port could not be opened
   sheet.tabs()->setCurrentIndex(0);
   EXPECT_EQ(machine.options.midiport.str(), "");
+  EXPECT_EQ(machine.midi.output_state, 0);  // the next byte opens the output anew
   EXPECT_TRUE(sheet.cancel_is_close());
   sheet.tabs()->setCurrentIndex(1);
   EXPECT_EQ(ports->currentIndex(), 0);

@@ -41,11 +41,16 @@ constexpr int32_t kPmsDepth[8] = {0, 51, 102, 205, 512, 1024, 4096, 7168};
 
 // Attenuation at which the log-sine plus attenuation yields no output at all.
 constexpr uint32_t kPowSize = 13 * 256;
+// The output table holds the positive half and, from kNegative on, the negative one; an
+// index is the log-sine, kNegative for the negative half of the cycle, and the
+// attenuation (at most kPowSize, everything from there on being silence).
+constexpr uint32_t kNegative = 8192;
 
 struct Tables {
-  uint16_t logsin[256];     // -log2(sin) of a quarter wave, 8 fraction bits
-  uint16_t wave_log[1024];  // the whole cycle: logsin by quarter, bit 15 the negative half
-  int16_t pow[kPowSize];    // 2^-(x/256) scaled to the operator's 13-bit magnitude
+  uint16_t logsin[256];        // -log2(sin) of a quarter wave, 8 fraction bits
+  uint16_t wave_log[1024];     // the whole cycle: logsin by quarter, + kNegative in the negative half
+  int16_t pow[kPowSize];       // 2^-(x/256) scaled to the operator's 13-bit magnitude
+  int16_t out[2 * kNegative];  // pow with its sign, 0 from kPowSize on
   uint32_t pitch[kPitchSteps];
   uint8_t eg_shift[64];
   uint8_t eg_inc[64][8];
@@ -57,11 +62,15 @@ struct Tables {
     }
     for (uint32_t i = 0; i < 1024; ++i) {
       uint32_t quarter = i & 0x100 ? ~i & 0xFF : i & 0xFF;
-      wave_log[i] = static_cast<uint16_t>(logsin[quarter] | (i & 0x200 ? 0x8000 : 0));
+      wave_log[i] = static_cast<uint16_t>(logsin[quarter] + (i & 0x200 ? kNegative : 0));
     }
     for (uint32_t x = 0; x < kPowSize; ++x) {
       uint32_t mantissa = static_cast<uint32_t>(std::lround(std::exp2((255 - (x & 255)) / 256.0) * 1024.0));
       pow[x] = static_cast<int16_t>((mantissa << 2) >> (x >> 8));
+    }
+    for (uint32_t x = 0; x < kNegative; ++x) {
+      out[x] = x < kPowSize ? pow[x] : 0;
+      out[kNegative + x] = static_cast<int16_t>(-out[x]);
     }
     const double a4_step = 440.0 * 64.0 / 3579545.0;  // cycles per sample, clock independent
     for (int k = 0; k < kPitchSteps; ++k) {
@@ -232,102 +241,23 @@ inline uint32_t attenuation(const Ym2151Operator& op, uint32_t am) {
   return static_cast<uint32_t>(op.att) + op.total + (am & (0u - op.am_on));
 }
 
-// One operator's output for a phase offset in 1/1024 cycles; +-8168 at full scale.
-inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, uint32_t att) {
-  const uint32_t w = t.wave_log[((phase >> 22) + static_cast<uint32_t>(offset)) & 1023];
-  const uint32_t total = (w & 0x7FFF) + (att << 2);
-  const int32_t magnitude = total < kPowSize ? t.pow[total] : 0;
-  const int32_t negative = -static_cast<int32_t>(w >> 15);
-  return (magnitude ^ negative) - negative;
+// The attenuation of attenuation() in log-sine units, as wave() takes it.
+inline uint32_t wave_attenuation(const Ym2151Operator& op, uint32_t am) {
+  return std::min(attenuation(op, am) << 2, kPowSize);
 }
 
-// One sample of a channel with connection Con. lfo_am and lfo_pm are the LFO's outputs
-// for this sample; noise is the noise generator's bit, or -1 where C2 is a sine.
-template <int Con>
-inline int32_t channel_sample(const Tables& t, Ym2151Channel& ch, Ym2151Operator& m1, Ym2151Operator& m2,
-                              Ym2151Operator& c1, Ym2151Operator& c2, int32_t lfo_am, int32_t lfo_pm, int noise) {
-  uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
-  if (ch.pms && lfo_pm) {
-    int32_t pm_steps = (lfo_pm * kPmsDepth[ch.pms]) >> 11;
-    if (!ch.pm_valid || ch.pm_steps != pm_steps) {
-      ch.pm_step[0] = phase_step(ch, m1, pm_steps);
-      ch.pm_step[1] = phase_step(ch, m2, pm_steps);
-      ch.pm_step[2] = phase_step(ch, c1, pm_steps);
-      ch.pm_step[3] = phase_step(ch, c2, pm_steps);
-      ch.pm_steps = pm_steps;
-      ch.pm_valid = 1;
-    }
-    m1.phase += ch.pm_step[0];
-    m2.phase += ch.pm_step[1];
-    c1.phase += ch.pm_step[2];
-    c2.phase += ch.pm_step[3];
-  } else {
-    m1.phase += m1.phase_step;
-    m2.phase += m2.phase_step;
-    c1.phase += c1.phase_step;
-    c2.phase += c2.phase_step;
-  }
+// One operator's output for a phase offset in 1/1024 cycles and an attenuation of
+// wave_attenuation(); +-8168 at full scale.
+inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, uint32_t att4) {
+  return t.out[t.wave_log[((phase >> 22) + static_cast<uint32_t>(offset)) & 1023] + att4];
+}
 
-  const uint32_t am = ch.ams ? static_cast<uint32_t>(lfo_am << (ch.ams - 1)) : 0;
-  int32_t feedback = ch.fb ? (ch.m1_out[0] + ch.m1_out[1]) >> (10 - ch.fb) : 0;
-  int32_t o_m1 = wave(t, p_m1, feedback, attenuation(m1, am));
-  ch.m1_out[1] = ch.m1_out[0];
-  ch.m1_out[0] = o_m1;
-  const int32_t c1_before = ch.c1_out;
-  int32_t o_m2, o_c1, out;
-  const uint32_t a_m2 = attenuation(m2, am), a_c1 = attenuation(c1, am);
-  const uint32_t a_c2 = attenuation(c2, am);
-  auto carrier2 = [&](int32_t mod) {
-    if (noise >= 0) {
-      int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
-      return noise ? magnitude : -magnitude;
-    }
-    return wave(t, p_c2, mod >> 1, a_c2);
-  };
-  switch (Con) {
-    case 0:  // M1 -> C1 -> M2 -> C2
-      o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
-      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-      out = carrier2(o_m2);
-      break;
-    case 1:  // (M1 + C1) -> M2 -> C2
-      o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
-      o_c1 = wave(t, p_c1, 0, a_c1);
-      out = carrier2(o_m2);
-      break;
-    case 2:  // (M1 + (C1 -> M2)) -> C2
-      o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
-      o_c1 = wave(t, p_c1, 0, a_c1);
-      out = carrier2(o_m1 + o_m2);
-      break;
-    case 3:  // ((M1 -> C1) + M2) -> C2
-      o_m2 = wave(t, p_m2, 0, a_m2);
-      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-      out = carrier2(o_c1 + o_m2);
-      break;
-    case 4:  // (M1 -> C1) + (M2 -> C2)
-      o_m2 = wave(t, p_m2, 0, a_m2);
-      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-      out = o_c1 + carrier2(o_m2);
-      break;
-    case 5:  // M1 -> each of C1, M2, C2
-      o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
-      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-      out = o_c1 + o_m2 + carrier2(o_m1);
-      break;
-    case 6:  // (M1 -> C1) + M2 + C2
-      o_m2 = wave(t, p_m2, 0, a_m2);
-      o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-      out = o_c1 + o_m2 + carrier2(0);
-      break;
-    default:  // all four
-      o_m2 = wave(t, p_m2, 0, a_m2);
-      o_c1 = wave(t, p_c1, 0, a_c1);
-      out = o_m1 + o_c1 + o_m2 + carrier2(0);
-      break;
-  }
-  ch.c1_out = o_c1;
-  return out;
+// The envelope clocks an operator moves on are those whose number is a multiple of the
+// mask + 1; ~0 for one that stays where it is until its next key on or off.
+inline uint32_t envelope_mask(const Tables& t, const Ym2151Operator& op) {
+  const int r = op.rate[op.state];
+  if (r == 0 || (op.state != kAttack && op.att >= kMaxAtt)) return ~0u;
+  return (1u << t.eg_shift[r]) - 1;
 }
 
 // What every channel of a block shares, sample by sample: the LFO's outputs, the noise
@@ -340,26 +270,145 @@ struct BlockInputs {
   int8_t noise[kBlock];
 };
 
-template <int Con>
+// One channel with connection Con over a block, added to out. The operators' phases,
+// steps and attenuations and the channel's feedback history are kept in locals through
+// the block: the steps change only with the LFO's pitch output, the attenuations only
+// on an envelope clock or a new LFO amplitude. Where Noise is set, C2 is the noise
+// generator instead of a sine.
+template <int Con, bool Noise>
 void render_channel(Ym2151& chip, const Tables& t, const BlockInputs& in, int c, int32_t* out, int n) {
   Ym2151Channel& ch = chip.ch[c];
   Ym2151Operator& m1 = chip.op[kM1 + c];
   Ym2151Operator& m2 = chip.op[kM2 + c];
   Ym2151Operator& c1 = chip.op[kC1 + c];
   Ym2151Operator& c2 = chip.op[kC2 + c];
-  const bool left = ch.outputs & 1, right = ch.outputs & 2;
-  const bool noise = c == 7 && chip.noise_on;
+  const int32_t left = ch.outputs & 1 ? -1 : 0, right = ch.outputs & 2 ? -1 : 0;
+  const int32_t fb_mask = ch.fb ? -1 : 0;
+  const int fb_shift = 10 - ch.fb;
+  const int ams = ch.ams, pms = ch.pms;
+  uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
+  uint32_t s_m1 = 0, s_m2 = 0, s_c1 = 0, s_c2 = 0;
+  uint32_t a_m1 = 0, a_m2 = 0, a_c1 = 0, a_c2 = 0;
+  int32_t m1_last = ch.m1_out[0], m1_before = ch.m1_out[1], c1_before = ch.c1_out;
+  int32_t pm_now = 0, am_now = 0;
+  bool fresh = true;
+  uint32_t eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
   for (int i = 0; i < n; ++i) {
-    if (in.eg[i]) {
-      envelope_op(t, m1, in.eg[i]);
-      envelope_op(t, m2, in.eg[i]);
-      envelope_op(t, c1, in.eg[i]);
-      envelope_op(t, c2, in.eg[i]);
+    // An envelope clock on which none of the four moves is passed over.
+    const uint32_t eg = in.eg[i];
+    const bool moves = eg != 0 && (eg & eg_mask) == 0;
+    bool att_due = fresh || moves || in.am[i] != am_now;
+    if (moves) {
+      envelope_op(t, m1, eg);
+      envelope_op(t, m2, eg);
+      envelope_op(t, c1, eg);
+      envelope_op(t, c2, eg);
+      eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
     }
-    int32_t s = channel_sample<Con>(t, ch, m1, m2, c1, c2, in.am[i], in.pm[i], noise ? in.noise[i] : -1);
-    if (left) out[2 * i] += s;
-    if (right) out[2 * i + 1] += s;
+    if (att_due) {
+      am_now = in.am[i];
+      const uint32_t am = ams ? static_cast<uint32_t>(am_now << (ams - 1)) : 0;
+      a_m1 = wave_attenuation(m1, am);
+      a_m2 = wave_attenuation(m2, am);
+      a_c1 = wave_attenuation(c1, am);
+      a_c2 = wave_attenuation(c2, am);
+    }
+    if (fresh || in.pm[i] != pm_now) {
+      pm_now = in.pm[i];
+      if (pms && pm_now) {
+        int32_t pm_steps = (pm_now * kPmsDepth[pms]) >> 11;
+        if (!ch.pm_valid || ch.pm_steps != pm_steps) {
+          ch.pm_step[0] = phase_step(ch, m1, pm_steps);
+          ch.pm_step[1] = phase_step(ch, m2, pm_steps);
+          ch.pm_step[2] = phase_step(ch, c1, pm_steps);
+          ch.pm_step[3] = phase_step(ch, c2, pm_steps);
+          ch.pm_steps = pm_steps;
+          ch.pm_valid = 1;
+        }
+        s_m1 = ch.pm_step[0];
+        s_m2 = ch.pm_step[1];
+        s_c1 = ch.pm_step[2];
+        s_c2 = ch.pm_step[3];
+      } else {
+        s_m1 = m1.phase_step;
+        s_m2 = m2.phase_step;
+        s_c1 = c1.phase_step;
+        s_c2 = c2.phase_step;
+      }
+    }
+    fresh = false;
+
+    const int32_t feedback = ((m1_last + m1_before) >> fb_shift) & fb_mask;
+    const int32_t o_m1 = wave(t, p_m1, feedback, a_m1);
+    m1_before = m1_last;
+    m1_last = o_m1;
+    const int noise = Noise ? in.noise[i] : 0;
+    auto carrier2 = [&](int32_t mod) {
+      if constexpr (Noise) {
+        int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
+        return noise ? magnitude : -magnitude;
+      } else {
+        return wave(t, p_c2, mod >> 1, a_c2);
+      }
+    };
+    int32_t o_m2, o_c1, s;
+    switch (Con) {
+      case 0:  // M1 -> C1 -> M2 -> C2
+        o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+        s = carrier2(o_m2);
+        break;
+      case 1:  // (M1 + C1) -> M2 -> C2
+        o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
+        o_c1 = wave(t, p_c1, 0, a_c1);
+        s = carrier2(o_m2);
+        break;
+      case 2:  // (M1 + (C1 -> M2)) -> C2
+        o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+        o_c1 = wave(t, p_c1, 0, a_c1);
+        s = carrier2(o_m1 + o_m2);
+        break;
+      case 3:  // ((M1 -> C1) + M2) -> C2
+        o_m2 = wave(t, p_m2, 0, a_m2);
+        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+        s = carrier2(o_c1 + o_m2);
+        break;
+      case 4:  // (M1 -> C1) + (M2 -> C2)
+        o_m2 = wave(t, p_m2, 0, a_m2);
+        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+        s = o_c1 + carrier2(o_m2);
+        break;
+      case 5:  // M1 -> each of C1, M2, C2
+        o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
+        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+        s = o_c1 + o_m2 + carrier2(o_m1);
+        break;
+      case 6:  // (M1 -> C1) + M2 + C2
+        o_m2 = wave(t, p_m2, 0, a_m2);
+        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+        s = o_c1 + o_m2 + carrier2(0);
+        break;
+      default:  // all four
+        o_m2 = wave(t, p_m2, 0, a_m2);
+        o_c1 = wave(t, p_c1, 0, a_c1);
+        s = o_m1 + o_c1 + o_m2 + carrier2(0);
+        break;
+    }
+    c1_before = o_c1;
+    p_m1 += s_m1;
+    p_m2 += s_m2;
+    p_c1 += s_c1;
+    p_c2 += s_c2;
+    out[2 * i] += s & left;
+    out[2 * i + 1] += s & right;
   }
+  m1.phase = p_m1;
+  m2.phase = p_m2;
+  c1.phase = p_c1;
+  c2.phase = p_c2;
+  ch.m1_out[0] = m1_last;
+  ch.m1_out[1] = m1_before;
+  ch.c1_out = c1_before;
 }
 
 void render_block(Ym2151& chip, int32_t* out, int n) {
@@ -385,15 +434,24 @@ void render_block(Ym2151& chip, int32_t* out, int n) {
       chip.ch[c].m1_out[0] = chip.ch[c].m1_out[1] = chip.ch[c].c1_out = 0;
       continue;
     }
-    switch (chip.ch[c].con) {
-      case 0: render_channel<0>(chip, t, in, c, out, n); break;
-      case 1: render_channel<1>(chip, t, in, c, out, n); break;
-      case 2: render_channel<2>(chip, t, in, c, out, n); break;
-      case 3: render_channel<3>(chip, t, in, c, out, n); break;
-      case 4: render_channel<4>(chip, t, in, c, out, n); break;
-      case 5: render_channel<5>(chip, t, in, c, out, n); break;
-      case 6: render_channel<6>(chip, t, in, c, out, n); break;
-      default: render_channel<7>(chip, t, in, c, out, n); break;
+    const bool noise = c == 7 && chip.noise_on;
+    switch (chip.ch[c].con | (noise ? 8 : 0)) {
+      case 0: render_channel<0, false>(chip, t, in, c, out, n); break;
+      case 1: render_channel<1, false>(chip, t, in, c, out, n); break;
+      case 2: render_channel<2, false>(chip, t, in, c, out, n); break;
+      case 3: render_channel<3, false>(chip, t, in, c, out, n); break;
+      case 4: render_channel<4, false>(chip, t, in, c, out, n); break;
+      case 5: render_channel<5, false>(chip, t, in, c, out, n); break;
+      case 6: render_channel<6, false>(chip, t, in, c, out, n); break;
+      case 7: render_channel<7, false>(chip, t, in, c, out, n); break;
+      case 8: render_channel<0, true>(chip, t, in, c, out, n); break;
+      case 9: render_channel<1, true>(chip, t, in, c, out, n); break;
+      case 10: render_channel<2, true>(chip, t, in, c, out, n); break;
+      case 11: render_channel<3, true>(chip, t, in, c, out, n); break;
+      case 12: render_channel<4, true>(chip, t, in, c, out, n); break;
+      case 13: render_channel<5, true>(chip, t, in, c, out, n); break;
+      case 14: render_channel<6, true>(chip, t, in, c, out, n); break;
+      default: render_channel<7, true>(chip, t, in, c, out, n); break;
     }
   }
 }

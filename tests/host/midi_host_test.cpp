@@ -76,9 +76,10 @@ TEST(HostMidiTest, PortChoice) {
   struct Case {
     const char* setting;
     int index;
-  } cases[] = {
-      {"", 1},         {"USB MIDI:USB MIDI MIDI 1 20:0", 2}, {"20:0", 2}, {"14:0", 0}, {"FLUID", 1}, {"128:1", -1},
-      {"Timidity", -1}};
+  } cases[] = {{"", 1},          {"USB MIDI:USB MIDI MIDI 1 20:0", 2},
+               {"20:0", 2},      {"14:0", 0},
+               {"FLUID", 1},     {"128:1", -1},
+               {"Timidity", -1}, {"(built-in)", -1}};
   for (const Case& c : cases) EXPECT_EQ(HostMidi::choose_port(ports, c.setting), c.index) << c.setting;
   EXPECT_EQ(HostMidi::choose_port({"Midi Through:Midi Through Port-0 14:0"}, ""), -1);
   EXPECT_EQ(HostMidi::choose_port({}, ""), -1);

@@ -51,6 +51,7 @@ std::vector<std::string> HostMidi::output_ports() {
 }
 
 int HostMidi::choose_port(const std::vector<std::string>& ports, std::string_view setting) {
+  if (setting == kBuiltIn) return -1;
   if (setting.empty()) {
     for (size_t i = 0; i < ports.size(); ++i) {
       if (!is_through(ports[i])) return static_cast<int>(i);

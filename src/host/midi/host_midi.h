@@ -23,11 +23,14 @@ class HostMidi : public MidiPort {
   explicit HostMidi(std::function<std::string()> port_setting);
   ~HostMidi() override;
 
+  // The MIDIPORT value that sends to the built-in synthesiser whatever ports there are.
+  static constexpr std::string_view kBuiltIn = "(built-in)";
+
   // The sequencer's output ports, by RtMidi's names ("client:port name client:port").
   static std::vector<std::string> output_ports();
   // Index of the port the setting names, or of the first that is not "Midi Through" when
-  // the setting is empty; -1 when none fits. A setting names a port by its full name, by
-  // its "client:port" numbers, or by the start of its name.
+  // the setting is empty; -1 when none fits, and for kBuiltIn. A setting names a port by its
+  // full name, by its "client:port" numbers, or by the start of its name.
   static int choose_port(const std::vector<std::string>& ports, std::string_view setting);
 
   uint32_t output_count() override;

@@ -266,22 +266,25 @@ class CMyPropertyPage2 : public SettingsPage {
     return changed;
   }
 
-  // The sequencer's output ports as they are now. The first entry is the empty MIDIPORT:
-  // the first port that is not "Midi Through", and the built-in synthesiser when there is
-  // none. A setting that names no port here (a synthesiser not plugged in) is kept as an
-  // entry of its own, so that looking at the page does not lose it.
+  // The sequencer's output ports as they are now, after two entries: the empty MIDIPORT
+  // (the first port that is not "Midi Through", and the built-in synthesiser when there is
+  // none) and the built-in synthesiser whatever ports there are. A setting that names no port here (a synthesiser not
+  // plugged in) is kept as an entry of its own, so that looking at the page does not lose it.
   void load_midi_ports() {
     QSignalBlocker quiet(midiport_);
     midiport_->clear();
-    midiport_->addItem(u("内蔵シンセサイザー / 自動 (Midi Through 以外の最初のポート)"), QString());
+    midiport_->addItem(u("自動 (Midi Through 以外の最初のポート、無ければ内蔵シンセサイザー)"), QString());
+    midiport_->addItem(u("内蔵シンセサイザー (FluidSynth)"), qstr(HostMidi::kBuiltIn));
     std::vector<std::string> ports = HostMidi::output_ports();
     for (size_t i = 0; i < ports.size(); ++i) midiport_->addItem(qstr(ports[i]), qstr(midi_port_setting(ports, i)));
     std::string setting = opt().midiport.str();
     int shown = 0;
-    if (!setting.empty()) {
+    if (setting == HostMidi::kBuiltIn) {
+      shown = 1;
+    } else if (!setting.empty()) {
       int i = HostMidi::choose_port(ports, setting);
       if (i >= 0) {
-        shown = i + 1;
+        shown = i + 2;
       } else {
         midiport_->addItem(qstr(setting) + u(" (見つかりません)"), qstr(setting));
         shown = midiport_->count() - 1;

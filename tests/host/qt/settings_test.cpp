@@ -194,8 +194,9 @@ TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
   CMyPropertySheet sheet(*host, &window());
   sheet.tabs()->setCurrentIndex(1);
   auto* ports = control<QComboBox>(sheet, 1, "midiPort");
-  ASSERT_GE(ports->count(), 2);
-  EXPECT_EQ(ports->itemText(0).toStdString(), "内蔵シンセサイザー / 自動 (Midi Through 以外の最初のポート)");
+  ASSERT_GE(ports->count(), 3);
+  EXPECT_EQ(ports->itemText(0).toStdString(), "自動 (Midi Through 以外の最初のポート、無ければ内蔵シンセサイザー)");
+  EXPECT_EQ(ports->itemText(1).toStdString(), "内蔵シンセサイザー (FluidSynth)");
   EXPECT_EQ(ports->currentText().toStdString(), "KORU no such synthesiser (見つかりません)");
   sheet.tabs()->setCurrentIndex(0);
   EXPECT_EQ(machine.options.midiport.str(), "KORU no such synthesiser");
@@ -211,7 +212,14 @@ TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
   sheet.tabs()->setCurrentIndex(1);
   EXPECT_EQ(ports->currentIndex(), 0);
   EXPECT_EQ(ports->findText("KORU no such synthesiser (見つかりません)"), -1);
+
+  ports->setCurrentIndex(1);  // the built-in synthesiser, whatever ports there are
   sheet.tabs()->setCurrentIndex(0);
+  EXPECT_EQ(machine.options.midiport.str(), "(built-in)");
+  sheet.tabs()->setCurrentIndex(1);
+  EXPECT_EQ(ports->currentIndex(), 1);
+  sheet.tabs()->setCurrentIndex(0);
+  machine.options.midiport.clear();
 }
 
 TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {

@@ -12,6 +12,10 @@
 
 #include "sound/ym2151.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace koru {
 namespace {
 
@@ -86,6 +90,50 @@ int16_t to_pcm16(float v) {
   return static_cast<int16_t>(c < 0 ? c - 0.5f : c + 0.5f);
 }
 
+// Takes n interleaved stereo frames into the two channels' buffers.
+void split_input(const int32_t* in, int n, float* left, float* right) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128 a = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)));
+    const __m128 b = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 4)));
+    _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+#endif
+  for (; i < n; ++i) {
+    left[i] = static_cast<float>(in[2 * i]);
+    right[i] = static_cast<float>(in[2 * i + 1]);
+  }
+}
+
+// One output frame: the filter h (taps, a multiple of 4) over both channels' inputs. Four
+// partial sums per side, tap k adding to sum k mod 4, in a fixed order, so that the
+// result is the same on every run and with or without the vector unit.
+void convolve(const float* h, const float* xl, const float* xr, uint32_t taps, int16_t* out) {
+#if defined(__SSE2__)
+  __m128 al = _mm_setzero_ps(), ar = _mm_setzero_ps();
+  for (uint32_t k = 0; k < taps; k += 4) {
+    const __m128 c = _mm_loadu_ps(h + k);
+    al = _mm_add_ps(al, _mm_mul_ps(_mm_loadu_ps(xl + k), c));
+    ar = _mm_add_ps(ar, _mm_mul_ps(_mm_loadu_ps(xr + k), c));
+  }
+  alignas(16) float sl[4], sr[4];
+  _mm_store_ps(sl, al);
+  _mm_store_ps(sr, ar);
+#else
+  float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
+  for (uint32_t k = 0; k < taps; k += 4) {
+    for (int j = 0; j < 4; ++j) {
+      sl[j] += xl[k + j] * h[k + j];
+      sr[j] += xr[k + j] * h[k + j];
+    }
+  }
+#endif
+  out[0] = to_pcm16((sl[0] + sl[1]) + (sl[2] + sl[3]));
+  out[1] = to_pcm16((sr[0] + sr[1]) + (sr[2] + sr[3]));
+}
+
 }  // namespace
 
 void resampler_init(Resampler& r, uint32_t out_rate) {
@@ -108,35 +156,27 @@ int resampler_run(Resampler& r, const int32_t* in, int n, int16_t* out) {
   int produced = 0;
   while (n > 0) {
     int take = std::min<int>(n, kResamplerChunk);
-    for (int i = 0; i < take; ++i) {
-      r.buffer[0][r.filled + i] = static_cast<float>(in[2 * i]);
-      r.buffer[1][r.filled + i] = static_cast<float>(in[2 * i + 1]);
-    }
+    split_input(in, take, r.buffer[0] + r.filled, r.buffer[1] + r.filled);
     r.filled += take;
     in += 2 * take;
     n -= take;
     // Output frame at input position i + p/up uses inputs i + taps/2 - k, k = 0..taps-1.
-    for (;;) {
-      uint64_t i = r.position / r.up;
-      uint32_t p = static_cast<uint32_t>(r.position % r.up);
-      if (i + taps / 2 >= r.filled) break;
+    uint64_t i = r.position / r.up;
+    uint32_t p = static_cast<uint32_t>(r.position % r.up);
+    const uint32_t whole = r.down / r.up, part = r.down % r.up;
+    while (i + taps / 2 < r.filled) {
       const float* h = &f.coefficients[static_cast<size_t>(p) * taps];
-      const float* xl = &r.buffer[0][i + taps / 2 - (taps - 1)];
-      const float* xr = &r.buffer[1][i + taps / 2 - (taps - 1)];
-      // Four partial sums per side (taps is a multiple of 4): independent additions the
-      // host can overlap, in a fixed order, so the result is the same on every run.
-      float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
-      for (uint32_t k = 0; k < taps; k += 4) {
-        for (int j = 0; j < 4; ++j) {
-          sl[j] += xl[k + j] * h[k + j];
-          sr[j] += xr[k + j] * h[k + j];
-        }
-      }
-      out[2 * produced] = to_pcm16((sl[0] + sl[1]) + (sl[2] + sl[3]));
-      out[2 * produced + 1] = to_pcm16((sr[0] + sr[1]) + (sr[2] + sr[3]));
+      const size_t first = static_cast<size_t>(i + taps / 2 - (taps - 1));
+      convolve(h, &r.buffer[0][first], &r.buffer[1][first], taps, out + 2 * produced);
       ++produced;
-      r.position += r.down;
+      i += whole;
+      p += part;
+      if (p >= r.up) {
+        p -= r.up;
+        ++i;
+      }
     }
+    r.position = i * r.up + p;
     // Keep the last taps input frames (and whatever the next output still needs).
     uint64_t first_needed = r.position / r.up + taps / 2 + 1 > taps ? r.position / r.up + taps / 2 + 1 - taps : 0;
     if (first_needed > 0) {

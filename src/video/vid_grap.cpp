@@ -214,6 +214,47 @@ inline void full_colour_run(uint16_t* d, const uint8_t* s, uint32_t n, const uin
   }
 }
 
+#if KORU_PIXEL_SIMD
+// The same, eight pixels at a step: the colours are looked up one by one (the table has
+// 65536 entries), the choice between them, the pixel below and the half-tone blend is made
+// on whole registers. An even code's colour is that of code & ~1, so one lookup serves
+// both the blended and the opaque pixels of B/P.
+template <Fx kFx>
+KORU_SIMD_TARGET void full_colour_run_simd(uint16_t* d, const uint8_t* s, uint32_t n, const uint16_t* table, uint16_t m,
+                                           LineResult& r) {
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(m));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(1);
+  uint32_t seen = 0;
+  uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    alignas(16) uint16_t t[8];
+    for (uint32_t j = 0; j < 8; ++j) {
+      uint32_t w = load_be16(s + 2 * (k + j));
+      seen |= w;
+      t[j] = table[kFx == Fx::kNormal ? w : w & ~1u];
+    }
+    __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    __m128i old_pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    __m128i out;
+    if constexpr (kFx == Fx::kBlendAll) {
+      out = simd_blend(h, old_pixels, mask);
+    } else {
+      __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * k));
+      w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+      if constexpr (kFx == Fx::kBlendOdd) {
+        __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(w, one), one);
+        h = simd_select(odd, simd_blend(h, old_pixels, mask), h);
+      }
+      out = simd_select(_mm_cmpeq_epi16(w, zero), old_pixels, h);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), out);
+  }
+  if (seen) r.content = true;
+  if (k < n) full_colour_run<kFx>(d + k, s + 2 * k, n - k, table, m, r);
+}
+#endif
+
 // One run of the 1024 page: every code is drawn whose host colour is not 0.
 template <Fx kFx>
 inline void page1024_run(uint16_t* d, const uint8_t* s, uint32_t n, const uint16_t* pal, uint16_t m, LineResult& r) {
@@ -260,6 +301,7 @@ void draw_page_lines(FrameContext& f, const PageJob& job, bool drawn, const uint
   const uint16_t fill = job.layout == Layout::k65536 ? 0 : pal[0];
   const uint32_t width = static_cast<uint32_t>(f.width);
   const uint8_t* s = store();
+  [[maybe_unused]] const bool simd = pixel_simd_enabled();
   bool zero_seen = false;
 
   for (int32_t i = 0; i < f.lines; ++i) {
@@ -287,7 +329,15 @@ void draw_page_lines(FrameContext& f, const PageJob& job, bool drawn, const uint
         case Layout::k256:
           indexed_run<kFx, kZero>(d, s + job.page * kPageBytes + y * 512 + x, n, 0xFF, pal, m, saved + done, res);
           break;
-        case Layout::k65536: full_colour_run<kFx>(d, s + y * 1024 + 2 * x, n, v.colour_table, m, res); break;
+        case Layout::k65536:
+#if KORU_PIXEL_SIMD
+          if (simd) {
+            full_colour_run_simd<kFx>(d, s + y * 1024 + 2 * x, n, v.colour_table, m, res);
+            break;
+          }
+#endif
+          full_colour_run<kFx>(d, s + y * 1024 + 2 * x, n, v.colour_table, m, res);
+          break;
         case Layout::k1024: page1024_run<kFx>(d, s + y * 1024 + x, n, pal, m, res); break;
       }
       done += n;
@@ -355,40 +405,57 @@ struct ActivePage {
 };
 
 #if KORU_PIXEL_SIMD
-KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, int count, uint32_t len, const SimdPalette& sp,
-                                  const uint16_t* pal, bool fill, uint16_t fill_colour, bool& zero_seen) {
+// The palette's colours as shuffle tables with code 0 cleared: a looked-up colour of 0 then
+// means "the pixel below stays" (code 0 or a code of host colour 0), and the new colour can
+// be or-ed over the kept pixels.
+struct Pages16Palette {
+  __m128i lo;
+  __m128i hi;
+  __m128i black;  // codes 1-15 of host colour 0, for the zero-colour marks
+};
+
+// `kCount` pages over a run of `len` pixels; `kFill` starts from the back colour instead of
+// the row, `kBlack` gathers the zero-colour marks (only needed when some code 1-15 has host
+// colour 0).
+template <int kCount, bool kFill, bool kBlack>
+KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, uint32_t len, const Pages16Palette& sp,
+                                  const uint16_t* pal, uint16_t fill_colour, bool& zero_seen) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i zero = _mm_setzero_si128();
-  __m128i any[4] = {zero, zero, zero, zero};
+  const __m128i back = _mm_set1_epi16(static_cast<short>(fill_colour));
+  const uint8_t* src[kCount];
+  __m128i any[kCount];
+  for (int p = 0; p < kCount; ++p) {
+    src[p] = pages[p].line + pages[p].x;
+    any[p] = zero;
+  }
   __m128i zero_hit = zero;
   uint32_t k = 0;
   for (; k + 16 <= len; k += 16) {
-    __m128i a0 =
-        fill ? _mm_set1_epi16(static_cast<short>(fill_colour)) : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k));
-    __m128i a1 =
-        fill ? _mm_set1_epi16(static_cast<short>(fill_colour)) : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k + 8));
-    for (int p = 0; p < count; ++p) {
-      __m128i c =
-          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pages[p].line + pages[p].x + k)), nibble);
+    __m128i a0 = kFill ? back : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k));
+    __m128i a1 = kFill ? back : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k + 8));
+    for (int p = 0; p < kCount; ++p) {
+      __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[p] + k)), nibble);
       any[p] = _mm_or_si128(any[p], c);
-      __m128i h0, h1;
-      simd_lookup(sp, c, h0, h1);
-      __m128i keep = _mm_shuffle_epi8(sp.keep, c);
-      zero_hit = _mm_or_si128(zero_hit, _mm_shuffle_epi8(sp.black, c));
-      a0 = simd_select(simd_widen_lo(keep), a0, h0);
-      a1 = simd_select(simd_widen_hi(keep), a1, h1);
+      __m128i lo = _mm_shuffle_epi8(sp.lo, c);
+      __m128i hi = _mm_shuffle_epi8(sp.hi, c);
+      __m128i h0 = _mm_unpacklo_epi8(lo, hi);
+      __m128i h1 = _mm_unpackhi_epi8(lo, hi);
+      if constexpr (kBlack) zero_hit = _mm_or_si128(zero_hit, _mm_shuffle_epi8(sp.black, c));
+      a0 = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h0, zero), a0), h0);
+      a1 = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h1, zero), a1), h1);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), a0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), a1);
   }
-  for (int p = 0; p < count; ++p) {
+  for (int p = 0; p < kCount; ++p) {
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any[p], zero)) != 0xFFFF) pages[p].any = 1;
   }
-  if (_mm_movemask_epi8(zero_hit)) zero_seen = true;
+  if (kBlack && _mm_movemask_epi8(zero_hit)) zero_seen = true;
   for (; k < len; ++k) {
-    uint16_t out = fill ? fill_colour : d[k];
-    for (int p = 0; p < count; ++p) {
-      uint32_t c = pages[p].line[pages[p].x + k] & 0x0F;
+    uint16_t out = kFill ? fill_colour : d[k];
+    for (int p = 0; p < kCount; ++p) {
+      uint32_t c = src[p][k] & 0x0F;
       if (!c) continue;
       pages[p].any = 1;
       if (pal[c]) {
@@ -401,11 +468,36 @@ KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, int count, uin
   }
 }
 
+using Pages16Run = void (*)(uint16_t*, ActivePage*, uint32_t, const Pages16Palette&, const uint16_t*, uint16_t, bool&);
+
+template <int kCount>
+Pages16Run pages16_run_for(bool fill, bool black) {
+  if (fill) return black ? pages16_run<kCount, true, true> : pages16_run<kCount, true, false>;
+  return black ? pages16_run<kCount, false, true> : pages16_run<kCount, false, false>;
+}
+
+Pages16Run pages16_run_for(int count, bool fill, bool black) {
+  switch (count) {
+    case 1: return pages16_run_for<1>(fill, black);
+    case 2: return pages16_run_for<2>(fill, black);
+    case 3: return pages16_run_for<3>(fill, black);
+    default: return pages16_run_for<4>(fill, black);
+  }
+}
+
 // The pages of `job` order (back to front) that are on, line by line.
 void draw_pages16_combined(FrameContext& f, const PageJob* jobs, int count, bool drawn) {
   VideoState& v = machine.video;
   const uint16_t* pal = v.host_palette;
-  const SimdPalette sp = simd_palette(pal);
+  const SimdPalette full = simd_palette(pal);
+  alignas(16) uint16_t cleared[16];
+  bool black = false;
+  for (int c = 0; c < 16; ++c) {
+    cleared[c] = c == 0 ? 0 : pal[c];
+    black |= c != 0 && pal[c] == 0;
+  }
+  const SimdPalette without_zero = simd_palette(cleared);
+  const Pages16Palette sp = {without_zero.lo, without_zero.hi, full.black};
   const uint32_t width = static_cast<uint32_t>(f.width);
   const uint8_t* s = store();
   const uint16_t* xs[4];
@@ -436,7 +528,7 @@ void draw_pages16_combined(FrameContext& f, const PageJob* jobs, int count, bool
       for (int p = 0; p < n; ++p) {
         if (512 - active[p].x < len) len = 512 - active[p].x;
       }
-      pages16_run(row + done, active, n, len, sp, pal, !drawn, pal[0], zero_seen);
+      pages16_run_for(n, !drawn, black)(row + done, active, len, sp, pal, pal[0], zero_seen);
       for (int p = 0; p < n; ++p) active[p].x = (active[p].x + len) & 511;
       done += len;
     }

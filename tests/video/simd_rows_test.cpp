@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/video_fixture.h"
@@ -110,6 +111,27 @@ TEST_F(SimdRowsTest, SameFramesAsThePlainLoops) {
     bus_write16(0xEB0808, c.bg_control);
     bus_write16(0xEB0810, c.resolution);
     expect_same_both_ways(c.what);
+  }
+}
+
+// The 65536-colour page: opaque, under half-tone, and with B/P (odd codes blended, even
+// ones opaque), its lines cut where the scrolled page wraps.
+TEST_F(SimdRowsTest, SameFullColourFramesAsThePlainLoops) {
+  if (!pixel_simd_enabled()) GTEST_SKIP() << "this host has no SSSE3 rows";
+  set_memory_mode(0);
+  fill_screen();
+  set_memory_mode(3);
+  set_vc(1, 3);
+  set_vc(2, 0x24);
+  set_vc(5, 0x2F);
+  const struct {
+    const char* what;
+    uint8_t r2_high;
+  } cases[] = {{"65536 colours", 0x00}, {"65536 colours half-tone", 0x40}, {"65536 colours half-tone B/P", 0x44}};
+  for (const auto& c : cases) {
+    set_vc(4, c.r2_high);
+    expect_same_both_ways(c.what);
+    EXPECT_NE(std::string(machine.video.layer_text).find("G16(1)"), std::string::npos) << c.what;
   }
 }
 

@@ -1,3 +1,6 @@
+// The OPL back-ends: OPM voices translated into OPL register writes, AdPlug's software
+// OPL3 run in emulated time.
+
 #include "sound/opl_backend.h"
 
 #include <adplug/nemuopl.h>

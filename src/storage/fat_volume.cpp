@@ -1,3 +1,5 @@
+// Reading and changing a Human68k FAT volume in memory: blank images, directories, files.
+
 #include "storage/fat_volume.h"
 
 #include <cstring>

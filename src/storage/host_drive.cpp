@@ -1,3 +1,5 @@
+// The host drive's port and the requests of KORUDRV.SYS carried out on the host folders.
+
 #include "storage/host_drive.h"
 
 #include <dirent.h>

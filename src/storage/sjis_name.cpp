@@ -1,3 +1,5 @@
+// Shift JIS and UTF-8 file names through iconv's CP932, checked both ways.
+
 #include "storage/sjis_name.h"
 
 #include <iconv.h>

@@ -1,3 +1,5 @@
+// The real-time timer thread's ticks.
+
 #include "host/real_timers.h"
 
 #include <gtest/gtest.h>

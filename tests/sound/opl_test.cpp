@@ -1,3 +1,5 @@
+// The OPL back-ends: voices into OPL register writes, the software chip in emulated time.
+
 #include "sound/opl_backend.h"
 
 #include <gtest/gtest.h>

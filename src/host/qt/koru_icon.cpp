@@ -1,3 +1,5 @@
+// Drawing the program's icon.
+
 #include "host/qt/koru_icon.h"
 
 #include <QPainter>

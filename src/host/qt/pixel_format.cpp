@@ -1,3 +1,5 @@
+// Measuring which 16-bit pixel format the host draws faster, once per colour depth.
+
 #include "host/qt/pixel_format.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,6 @@
+// The settings sheet's pages, their controls and how each hands its values back to the
+// options.
+
 #include "host/qt/settings_sheet.h"
 
 #include <QComboBox>

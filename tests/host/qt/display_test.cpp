@@ -1,3 +1,6 @@
+// The desktop display: the pixel format's measurement, a dropped image, the screenshot's
+// place.
+
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>

@@ -1,3 +1,6 @@
+// The settings sheet's pages: their order, the host folders, the controller maps, the MIDI
+// port.
+
 #include "host/qt/settings_sheet.h"
 
 #include <QCheckBox>

@@ -218,6 +218,40 @@ void dma_abort() {
   dma_error(kCerAbort);
 }
 
+// ---- ADPCM decoding ----
+
+// The step sizes' differences for every nibble, worked out once: diff = step x (2 x
+// magnitude + 1) / 8, the sign bit negating it; and the step index each nibble leads to.
+struct AdpcmTables {
+  int16_t diff[49][16];
+  uint8_t next[49][16];
+};
+
+constexpr AdpcmTables make_adpcm_tables() {
+  constexpr int16_t kStep[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
+                                 55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
+                                 190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
+                                 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+  constexpr int8_t kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+  AdpcmTables t{};
+  for (int i = 0; i < 49; ++i) {
+    for (int n = 0; n < 16; ++n) {
+      int d = kStep[i] * (2 * (n & 7) + 1) / 8;
+      t.diff[i][n] = static_cast<int16_t>(n & 8 ? -d : d);
+      t.next[i][n] = static_cast<uint8_t>(std::clamp(i + kAdjust[n & 7], 0, 48));
+    }
+  }
+  return t;
+}
+
+constexpr AdpcmTables kAdpcm = make_adpcm_tables();
+
+inline int32_t adpcm_decode(int32_t& value, int32_t& step_index, uint32_t nibble) {
+  value = std::clamp(value + kAdpcm.diff[step_index][nibble & 15], -2048, 2047);
+  step_index = kAdpcm.next[step_index][nibble & 15];
+  return value;
+}
+
 // ---- PCM8 voices ----
 
 constexpr uint32_t kPcm8Period[5] = {16, 12, 8, 6, 4};
@@ -245,12 +279,23 @@ bool voice_next_block(Pcm8Voice& v) {
   return false;
 }
 
-bool voice_byte(Pcm8Voice& v, uint8_t& out) {
+bool voice_byte_slow(Pcm8Voice& v, uint8_t& out) {
   // Empty blocks are skipped; a chain of only empty blocks ends (each entry is read once).
   for (int guard = 0; v.remaining == 0; ++guard) {
     if (guard > 65536 || !voice_next_block(v)) return false;
   }
   if (!read_byte(v.address, out)) return false;
+  ++v.address;
+  --v.remaining;
+  return true;
+}
+
+// The voice's next byte; false at the end of its sample. Within a block in RAM, straight
+// from the RAM image.
+inline bool voice_byte(Pcm8Voice& v, uint8_t& out) {
+  const uint32_t address = v.address & 0xFFFFFF;
+  if (v.remaining == 0 || address >= machine.ram_size) return voice_byte_slow(v, out);
+  out = machine.ram[address];
   ++v.address;
   --v.remaining;
   return true;
@@ -266,9 +311,9 @@ void voice_step(Pcm8Voice& v) {
           v.output = 0;
           return;
         }
-        msm6258_decode(v.value, v.step_index, v.byte & 15);
+        adpcm_decode(v.value, v.step_index, v.byte & 15);
       } else {
-        msm6258_decode(v.value, v.step_index, v.byte >> 4);
+        adpcm_decode(v.value, v.step_index, v.byte >> 4);
       }
       v.parity ^= 1;
       v.output = v.value * 4;
@@ -312,7 +357,7 @@ void render_chunk(int n) {
         uint32_t nibble = a.parity ? a.latch >> 4 : a.latch & 15;
         if (a.parity == 0) s.adpcm_fresh = 0;
         a.parity ^= 1;
-        msm6258_decode(a.value, a.step_index, nibble);
+        adpcm_decode(a.value, a.step_index, nibble);
         a.next_nibble += period;
       }
       int32_t v = (a.value * 4 * gain) >> 8;
@@ -406,28 +451,7 @@ void voice_begin(Pcm8Voice& v) {
 }  // namespace
 
 int32_t msm6258_decode(int32_t& value, int32_t& step_index, uint32_t nibble) {
-  // The step sizes' differences for every nibble, worked out once: diff = step x
-  // (2 x magnitude + 1) / 8, the sign bit negating it.
-  struct Table {
-    int16_t diff[49][16];
-    Table() {
-      static constexpr int16_t kStep[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
-                                            55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
-                                            190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
-                                            658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
-      for (int i = 0; i < 49; ++i) {
-        for (int n = 0; n < 16; ++n) {
-          int d = kStep[i] * (2 * (n & 7) + 1) / 8;
-          diff[i][n] = static_cast<int16_t>(n & 8 ? -d : d);
-        }
-      }
-    }
-  };
-  static const Table table;
-  static constexpr int8_t kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-  value = std::clamp(value + table.diff[step_index][nibble & 15], -2048, 2047);
-  step_index = std::clamp(step_index + kAdjust[nibble & 7], 0, 48);
-  return value;
+  return adpcm_decode(value, step_index, nibble);
 }
 
 int32_t x68sound_start(uint32_t out_rate) {

@@ -179,18 +179,25 @@ inline void envelope_op(const Tables& t, Ym2151Operator& op, uint32_t counter) {
 
 // The LFO: a phase that covers one cycle in 2^32, stepped every sample by a mantissa of
 // 16-31 shifted by LFRQ's high nibble (0.0009 Hz to 59 Hz on a 4 MHz chip).
-void lfo_step(Ym2151& chip) {
+// The outputs depend on the top 8 bits of the phase alone; they are worked out again
+// (lfo_output) when those change.
+inline bool lfo_step(Ym2151& chip) {
   if (chip.lfo_reset) {
     chip.lfo_phase = 0;
   } else {
     chip.lfo_phase += ((16u + (chip.lfrq & 15)) << (chip.lfrq >> 4)) << 2;
   }
   uint8_t index = static_cast<uint8_t>(chip.lfo_phase >> 24);
-  if (index != chip.lfo_index) {
-    chip.lfo_index = index;
-    // A 32-bit LCG is random enough for the noise waveform and keeps runs repeatable.
-    chip.lfo_random = chip.lfo_random * 1103515245u + 12345u;
-  }
+  if (index == chip.lfo_index) return false;
+  chip.lfo_index = index;
+  // A 32-bit LCG is random enough for the noise waveform and keeps runs repeatable.
+  chip.lfo_random = chip.lfo_random * 1103515245u + 12345u;
+  return true;
+}
+
+// The LFO's amplitude and pitch outputs at its current step, after AMD and PMD.
+void lfo_output(Ym2151& chip) {
+  const uint8_t index = chip.lfo_index;
   if (chip.amd == 0 && chip.pmd == 0) {
     chip.lfo_am = 0;
     chip.lfo_pm = 0;
@@ -261,62 +268,75 @@ inline uint32_t envelope_mask(const Tables& t, const Ym2151Operator& op) {
 }
 
 // What every channel of a block shares, sample by sample: the LFO's outputs, the noise
-// bit, and the envelope clocks (0: none at this sample).
+// bit, and the envelope clocks (0: none at this sample); the samples at which the LFO's
+// outputs change (the first always among them) and those with an envelope clock, each
+// list ending in kBlock; and the channels' sums by their outputs (none, left, right, both).
 constexpr int kBlock = 256;
 struct BlockInputs {
   int32_t am[kBlock];
   int32_t pm[kBlock];
   uint32_t eg[kBlock];
   int8_t noise[kBlock];
+  int16_t lfo_at[kBlock + 1];
+  int16_t eg_at[kBlock + 1];
+  int32_t sum[4][kBlock];
 };
 
-// One channel with connection Con over a block, added to out. The operators' phases,
-// steps and attenuations and the channel's feedback history are kept in locals through
-// the block: the steps change only with the LFO's pitch output, the attenuations only
-// on an envelope clock or a new LFO amplitude. Where Noise is set, C2 is the noise
-// generator instead of a sine.
+// One channel with connection Con over a block, added to its outputs' sum. The
+// operators' phases, steps and attenuations and the channel's feedback history are kept
+// in locals through the block. Between the samples at which something changes (an
+// envelope clock that moves one of the operators, a new LFO output where the channel uses
+// it) the samples are computed without further checks: the steps change only with the
+// LFO's pitch output, the attenuations only on an envelope clock or a new LFO amplitude.
+// Where Noise is set, C2 is the noise generator instead of a sine.
 template <int Con, bool Noise>
-void render_channel(Ym2151& chip, const Tables& t, const BlockInputs& in, int c, int32_t* out, int n) {
+void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n) {
   Ym2151Channel& ch = chip.ch[c];
   Ym2151Operator& m1 = chip.op[kM1 + c];
   Ym2151Operator& m2 = chip.op[kM2 + c];
   Ym2151Operator& c1 = chip.op[kC1 + c];
   Ym2151Operator& c2 = chip.op[kC2 + c];
-  const int32_t left = ch.outputs & 1 ? -1 : 0, right = ch.outputs & 2 ? -1 : 0;
+  int32_t* const sum = in.sum[ch.outputs & 3];
   const int32_t fb_mask = ch.fb ? -1 : 0;
   const int fb_shift = 10 - ch.fb;
   const int ams = ch.ams, pms = ch.pms;
+  const bool uses_lfo = ams != 0 || pms != 0;
   uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
   uint32_t s_m1 = 0, s_m2 = 0, s_c1 = 0, s_c2 = 0;
   uint32_t a_m1 = 0, a_m2 = 0, a_c1 = 0, a_c2 = 0;
   int32_t m1_last = ch.m1_out[0], m1_before = ch.m1_out[1], c1_before = ch.c1_out;
-  int32_t pm_now = 0, am_now = 0;
-  bool fresh = true;
   uint32_t eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
-  for (int i = 0; i < n; ++i) {
-    // An envelope clock on which none of the four moves is passed over.
-    const uint32_t eg = in.eg[i];
-    const bool moves = eg != 0 && (eg & eg_mask) == 0;
-    bool att_due = fresh || moves || in.am[i] != am_now;
-    if (moves) {
-      envelope_op(t, m1, eg);
-      envelope_op(t, m2, eg);
-      envelope_op(t, c1, eg);
-      envelope_op(t, c2, eg);
-      eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
+  const int16_t* eg_at = in.eg_at;
+  const int16_t* lfo_at = in.lfo_at;  // lfo_at[0] is 0: the first sample sets everything up
+  int i = 0;
+  while (i < n) {
+    bool att_due = false;
+    if (*eg_at == i) {
+      // An envelope clock on which none of the four moves is passed over.
+      const uint32_t eg = in.eg[i];
+      if ((eg & eg_mask) == 0) {
+        envelope_op(t, m1, eg);
+        envelope_op(t, m2, eg);
+        envelope_op(t, c1, eg);
+        envelope_op(t, c2, eg);
+        eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
+        att_due = true;
+      }
+      ++eg_at;
     }
-    if (att_due) {
-      am_now = in.am[i];
-      const uint32_t am = ams ? static_cast<uint32_t>(am_now << (ams - 1)) : 0;
+    const bool lfo_due = *lfo_at == i;
+    if (lfo_due) ++lfo_at;
+    if (att_due || (lfo_due && (i == 0 || ams))) {
+      const uint32_t am = ams ? static_cast<uint32_t>(in.am[i] << (ams - 1)) : 0;
       a_m1 = wave_attenuation(m1, am);
       a_m2 = wave_attenuation(m2, am);
       a_c1 = wave_attenuation(c1, am);
       a_c2 = wave_attenuation(c2, am);
     }
-    if (fresh || in.pm[i] != pm_now) {
-      pm_now = in.pm[i];
-      if (pms && pm_now) {
-        int32_t pm_steps = (pm_now * kPmsDepth[pms]) >> 11;
+    if (lfo_due && (i == 0 || pms)) {
+      const int32_t pm = in.pm[i];
+      if (pms && pm) {
+        int32_t pm_steps = (pm * kPmsDepth[pms]) >> 11;
         if (!ch.pm_valid || ch.pm_steps != pm_steps) {
           ch.pm_step[0] = phase_step(ch, m1, pm_steps);
           ch.pm_step[1] = phase_step(ch, m2, pm_steps);
@@ -336,71 +356,76 @@ void render_channel(Ym2151& chip, const Tables& t, const BlockInputs& in, int c,
         s_c2 = c2.phase_step;
       }
     }
-    fresh = false;
 
-    const int32_t feedback = ((m1_last + m1_before) >> fb_shift) & fb_mask;
-    const int32_t o_m1 = wave(t, p_m1, feedback, a_m1);
-    m1_before = m1_last;
-    m1_last = o_m1;
-    const int noise = Noise ? in.noise[i] : 0;
-    auto carrier2 = [&](int32_t mod) {
-      if constexpr (Noise) {
-        int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
-        return noise ? magnitude : -magnitude;
-      } else {
-        return wave(t, p_c2, mod >> 1, a_c2);
+    // The next sample with work to do before it.
+    while (*eg_at < n && (in.eg[*eg_at] & eg_mask) != 0) ++eg_at;
+    int end = *eg_at;
+    if (uses_lfo) end = std::min<int>(end, *lfo_at);
+    end = std::min(end, n);
+
+    for (; i < end; ++i) {
+      const int32_t feedback = ((m1_last + m1_before) >> fb_shift) & fb_mask;
+      const int32_t o_m1 = wave(t, p_m1, feedback, a_m1);
+      m1_before = m1_last;
+      m1_last = o_m1;
+      auto carrier2 = [&](int32_t mod) {
+        if constexpr (Noise) {
+          int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
+          return in.noise[i] ? magnitude : -magnitude;
+        } else {
+          return wave(t, p_c2, mod >> 1, a_c2);
+        }
+      };
+      int32_t o_m2, o_c1, s;
+      switch (Con) {
+        case 0:  // M1 -> C1 -> M2 -> C2
+          o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+          s = carrier2(o_m2);
+          break;
+        case 1:  // (M1 + C1) -> M2 -> C2
+          o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
+          o_c1 = wave(t, p_c1, 0, a_c1);
+          s = carrier2(o_m2);
+          break;
+        case 2:  // (M1 + (C1 -> M2)) -> C2
+          o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+          o_c1 = wave(t, p_c1, 0, a_c1);
+          s = carrier2(o_m1 + o_m2);
+          break;
+        case 3:  // ((M1 -> C1) + M2) -> C2
+          o_m2 = wave(t, p_m2, 0, a_m2);
+          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+          s = carrier2(o_c1 + o_m2);
+          break;
+        case 4:  // (M1 -> C1) + (M2 -> C2)
+          o_m2 = wave(t, p_m2, 0, a_m2);
+          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+          s = o_c1 + carrier2(o_m2);
+          break;
+        case 5:  // M1 -> each of C1, M2, C2
+          o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
+          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+          s = o_c1 + o_m2 + carrier2(o_m1);
+          break;
+        case 6:  // (M1 -> C1) + M2 + C2
+          o_m2 = wave(t, p_m2, 0, a_m2);
+          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+          s = o_c1 + o_m2 + carrier2(0);
+          break;
+        default:  // all four
+          o_m2 = wave(t, p_m2, 0, a_m2);
+          o_c1 = wave(t, p_c1, 0, a_c1);
+          s = o_m1 + o_c1 + o_m2 + carrier2(0);
+          break;
       }
-    };
-    int32_t o_m2, o_c1, s;
-    switch (Con) {
-      case 0:  // M1 -> C1 -> M2 -> C2
-        o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
-        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-        s = carrier2(o_m2);
-        break;
-      case 1:  // (M1 + C1) -> M2 -> C2
-        o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
-        o_c1 = wave(t, p_c1, 0, a_c1);
-        s = carrier2(o_m2);
-        break;
-      case 2:  // (M1 + (C1 -> M2)) -> C2
-        o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
-        o_c1 = wave(t, p_c1, 0, a_c1);
-        s = carrier2(o_m1 + o_m2);
-        break;
-      case 3:  // ((M1 -> C1) + M2) -> C2
-        o_m2 = wave(t, p_m2, 0, a_m2);
-        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-        s = carrier2(o_c1 + o_m2);
-        break;
-      case 4:  // (M1 -> C1) + (M2 -> C2)
-        o_m2 = wave(t, p_m2, 0, a_m2);
-        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-        s = o_c1 + carrier2(o_m2);
-        break;
-      case 5:  // M1 -> each of C1, M2, C2
-        o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
-        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-        s = o_c1 + o_m2 + carrier2(o_m1);
-        break;
-      case 6:  // (M1 -> C1) + M2 + C2
-        o_m2 = wave(t, p_m2, 0, a_m2);
-        o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-        s = o_c1 + o_m2 + carrier2(0);
-        break;
-      default:  // all four
-        o_m2 = wave(t, p_m2, 0, a_m2);
-        o_c1 = wave(t, p_c1, 0, a_c1);
-        s = o_m1 + o_c1 + o_m2 + carrier2(0);
-        break;
+      c1_before = o_c1;
+      p_m1 += s_m1;
+      p_m2 += s_m2;
+      p_c1 += s_c1;
+      p_c2 += s_c2;
+      sum[i] += s;
     }
-    c1_before = o_c1;
-    p_m1 += s_m1;
-    p_m2 += s_m2;
-    p_c1 += s_c1;
-    p_c2 += s_c2;
-    out[2 * i] += s & left;
-    out[2 * i + 1] += s & right;
   }
   m1.phase = p_m1;
   m2.phase = p_m2;
@@ -414,8 +439,14 @@ void render_channel(Ym2151& chip, const Tables& t, const BlockInputs& in, int c,
 void render_block(Ym2151& chip, int32_t* out, int n) {
   const Tables& t = tables();
   BlockInputs in;
+  int lfo_changes = 0, eg_clocks = 0;
   for (int i = 0; i < n; ++i) {
-    lfo_step(chip);
+    if (lfo_step(chip) || i == 0) {
+      lfo_output(chip);
+      if (i == 0 || chip.lfo_am != in.am[i - 1] || chip.lfo_pm != in.pm[i - 1]) {
+        in.lfo_at[lfo_changes++] = static_cast<int16_t>(i);
+      }
+    }
     in.am[i] = chip.lfo_am;
     in.pm[i] = chip.lfo_pm;
     if (chip.noise_on) noise_step(chip);
@@ -424,8 +455,12 @@ void render_block(Ym2151& chip, int32_t* out, int n) {
     if (++chip.eg_divider == 3) {
       chip.eg_divider = 0;
       in.eg[i] = ++chip.eg_counter;
+      if (in.eg[i] != 0) in.eg_at[eg_clocks++] = static_cast<int16_t>(i);
     }
   }
+  in.lfo_at[lfo_changes] = kBlock;
+  in.eg_at[eg_clocks] = kBlock;
+  std::memset(in.sum, 0, sizeof in.sum);
   for (int c = 0; c < 8; ++c) {
     Ym2151Operator* ops[4] = {&chip.op[kM1 + c], &chip.op[kM2 + c], &chip.op[kC1 + c], &chip.op[kC2 + c]};
     bool silent = true;
@@ -436,23 +471,27 @@ void render_block(Ym2151& chip, int32_t* out, int n) {
     }
     const bool noise = c == 7 && chip.noise_on;
     switch (chip.ch[c].con | (noise ? 8 : 0)) {
-      case 0: render_channel<0, false>(chip, t, in, c, out, n); break;
-      case 1: render_channel<1, false>(chip, t, in, c, out, n); break;
-      case 2: render_channel<2, false>(chip, t, in, c, out, n); break;
-      case 3: render_channel<3, false>(chip, t, in, c, out, n); break;
-      case 4: render_channel<4, false>(chip, t, in, c, out, n); break;
-      case 5: render_channel<5, false>(chip, t, in, c, out, n); break;
-      case 6: render_channel<6, false>(chip, t, in, c, out, n); break;
-      case 7: render_channel<7, false>(chip, t, in, c, out, n); break;
-      case 8: render_channel<0, true>(chip, t, in, c, out, n); break;
-      case 9: render_channel<1, true>(chip, t, in, c, out, n); break;
-      case 10: render_channel<2, true>(chip, t, in, c, out, n); break;
-      case 11: render_channel<3, true>(chip, t, in, c, out, n); break;
-      case 12: render_channel<4, true>(chip, t, in, c, out, n); break;
-      case 13: render_channel<5, true>(chip, t, in, c, out, n); break;
-      case 14: render_channel<6, true>(chip, t, in, c, out, n); break;
-      default: render_channel<7, true>(chip, t, in, c, out, n); break;
+      case 0: render_channel<0, false>(chip, t, in, c, n); break;
+      case 1: render_channel<1, false>(chip, t, in, c, n); break;
+      case 2: render_channel<2, false>(chip, t, in, c, n); break;
+      case 3: render_channel<3, false>(chip, t, in, c, n); break;
+      case 4: render_channel<4, false>(chip, t, in, c, n); break;
+      case 5: render_channel<5, false>(chip, t, in, c, n); break;
+      case 6: render_channel<6, false>(chip, t, in, c, n); break;
+      case 7: render_channel<7, false>(chip, t, in, c, n); break;
+      case 8: render_channel<0, true>(chip, t, in, c, n); break;
+      case 9: render_channel<1, true>(chip, t, in, c, n); break;
+      case 10: render_channel<2, true>(chip, t, in, c, n); break;
+      case 11: render_channel<3, true>(chip, t, in, c, n); break;
+      case 12: render_channel<4, true>(chip, t, in, c, n); break;
+      case 13: render_channel<5, true>(chip, t, in, c, n); break;
+      case 14: render_channel<6, true>(chip, t, in, c, n); break;
+      default: render_channel<7, true>(chip, t, in, c, n); break;
     }
+  }
+  for (int i = 0; i < n; ++i) {
+    out[2 * i] += in.sum[1][i] + in.sum[3][i];
+    out[2 * i + 1] += in.sum[2][i] + in.sum[3][i];
   }
 }
 

@@ -51,6 +51,10 @@ struct SpriteCanvas {
 #if KORU_PIXEL_SIMD
 // The sixteen sprite palette blocks, for the whole-row path.
 SimdPalette g_block_palettes[16];
+// The same with code 0's colour cleared, and whether any block has a code 1-15 of host
+// colour 0.
+SimdPalette g_block_cleared[16];
+bool g_blocks_black = false;
 bool g_simd_rows = false;
 
 // Eight pixels of a pattern row that lies wholly inside the canvas.
@@ -246,7 +250,11 @@ template <bool kSimd>
 
 #if KORU_PIXEL_SIMD
 // 8 x 8 tiles row by row: a tile row lying wholly inside the picture is one shuffle
-// lookup; the rest (the tiles cut by the picture's edges) go through pattern_row.
+// lookup; the rest (the tiles cut by the picture's edges) go through pattern_row. The
+// lookup uses the blocks with code 0 cleared, so a looked-up 0 keeps the pixel below;
+// `kBlack` (some code 1-15 of a block has host colour 0) adds the zero-colour marks and
+// the zero-colour mode's picture below.
+template <bool kBlack>
 KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const FrameContext& f, const Origin& o,
                                     int32_t lines) {
   const uint16_t* mem = machine.sprite.mem;
@@ -254,7 +262,14 @@ KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const Frame
   const uint16_t* pcg = mem + kPcgWord;
   const bool zero_mode = c.zero;
   const int32_t right_edge = c.right;
-  __m128i hits = _mm_setzero_si128();
+  const int32_t limit = 8 + f.width;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high_nibbles = _mm_set1_epi16(0x000F);
+  const __m128i low_nibbles = _mm_set1_epi16(0x0F00);
+  const __m128i pairs = _mm_setr_epi8(1, 1, 0, 0, 3, 3, 2, 2, -1, -1, -1, -1, -1, -1, -1, -1);
+  alignas(16) static constexpr int8_t kOrder[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1},
+                                                       {7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1}};
+  __m128i hits = zero;
   for (int32_t a = 0; a < lines; ++a) {
     int32_t buffer_row = a + kPictureOrigin;
     if (buffer_row < c.top || buffer_row >= c.bottom) continue;
@@ -270,19 +285,37 @@ KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const Frame
     const uint16_t* saved = g_saved + buffer_row * kFrameWidth;
     for (int32_t j = 0; j < 64; ++j) {
       int32_t right = ((j + 1) * 8 + o.hx - x) & 511;
-      if (right >= 8 + f.width) continue;
+      if (right >= limit) continue;
       uint16_t entry = entries[j];
       uint32_t rr = (entry & 0x8000) ? 7 - row : row;
       const uint16_t* words = pcg + (entry & 0xFFu) * 16 + rr * 2;
-      if ((words[0] | words[1]) == 0) continue;
+      uint32_t pair;
+      std::memcpy(&pair, words, 4);  // bytes: pixels 2-3, 0-1, 6-7, 4-5 (host order words)
+      if (pair == 0) continue;
       int32_t left = right - 8 + kPictureOrigin;
       uint32_t block = (entry >> 8) & 15;
       bool hflip = entry & 0x4000;
-      if (left >= 0 && left + 8 <= right_edge) {
-        hits = _mm_or_si128(hits, pattern_row_simd(zero_mode, block, words, hflip, d + left, saved + left));
-      } else {
+      if (left < 0 || left + 8 > right_edge) {
         pattern_row<false>(c, block, entry & 0xFFu, rr, hflip, left, buffer_row);
+        continue;
       }
+      __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(pair)), pairs);
+      // Even bytes take the high nibble (the left pixel of the pair), odd bytes the low one.
+      __m128i code = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), high_nibbles), _mm_and_si128(v, low_nibbles));
+      code = _mm_shuffle_epi8(code, _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[hflip ? 1 : 0])));
+      const SimdPalette& cp = g_block_cleared[block];
+      __m128i h = _mm_unpacklo_epi8(_mm_shuffle_epi8(cp.lo, code), _mm_shuffle_epi8(cp.hi, code));
+      __m128i* out = reinterpret_cast<__m128i*>(d + left);
+      __m128i old_pixels = _mm_loadu_si128(out);
+      __m128i result = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h, zero), old_pixels), h);
+      if constexpr (kBlack) {
+        __m128i hit = simd_widen_lo(_mm_shuffle_epi8(g_block_palettes[block].black, code));
+        hits = _mm_or_si128(hits, hit);
+        if (zero_mode) {
+          result = simd_select(hit, _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved + left)), result);
+        }
+      }
+      _mm_storeu_si128(out, result);
     }
   }
   c.zero_hits = _mm_or_si128(c.zero_hits, hits);
@@ -291,7 +324,11 @@ KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const Frame
 KORU_SIMD_TARGET void draw_bg_simd(SpriteCanvas& c, uint32_t plane, uint32_t ws, const FrameContext& f, const Origin& o,
                                    int32_t lines) {
   if (ws <= 256) {
-    draw_bg8_simd(c, plane, f, o, lines);
+    if (g_blocks_black) {
+      draw_bg8_simd<true>(c, plane, f, o, lines);
+    } else {
+      draw_bg8_simd<false>(c, plane, f, o, lines);
+    }
   } else {
     draw_bg_rows<true>(c, plane, ws, f, o, lines);
   }
@@ -356,7 +393,17 @@ bool draw_sprites(FrameContext& f, bool drawn) {
 #if KORU_PIXEL_SIMD
   g_simd_rows = pixel_simd_enabled();
   if (g_simd_rows) {
-    for (uint32_t b = 0; b < 16; ++b) g_block_palettes[b] = simd_palette(vs.host_palette + 256 + 16 * b);
+    g_blocks_black = false;
+    for (uint32_t b = 0; b < 16; ++b) {
+      const uint16_t* block = vs.host_palette + 256 + 16 * b;
+      g_block_palettes[b] = simd_palette(block);
+      alignas(16) uint16_t cleared[16];
+      for (uint32_t i = 0; i < 16; ++i) {
+        cleared[i] = i == 0 ? 0 : block[i];
+        g_blocks_black |= i != 0 && block[i] == 0;
+      }
+      g_block_cleared[b] = simd_palette(cleared);
+    }
   }
 #endif
   Origin o = origin();

@@ -114,6 +114,22 @@ TEST_F(SimdRowsTest, SameFramesAsThePlainLoops) {
   }
 }
 
+// Without any code of host colour 0 the rows skip the zero-colour marks: the same frames.
+TEST_F(SimdRowsTest, SameFramesWithoutHostColourZero) {
+  if (!pixel_simd_enabled()) GTEST_SKIP() << "this host has no SSSE3 rows";
+  set_memory_mode(0);
+  fill_screen();
+  for (uint32_t i = 0; i < 512; ++i) set_palette(i, (random() & 0xFFFF) | 2);
+  set_vc(2, 0x06);
+  set_vc(4, 0x00);
+  set_vc(5, 0x6F);
+  bus_write16(0xEB0810, 0x04);
+  for (uint16_t bg_control : {0x0219, 0x0209}) {
+    bus_write16(0xEB0808, bg_control);
+    expect_same_both_ways(bg_control == 0x0219 ? "both BG, 8 x 8 tiles" : "BG0, 8 x 8 tiles");
+  }
+}
+
 // The 65536-colour page: opaque, under half-tone, and with B/P (odd codes blended, even
 // ones opaque), its lines cut where the scrolled page wraps.
 TEST_F(SimdRowsTest, SameFullColourFramesAsThePlainLoops) {

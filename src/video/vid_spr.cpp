@@ -249,6 +249,28 @@ template <bool kSimd>
 }
 
 #if KORU_PIXEL_SIMD
+// The codes of every row of the 8 x 8 patterns 0-255, one byte per pixel, as stored [0]
+// and mirrored [1]: decoded once per frame, when the first 8 x 8 BG plane is drawn.
+alignas(16) uint64_t g_bg_codes[2][256 * 8];
+bool g_bg_codes_ready = false;
+
+KORU_SIMD_TARGET void decode_bg_codes() {
+  const uint16_t* pcg = machine.sprite.mem + kPcgWord;
+  const __m128i pairs = _mm_setr_epi8(1, 1, 0, 0, 3, 3, 2, 2, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i mirror = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (uint32_t i = 0; i < 256 * 8; ++i) {
+    uint32_t pair;
+    std::memcpy(&pair, pcg + 2 * i, 4);  // bytes: pixels 2-3, 0-1, 6-7, 4-5 (host order words)
+    __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(pair)), pairs);
+    // Even bytes take the high nibble (the left pixel of the pair), odd bytes the low one.
+    __m128i code = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi16(0x000F)),
+                                _mm_and_si128(v, _mm_set1_epi16(0x0F00)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&g_bg_codes[0][i]), code);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&g_bg_codes[1][i]), _mm_shuffle_epi8(code, mirror));
+  }
+  g_bg_codes_ready = true;
+}
+
 // 8 x 8 tiles row by row: a tile row lying wholly inside the picture is one shuffle
 // lookup; the rest (the tiles cut by the picture's edges) go through pattern_row. The
 // lookup uses the blocks with code 0 cleared, so a looked-up 0 keeps the pixel below;
@@ -257,18 +279,15 @@ template <bool kSimd>
 template <bool kBlack>
 KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const FrameContext& f, const Origin& o,
                                     int32_t lines) {
+  if (!g_bg_codes_ready) decode_bg_codes();
   const uint16_t* mem = machine.sprite.mem;
   const uint16_t* data = mem + kBgDataWord[(mem[kBgControlWord] & kBgDataPage[plane]) ? 1 : 0];
-  const uint16_t* pcg = mem + kPcgWord;
   const bool zero_mode = c.zero;
   const int32_t right_edge = c.right;
   const int32_t limit = 8 + f.width;
+  const int32_t hx = o.hx;
+  uint16_t* const buffer = c.buffer;
   const __m128i zero = _mm_setzero_si128();
-  const __m128i high_nibbles = _mm_set1_epi16(0x000F);
-  const __m128i low_nibbles = _mm_set1_epi16(0x0F00);
-  const __m128i pairs = _mm_setr_epi8(1, 1, 0, 0, 3, 3, 2, 2, -1, -1, -1, -1, -1, -1, -1, -1);
-  alignas(16) static constexpr int8_t kOrder[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1},
-                                                       {7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1}};
   __m128i hits = zero;
   for (int32_t a = 0; a < lines; ++a) {
     int32_t buffer_row = a + kPictureOrigin;
@@ -281,28 +300,23 @@ KORU_SIMD_TARGET void draw_bg8_simd(SpriteCanvas& c, uint32_t plane, const Frame
     int32_t l = (a + y + o.vy) & 511;
     const uint16_t* entries = data + (l / 8) * 64;
     const uint32_t row = static_cast<uint32_t>(l & 7);
-    uint16_t* d = c.buffer + buffer_row * kFrameWidth;
+    uint16_t* d = buffer + buffer_row * kFrameWidth;
     const uint16_t* saved = g_saved + buffer_row * kFrameWidth;
+    const int32_t start = hx - x;
     for (int32_t j = 0; j < 64; ++j) {
-      int32_t right = ((j + 1) * 8 + o.hx - x) & 511;
+      int32_t right = (start + (j + 1) * 8) & 511;
       if (right >= limit) continue;
-      uint16_t entry = entries[j];
+      uint32_t entry = entries[j];
       uint32_t rr = (entry & 0x8000) ? 7 - row : row;
-      const uint16_t* words = pcg + (entry & 0xFFu) * 16 + rr * 2;
-      uint32_t pair;
-      std::memcpy(&pair, words, 4);  // bytes: pixels 2-3, 0-1, 6-7, 4-5 (host order words)
-      if (pair == 0) continue;
+      const uint64_t* codes = &g_bg_codes[(entry >> 14) & 1][(entry & 0xFFu) * 8 + rr];
+      if (*codes == 0) continue;
       int32_t left = right - 8 + kPictureOrigin;
       uint32_t block = (entry >> 8) & 15;
-      bool hflip = entry & 0x4000;
       if (left < 0 || left + 8 > right_edge) {
-        pattern_row<false>(c, block, entry & 0xFFu, rr, hflip, left, buffer_row);
+        pattern_row<false>(c, block, entry & 0xFFu, rr, (entry & 0x4000) != 0, left, buffer_row);
         continue;
       }
-      __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(pair)), pairs);
-      // Even bytes take the high nibble (the left pixel of the pair), odd bytes the low one.
-      __m128i code = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), high_nibbles), _mm_and_si128(v, low_nibbles));
-      code = _mm_shuffle_epi8(code, _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[hflip ? 1 : 0])));
+      __m128i code = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes));
       const SimdPalette& cp = g_block_cleared[block];
       __m128i h = _mm_unpacklo_epi8(_mm_shuffle_epi8(cp.lo, code), _mm_shuffle_epi8(cp.hi, code));
       __m128i* out = reinterpret_cast<__m128i*>(d + left);
@@ -392,6 +406,7 @@ bool draw_sprites(FrameContext& f, bool drawn) {
   std::memset(g_pattern_state, 0, sizeof g_pattern_state);
 #if KORU_PIXEL_SIMD
   g_simd_rows = pixel_simd_enabled();
+  g_bg_codes_ready = false;
   if (g_simd_rows) {
     g_blocks_black = false;
     for (uint32_t b = 0; b < 16; ++b) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace koru {
 namespace {
@@ -248,15 +249,17 @@ inline uint32_t attenuation(const Ym2151Operator& op, uint32_t am) {
   return static_cast<uint32_t>(op.att) + op.total + (am & (0u - op.am_on));
 }
 
-// The attenuation of attenuation() in log-sine units, as wave() takes it.
-inline uint32_t wave_attenuation(const Ym2151Operator& op, uint32_t am) {
-  return std::min(attenuation(op, am) << 2, kPowSize);
+// The output table from an operator's attenuation (in log-sine units) on, as wave()
+// takes it: indexed by the log-sine alone, which keeps an addition off the path from
+// one operator's output to the next one's.
+inline const int16_t* wave_attenuation(const Tables& t, const Ym2151Operator& op, uint32_t am) {
+  return t.out + std::min(attenuation(op, am) << 2, kPowSize);
 }
 
-// One operator's output for a phase offset in 1/1024 cycles and an attenuation of
+// One operator's output for a phase offset in 1/1024 cycles and the table of
 // wave_attenuation(); +-8168 at full scale.
-inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, uint32_t att4) {
-  return t.out[t.wave_log[((phase >> 22) + static_cast<uint32_t>(offset)) & 1023] + att4];
+inline int32_t wave(const Tables& t, uint32_t phase, int32_t offset, const int16_t* att) {
+  return att[t.wave_log[((phase >> 22) + static_cast<uint32_t>(offset)) & 1023]];
 }
 
 // The envelope clocks an operator moves on are those whose number is a multiple of the
@@ -297,13 +300,12 @@ void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n
   Ym2151Operator& c1 = chip.op[kC1 + c];
   Ym2151Operator& c2 = chip.op[kC2 + c];
   int32_t* const sum = in.sum[ch.outputs & 3];
-  const int32_t fb_mask = ch.fb ? -1 : 0;
   const int fb_shift = 10 - ch.fb;
   const int ams = ch.ams, pms = ch.pms;
   const bool uses_lfo = ams != 0 || pms != 0;
   uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
   uint32_t s_m1 = 0, s_m2 = 0, s_c1 = 0, s_c2 = 0;
-  uint32_t a_m1 = 0, a_m2 = 0, a_c1 = 0, a_c2 = 0;
+  const int16_t *a_m1 = t.out, *a_m2 = t.out, *a_c1 = t.out, *a_c2 = t.out;
   int32_t m1_last = ch.m1_out[0], m1_before = ch.m1_out[1], c1_before = ch.c1_out;
   uint32_t eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
   const int16_t* eg_at = in.eg_at;
@@ -328,10 +330,10 @@ void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n
     if (lfo_due) ++lfo_at;
     if (att_due || (lfo_due && (i == 0 || ams))) {
       const uint32_t am = ams ? static_cast<uint32_t>(in.am[i] << (ams - 1)) : 0;
-      a_m1 = wave_attenuation(m1, am);
-      a_m2 = wave_attenuation(m2, am);
-      a_c1 = wave_attenuation(c1, am);
-      a_c2 = wave_attenuation(c2, am);
+      a_m1 = wave_attenuation(t, m1, am);
+      a_m2 = wave_attenuation(t, m2, am);
+      a_c1 = wave_attenuation(t, c1, am);
+      a_c2 = wave_attenuation(t, c2, am);
     }
     if (lfo_due && (i == 0 || pms)) {
       const int32_t pm = in.pm[i];
@@ -363,68 +365,78 @@ void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n
     if (uses_lfo) end = std::min<int>(end, *lfo_at);
     end = std::min(end, n);
 
-    for (; i < end; ++i) {
-      const int32_t feedback = ((m1_last + m1_before) >> fb_shift) & fb_mask;
-      const int32_t o_m1 = wave(t, p_m1, feedback, a_m1);
-      m1_before = m1_last;
-      m1_last = o_m1;
-      auto carrier2 = [&](int32_t mod) {
-        if constexpr (Noise) {
-          int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
-          return in.noise[i] ? magnitude : -magnitude;
-        } else {
-          return wave(t, p_c2, mod >> 1, a_c2);
+    // M1's feedback is the one path from a sample to the next; without it, nothing waits
+    // for the sample before.
+    auto run = [&](auto feedback_on) {
+      for (; i < end; ++i) {
+        int32_t feedback = 0;
+        if constexpr (decltype(feedback_on)::value) feedback = (m1_last + m1_before) >> fb_shift;
+        const int32_t o_m1 = wave(t, p_m1, feedback, a_m1);
+        m1_before = m1_last;
+        m1_last = o_m1;
+        auto carrier2 = [&](int32_t mod) {
+          if constexpr (Noise) {
+            int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
+            return in.noise[i] ? magnitude : -magnitude;
+          } else {
+            return wave(t, p_c2, mod >> 1, a_c2);
+          }
+        };
+        int32_t o_m2, o_c1, s;
+        switch (Con) {
+          case 0:  // M1 -> C1 -> M2 -> C2
+            o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+            o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+            s = carrier2(o_m2);
+            break;
+          case 1:  // (M1 + C1) -> M2 -> C2
+            o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
+            o_c1 = wave(t, p_c1, 0, a_c1);
+            s = carrier2(o_m2);
+            break;
+          case 2:  // (M1 + (C1 -> M2)) -> C2
+            o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
+            o_c1 = wave(t, p_c1, 0, a_c1);
+            s = carrier2(o_m1 + o_m2);
+            break;
+          case 3:  // ((M1 -> C1) + M2) -> C2
+            o_m2 = wave(t, p_m2, 0, a_m2);
+            o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+            s = carrier2(o_c1 + o_m2);
+            break;
+          case 4:  // (M1 -> C1) + (M2 -> C2)
+            o_m2 = wave(t, p_m2, 0, a_m2);
+            o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+            s = o_c1 + carrier2(o_m2);
+            break;
+          case 5:  // M1 -> each of C1, M2, C2
+            o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
+            o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+            s = o_c1 + o_m2 + carrier2(o_m1);
+            break;
+          case 6:  // (M1 -> C1) + M2 + C2
+            o_m2 = wave(t, p_m2, 0, a_m2);
+            o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
+            s = o_c1 + o_m2 + carrier2(0);
+            break;
+          default:  // all four
+            o_m2 = wave(t, p_m2, 0, a_m2);
+            o_c1 = wave(t, p_c1, 0, a_c1);
+            s = o_m1 + o_c1 + o_m2 + carrier2(0);
+            break;
         }
-      };
-      int32_t o_m2, o_c1, s;
-      switch (Con) {
-        case 0:  // M1 -> C1 -> M2 -> C2
-          o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
-          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-          s = carrier2(o_m2);
-          break;
-        case 1:  // (M1 + C1) -> M2 -> C2
-          o_m2 = wave(t, p_m2, (o_m1 + c1_before) >> 1, a_m2);
-          o_c1 = wave(t, p_c1, 0, a_c1);
-          s = carrier2(o_m2);
-          break;
-        case 2:  // (M1 + (C1 -> M2)) -> C2
-          o_m2 = wave(t, p_m2, c1_before >> 1, a_m2);
-          o_c1 = wave(t, p_c1, 0, a_c1);
-          s = carrier2(o_m1 + o_m2);
-          break;
-        case 3:  // ((M1 -> C1) + M2) -> C2
-          o_m2 = wave(t, p_m2, 0, a_m2);
-          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-          s = carrier2(o_c1 + o_m2);
-          break;
-        case 4:  // (M1 -> C1) + (M2 -> C2)
-          o_m2 = wave(t, p_m2, 0, a_m2);
-          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-          s = o_c1 + carrier2(o_m2);
-          break;
-        case 5:  // M1 -> each of C1, M2, C2
-          o_m2 = wave(t, p_m2, o_m1 >> 1, a_m2);
-          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-          s = o_c1 + o_m2 + carrier2(o_m1);
-          break;
-        case 6:  // (M1 -> C1) + M2 + C2
-          o_m2 = wave(t, p_m2, 0, a_m2);
-          o_c1 = wave(t, p_c1, o_m1 >> 1, a_c1);
-          s = o_c1 + o_m2 + carrier2(0);
-          break;
-        default:  // all four
-          o_m2 = wave(t, p_m2, 0, a_m2);
-          o_c1 = wave(t, p_c1, 0, a_c1);
-          s = o_m1 + o_c1 + o_m2 + carrier2(0);
-          break;
+        c1_before = o_c1;
+        p_m1 += s_m1;
+        p_m2 += s_m2;
+        p_c1 += s_c1;
+        p_c2 += s_c2;
+        sum[i] += s;
       }
-      c1_before = o_c1;
-      p_m1 += s_m1;
-      p_m2 += s_m2;
-      p_c1 += s_c1;
-      p_c2 += s_c2;
-      sum[i] += s;
+    };
+    if (ch.fb) {
+      run(std::true_type{});
+    } else {
+      run(std::false_type{});
     }
   }
   m1.phase = p_m1;

@@ -143,7 +143,8 @@ bool text_groups(const TextLine& t, uint16_t* d, uint32_t from, uint32_t to) {
 // Two groups (sixteen pixels) at a time; an odd last group goes to text_groups.
 struct TextSimd {
   SimdPalette sp;
-  __m128i bits;  // the bit of each pixel within its plane byte
+  SimdPalette cleared;  // the same with code 0's colour cleared: a looked-up 0 keeps the pixel below
+  __m128i bits;         // the bit of each pixel within its plane byte
   __m128i pal0;
   __m128i mask;
 };
@@ -158,6 +159,14 @@ KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_pixels16(const TextLine
     code = _mm_or_si128(code, _mm_and_si128(set, _mm_set1_epi8(static_cast<char>(1 << p))));
   }
   __m128i h0, h1;
+  if (!t.opaque && !t.ah) {
+    // Colour 0 and host colour 0 both leave the pixel below.
+    simd_lookup(k.cleared, code, h0, h1);
+    __m128i old0 = _mm_loadu_si128(out), old1 = _mm_loadu_si128(out + 1);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h0, zero), old0), h0));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h1, zero), old1), h1));
+    return;
+  }
   simd_lookup(k.sp, code, h0, h1);
   if (t.opaque) {
     _mm_storeu_si128(out, h0);
@@ -194,6 +203,9 @@ KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_empty16(const TextLine&
 KORU_SIMD_TARGET bool text_groups_simd(const TextLine& t, uint16_t* d, uint32_t count) {
   TextSimd k;
   k.sp = simd_palette(t.pal);
+  alignas(16) uint16_t cleared[16];
+  for (int c = 0; c < 16; ++c) cleared[c] = c == 0 ? 0 : t.pal[c];
+  k.cleared = simd_palette(cleared);
   k.bits = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   k.pal0 = _mm_set1_epi16(static_cast<short>(t.pal[0]));
   k.mask = _mm_set1_epi16(static_cast<short>(t.mask));

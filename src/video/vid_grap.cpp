@@ -405,12 +405,17 @@ struct ActivePage {
 };
 
 #if KORU_PIXEL_SIMD
-// The palette's colours as shuffle tables with code 0 cleared: a looked-up colour of 0 then
-// means "the pixel below stays" (code 0 or a code of host colour 0), and the new colour can
-// be or-ed over the kept pixels.
+// The pages share the palette, so the front-most drawn code of each pixel is chosen on
+// bytes, sixteen pixels a register, and looked up once. `lo`/`hi` have code 0 cleared: a
+// looked-up colour of 0 then means "the pixel below stays", and the new colour can be
+// or-ed over the kept pixels; `full_lo`/`full_hi` are the plain colours (code 0 is the
+// back colour, for a line drawn from the back).
 struct Pages16Palette {
   __m128i lo;
   __m128i hi;
+  __m128i full_lo;
+  __m128i full_hi;
+  __m128i keep;   // codes that leave the pixel below: 0 and codes of host colour 0
   __m128i black;  // codes 1-15 of host colour 0, for the zero-colour marks
 };
 
@@ -422,7 +427,6 @@ KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, uint32_t len, 
                                   const uint16_t* pal, uint16_t fill_colour, bool& zero_seen) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i back = _mm_set1_epi16(static_cast<short>(fill_colour));
   const uint8_t* src[kCount];
   __m128i any[kCount];
   for (int p = 0; p < kCount; ++p) {
@@ -432,21 +436,33 @@ KORU_SIMD_TARGET void pages16_run(uint16_t* d, ActivePage* pages, uint32_t len, 
   __m128i zero_hit = zero;
   uint32_t k = 0;
   for (; k + 16 <= len; k += 16) {
-    __m128i a0 = kFill ? back : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k));
-    __m128i a1 = kFill ? back : _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k + 8));
+    // The drawn code of each pixel, back to front; 0 where every page leaves the pixel below.
+    __m128i code = zero;
     for (int p = 0; p < kCount; ++p) {
       __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[p] + k)), nibble);
       any[p] = _mm_or_si128(any[p], c);
-      __m128i lo = _mm_shuffle_epi8(sp.lo, c);
-      __m128i hi = _mm_shuffle_epi8(sp.hi, c);
+      __m128i keep = _mm_shuffle_epi8(sp.keep, c);
+      if constexpr (kBlack) zero_hit = _mm_or_si128(zero_hit, _mm_shuffle_epi8(sp.black, c));
+      code = _mm_or_si128(_mm_and_si128(keep, code), _mm_andnot_si128(keep, c));
+    }
+    if constexpr (kFill) {
+      // Below the pages lies the back colour, code 0's colour.
+      __m128i lo = _mm_shuffle_epi8(sp.full_lo, code);
+      __m128i hi = _mm_shuffle_epi8(sp.full_hi, code);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_unpacklo_epi8(lo, hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), _mm_unpackhi_epi8(lo, hi));
+    } else {
+      __m128i lo = _mm_shuffle_epi8(sp.lo, code);
+      __m128i hi = _mm_shuffle_epi8(sp.hi, code);
       __m128i h0 = _mm_unpacklo_epi8(lo, hi);
       __m128i h1 = _mm_unpackhi_epi8(lo, hi);
-      if constexpr (kBlack) zero_hit = _mm_or_si128(zero_hit, _mm_shuffle_epi8(sp.black, c));
-      a0 = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h0, zero), a0), h0);
-      a1 = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h1, zero), a1), h1);
+      __m128i a0 = _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k));
+      __m128i a1 = _mm_loadu_si128(reinterpret_cast<__m128i*>(d + k + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                       _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h0, zero), a0), h0));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8),
+                       _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(h1, zero), a1), h1));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), a0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), a1);
   }
   for (int p = 0; p < kCount; ++p) {
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any[p], zero)) != 0xFFFF) pages[p].any = 1;
@@ -497,7 +513,7 @@ void draw_pages16_combined(FrameContext& f, const PageJob* jobs, int count, bool
     black |= c != 0 && pal[c] == 0;
   }
   const SimdPalette without_zero = simd_palette(cleared);
-  const Pages16Palette sp = {without_zero.lo, without_zero.hi, full.black};
+  const Pages16Palette sp = {without_zero.lo, without_zero.hi, full.lo, full.hi, full.keep, full.black};
   const uint32_t width = static_cast<uint32_t>(f.width);
   const uint8_t* s = store();
   const uint16_t* xs[4];

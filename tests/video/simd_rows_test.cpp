@@ -120,13 +120,22 @@ TEST_F(SimdRowsTest, SameFramesWithoutHostColourZero) {
   set_memory_mode(0);
   fill_screen();
   for (uint32_t i = 0; i < 512; ++i) set_palette(i, (random() & 0xFFFF) | 2);
-  set_vc(2, 0x06);
   set_vc(4, 0x00);
-  set_vc(5, 0x6F);
   bus_write16(0xEB0810, 0x04);
-  for (uint16_t bg_control : {0x0219, 0x0209}) {
-    bus_write16(0xEB0808, bg_control);
-    expect_same_both_ways(bg_control == 0x0219 ? "both BG, 8 x 8 tiles" : "BG0, 8 x 8 tiles");
+  const struct {
+    const char* what;
+    uint8_t r1_high, r2_low;
+    uint16_t bg_control;
+  } cases[] = {
+      {"text behind four pages", 0x24, 0x2F, 0x0000},
+      {"both BG, 8 x 8 tiles", 0x06, 0x6F, 0x0219},
+      {"BG0, 8 x 8 tiles", 0x06, 0x6F, 0x0209},
+  };
+  for (const auto& c : cases) {
+    set_vc(2, c.r1_high);
+    set_vc(5, c.r2_low);
+    bus_write16(0xEB0808, c.bg_control);
+    expect_same_both_ways(c.what);
   }
 }
 

@@ -4,19 +4,9 @@
 
 #include <algorithm>
 
+#include "base/le_bytes.h"
+
 namespace koru {
-namespace {
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
-
-}  // namespace
 
 bool WavFile::open(const std::string& path, uint32_t default_rate) {
   close();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/le_bytes.h"
 #include "cpu/memory.h"
 #include "host/host.h"
 #include "io/io_dma.h"
@@ -25,15 +26,6 @@ bool library() { return machine.opm.fm_mode == 4; }
 
 // The wave being played; it belongs to the host's playback until it is stopped.
 std::vector<uint8_t> g_wave;
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
 
 uint8_t& dma3(uint32_t offset) { return machine.dma.reg[(kChannel3 * 0x40 + offset) & 0xFF]; }
 

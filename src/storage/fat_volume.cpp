@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/le_bytes.h"
 #include "storage/sjis_name.h"
 
 namespace koru {
@@ -17,17 +18,7 @@ constexpr uint32_t kRecord = 256;
 constexpr uint32_t kPartitionRecord = 33;  // after the boot program and the partition table
 constexpr uint32_t kHardDiskRootEntries = 512;
 
-uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
 void put32be(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }

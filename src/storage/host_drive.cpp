@@ -16,6 +16,7 @@
 
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
+#include "storage/dos_time.h"
 #include "storage/sjis_name.h"
 
 namespace koru {
@@ -250,30 +251,9 @@ FileDescriptor open_host_path(int unit, const std::vector<std::string>& path, in
 
 // ---- times ----
 
-void dos_time(time_t t, uint16_t& time, uint16_t& date) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) {
-    time = 0;
-    date = 1 << 5 | 1;
-    return;
-  }
-  if (tm.tm_year > 207) tm.tm_year = 207;
-  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
-
 void set_host_time(int fd, uint16_t time, uint16_t date) {
-  struct tm tm {};
-  tm.tm_year = (date >> 9) + 80;
-  tm.tm_mon = (date >> 5 & 15) - 1;
-  tm.tm_mday = date & 31;
-  tm.tm_hour = time >> 11;
-  tm.tm_min = time >> 5 & 63;
-  tm.tm_sec = (time & 31) * 2;
-  tm.tm_isdst = -1;
   struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = mktime(&tm);
+  times[0].tv_sec = times[1].tv_sec = host_time(time, date);
   times[0].tv_nsec = times[1].tv_nsec = 0;
   ::futimens(fd, times);
 }

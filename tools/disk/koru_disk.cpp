@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/safe_file.h"
+#include "storage/dos_time.h"
 #include "storage/fat_volume.h"
 #include "storage/sjis_name.h"
 
@@ -90,30 +91,6 @@ bool image_path(const std::string& utf8, std::vector<std::string>& out, std::str
 std::string shown(const std::string& sjis) {
   std::optional<std::string> utf8 = sjis_to_utf8(sjis);
   return utf8 ? *utf8 : "?";
-}
-
-void dos_time(time_t t, uint16_t& time, uint16_t& date) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) {
-    tm = {};
-    tm.tm_year = 80;
-    tm.tm_mday = 1;
-  }
-  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
-
-time_t host_time(uint16_t time, uint16_t date) {
-  struct tm tm {};
-  tm.tm_year = (date >> 9) + 80;
-  tm.tm_mon = (date >> 5 & 15) - 1;
-  tm.tm_mday = date & 31;
-  tm.tm_hour = time >> 11;
-  tm.tm_min = time >> 5 & 63;
-  tm.tm_sec = (time & 31) * 2;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
 }
 
 std::optional<FatVolume> open_image(const std::string& path, std::string& why) {

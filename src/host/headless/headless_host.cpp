@@ -11,48 +11,16 @@
 #include "app/koru_dlg.h"
 #include "guard/virus_warn.h"
 #include "host/screenshot.h"
+#include "host/stop_signals.h"
 #include "machine/machine_state.h"
 #include "video/video_output.h"
 
 namespace koru {
-namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;  // Ctrl-C: the run stops
-volatile std::sig_atomic_t g_terminating = 0;  // SIGTERM, SIGHUP: the program ends
-
-// A second signal before the first is served ends the program at once.
-void on_interrupt(int signal) {
-  if (g_interrupted || g_terminating) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  g_interrupted = 1;
-}
-
-void on_terminate(int signal) {
-  if (g_terminating) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  g_terminating = 1;
-}
-
-void catch_signal(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
-
-}  // namespace
 
 void HeadlessHost::catch_interrupts() {
-  catch_signal(SIGINT, on_interrupt);
-  catch_signal(SIGTERM, on_terminate);
-  catch_signal(SIGHUP, on_terminate);
+  catch_stop_signal(SIGINT, true);
+  catch_stop_signal(SIGTERM, false);
+  catch_stop_signal(SIGHUP, false);
   // Output into a closed pipe ("koru ... | head") fails instead of ending the program
   // before its shutdown saves.
   std::signal(SIGPIPE, SIG_IGN);

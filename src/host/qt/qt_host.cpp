@@ -28,6 +28,7 @@
 #include "host/qt/status_panel.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
+#include "host/stop_signals.h"
 #include "machine/machine_state.h"
 #include "video/video_output.h"
 
@@ -54,39 +55,13 @@ QMessageBox::Icon box_icon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-volatile std::sig_atomic_t g_terminating = 0;
-volatile std::sig_atomic_t g_interrupted = 0;  // Ctrl-C for the debugger: back to its prompt
-
-void on_interrupt(int signal) {
-  if (g_interrupted || g_terminating) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  g_interrupted = 1;
-}
-
-void on_terminate(int signal) {
-  if (g_terminating) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  g_terminating = 1;
-}
-
 }  // namespace
 
 void QtHost::catch_termination(bool with_console) {
-  struct sigaction action {};
-  action.sa_handler = on_terminate;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  catch_stop_signal(SIGTERM, false);
+  catch_stop_signal(SIGHUP, false);
   // With the debugger on the terminal, Ctrl-C stops the run and gives it its prompt back.
-  if (with_console) action.sa_handler = on_interrupt;
-  sigaction(SIGINT, &action, nullptr);
+  catch_stop_signal(SIGINT, with_console);
 }
 
 void QtHost::serve_termination() {

@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/hard_disk_image.h"
 #include "support/machine_fixture.h"
+#include "support/screen_text.h"
 #include "support/start_folder.h"
 #include "video/video_output.h"
 
@@ -26,36 +27,6 @@ namespace koru::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The 8 x 16 character set of the CG ROM, which the text screen shows.
-constexpr uint32_t kCgRom8x16 = 0xF3A800;
-
-// Whether some text line of the picture begins with the characters of `text`, drawn with
-// the CG ROM's glyphs: the bright pixels of each 8 x 16 cell are exactly the glyph's.
-bool screen_line_starts_with(const std::string& text) {
-  draw_frame_composition();
-  const VideoOutput& out = video_output();
-  std::vector<uint8_t> rgb = screenshot_rgb(out);
-  int width = static_cast<int>(out.width), height = static_cast<int>(out.height);
-  if (rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
-  auto lit = [&](int x, int y) {
-    const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    return p[0] + p[1] + p[2] > 3 * 128;
-  };
-  for (int top = 0; top + 16 <= height; top += 16) {
-    bool all = true;
-    for (std::size_t i = 0; all && i < text.size(); ++i) {
-      const uint8_t* glyph = machine.ram + kCgRom8x16 + static_cast<uint8_t>(text[i]) * 16;
-      for (int row = 0; all && row < 16; ++row) {
-        for (int col = 0; all && col < 8; ++col) {
-          all = lit(static_cast<int>(i) * 8 + col, top + row) == ((glyph[row] >> (7 - col) & 1) != 0);
-        }
-      }
-    }
-    if (all) return true;
-  }
-  return false;
-}
 
 class DiskBootTest : public MachineTest {
  protected:

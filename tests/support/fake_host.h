@@ -3,6 +3,7 @@
 // asked for.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,17 @@ class FakeHost : public HostServices {
   void audio_frames(const int16_t* f, size_t count, uint32_t rate) override {
     audio.insert(audio.end(), f, f + 2 * count);
     audio_rate = rate;
+  }
+};
+
+// Runs a script between frames, as host input arrives between frame slices.
+class ScriptedHost : public FakeHost {
+ public:
+  std::function<void(uint64_t frame)> script;
+  bool frame_completed() override {
+    bool go_on = FakeHost::frame_completed();
+    if (script) script(frames);
+    return go_on;
   }
 };
 

@@ -20,17 +20,6 @@
 namespace koru::test {
 namespace {
 
-// Runs a script between frames, as host input arrives between frame slices.
-class ScriptedHost : public FakeHost {
- public:
-  std::function<void(uint64_t frame)> script;
-  bool frame_completed() override {
-    bool go_on = FakeHost::frame_completed();
-    if (script) script(frames);
-    return go_on;
-  }
-};
-
 class KeyboardRomTest : public MachineTest {
  protected:
   void SetUp() override {

@@ -19,16 +19,6 @@
 namespace koru::test {
 namespace {
 
-class ScriptedHost : public FakeHost {
- public:
-  std::function<void(uint64_t frame)> script;
-  bool frame_completed() override {
-    bool go_on = FakeHost::frame_completed();
-    if (script) script(frames);
-    return go_on;
-  }
-};
-
 class MouseRomTest : public MachineTest {
  protected:
   void SetUp() override {

@@ -30,4 +30,11 @@ inline bool fixtures_required() {
     GTEST_SKIP() << "fixture " << var << " not found (set KORU_FIXTURES)";      \
   }
 
+// Copies a shared fixture into a test's folder as a file the test may write: the fixture
+// itself, which may be read-only, is never written.
+inline void copy_writable(const std::filesystem::path& fixture, const std::filesystem::path& to) {
+  std::filesystem::copy_file(fixture, to);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace koru::test

@@ -40,8 +40,7 @@ class DiskBootTest : public MachineTest {
   // written) and boots it as `koru NAME` would, for `frames` frames.
   void boot(const std::string& fixture_image, const std::string& name, uint64_t frames) {
     fs::copy_file(rom_, folder.file("iplrom.dat"));
-    fs::copy_file(fixture_image, folder.file(name));
-    fs::permissions(folder.file(name), fs::perms::owner_read | fs::perms::owner_write);
+    copy_writable(fixture_image, folder.file(name));
     host.rasteriser = &glyphs;
     setup_frame_buffer(true);
     register_disk_services();

@@ -22,8 +22,7 @@ TEST(DiskRunnerTest, ConfiguredImagesBootAndTheBenchmarkReportsThePrompt) {
   KORU_FIXTURE(image, "disks/boot-echo.xdf");
   StartFolder folder;
   fs::copy_file(rom, folder.file("iplrom.dat"));
-  fs::copy_file(image, folder.file("boot-echo.xdf"));
-  fs::permissions(folder.file("boot-echo.xdf"), fs::perms::owner_read | fs::perms::owner_write);
+  copy_writable(image, folder.file("boot-echo.xdf"));
   // Drive 1: a DIM image of type 0 with its first track present.
   std::vector<uint8_t> dim(256 + 8192, 0x11);
   std::fill(dim.begin(), dim.begin() + 256, 0);

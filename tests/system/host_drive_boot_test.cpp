@@ -31,8 +31,7 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   KORU_FIXTURE(image, "disks/human302.xdf");
   TempFolder start;
   fs::copy_file(rom, start / "iplrom.dat");
-  fs::copy_file(image, start / "boot.xdf");
-  fs::permissions(start / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
+  copy_writable(image, start / "boot.xdf");
   // Human68k reads CONFIG.SYS lines ended by CR LF.
   write_file(start / "CONFIG.SYS",
              "FILES     = 30\r\nBUFFERS   = 20 1024\r\nLASTDRIVE = Z:\r\nDEVICE    = \\KORUDRV.SYS\r\n");
@@ -87,8 +86,7 @@ TEST(HostDriveBootTest, HumanUsesAHardDiskKoruDiskMade) {
   KORU_FIXTURE(image, "disks/human302.xdf");
   TempFolder start;
   fs::copy_file(rom, start / "iplrom.dat");
-  fs::copy_file(image, start / "boot.xdf");
-  fs::permissions(start / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
+  copy_writable(image, start / "boot.xdf");
   ASSERT_EQ(koru_disk(start, {"new", "hd0.hdf", "--size", "10"}).status, 0);
   write_file(start / "FROMHOST.TXT", "on the hard disk\r\n");
   ASSERT_EQ(koru_disk(start, {"put", "hd0.hdf", start / "FROMHOST.TXT"}).status, 0);

@@ -38,8 +38,7 @@ class TypeAheadTest : public MachineTest, public ::testing::WithParamInterface<i
   // Boots a copy of the shared boot floppy as `koru boot-echo.xdf -c TEXT` would.
   void boot(const std::string& rom, const std::string& image, const std::string& text, uint64_t frames) {
     fs::copy_file(rom, folder.file("iplrom.dat"));
-    fs::copy_file(image, folder.file("boot-echo.xdf"));
-    fs::permissions(folder.file("boot-echo.xdf"), fs::perms::owner_read | fs::perms::owner_write);
+    copy_writable(image, folder.file("boot-echo.xdf"));
     host.rasteriser = &glyphs;
     setup_frame_buffer(true);
     register_disk_services();
@@ -86,8 +85,7 @@ TEST(TypeAheadProgramTest, CommandLineTextIsTypedIntoTheBootedSystem) {
   KORU_FIXTURE(image, "disks/boot-echo.xdf");
   StartFolder folder;
   fs::copy_file(rom, folder.file("iplrom.dat"));
-  fs::copy_file(image, folder.file("boot-echo.xdf"));
-  fs::permissions(folder.file("boot-echo.xdf"), fs::perms::owner_read | fs::perms::owner_write);
+  copy_writable(image, folder.file("boot-echo.xdf"));
   KoruRun r = run_koru(folder.path(), {"--headless", "--frames", "600", "--screenshot", "end.png", "boot-echo.xdf",
                                        "-c", "echo typed>a:\\typed.txt;dir;"});
   ASSERT_EQ(r.status, 0) << r.err;

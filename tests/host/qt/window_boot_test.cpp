@@ -28,8 +28,7 @@ TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
   }
   TempFolder folder;
   fs::copy_file(rom, folder / "iplrom.dat");
-  fs::copy_file(image, folder / "boot.xdf");
-  fs::permissions(folder / "boot.xdf", fs::perms::owner_read | fs::perms::owner_write);
+  copy_writable(image, folder / "boot.xdf");
   // Unpaced at the 10 MHz clock, so that the boot takes seconds, not the real machine's
   // (an image named on the command line brings its own configuration file), with the
   // pixel format measured for the virtual display's 24 bits already.

@@ -93,20 +93,30 @@ namespace koru::test {
 namespace {
 
 // The whole path: an SDL controller, the fast tick's poll, the PPI port the program reads.
-class SdlJoystickPortTest : public IoTest {};
+class SdlJoystickPortTest : public IoTest {
+ protected:
+  // Joystick 1 read through SDL, with a pad row that shows each line as its own bit.
+  void SetUp() override {
+    IoTest::SetUp();
+    if (!sdl.available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
+    host.joystick_host = &sdl;
+    detect_joysticks(host);
+    bool old = false;
+    ASSERT_TRUE(define_pad_row("0 = * * * * * * * * * * B A 8 4 2 1", old));
+    machine.options.joyout = 0;
+  }
+  // Applies the settings chosen by the test and selects line 0 of the port.
+  void start_port() {
+    joystick_apply_settings();
+    machine.window_active = 1;
+    bus_write8(0xE9A005, 0x00);
+  }
+  SdlJoysticks sdl;
+};
 
 TEST_F(SdlJoystickPortTest, ControllerDrivesJoystickOne) {
-  SdlJoysticks sdl;
-  if (!sdl.available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
-  host.joystick_host = &sdl;
-  detect_joysticks(host);
-  bool old = false;
-  ASSERT_TRUE(define_pad_row("0 = * * * * * * * * * * B A 8 4 2 1", old));
   machine.options.joy0 = kJoyPadEx;
-  machine.options.joyout = 0;
-  joystick_apply_settings();
-  machine.window_active = 1;
-  bus_write8(0xE9A005, 0x00);  // select line 0
+  start_port();
 
   VirtualPad pad;
   ASSERT_TRUE(pad.ok()) << SDL_GetError();
@@ -126,18 +136,9 @@ TEST_F(SdlJoystickPortTest, ControllerDrivesJoystickOne) {
 
 // JOYMAP0: reaches the controller's readings when the settings are applied.
 TEST_F(SdlJoystickPortTest, ChangedMapDrivesTheMappedLines) {
-  SdlJoysticks sdl;
-  if (!sdl.available()) GTEST_SKIP() << "SDL's joystick subsystem did not start: " << SDL_GetError();
-  host.joystick_host = &sdl;
-  detect_joysticks(host);
-  bool old = false;
-  ASSERT_TRUE(define_pad_row("0 = * * * * * * * * * * B A 8 4 2 1", old));
   machine.options.joy0 = kJoyPad;
-  machine.options.joyout = 0;
   ASSERT_TRUE(parse_joystick_map("up=0-,down=0+,left=1-,right=1+,hat=none,A=3,B=none", machine.options.joymap[0]));
-  joystick_apply_settings();
-  machine.window_active = 1;
-  bus_write8(0xE9A005, 0x00);
+  start_port();
 
   VirtualPad pad;
   ASSERT_TRUE(pad.ok()) << SDL_GetError();

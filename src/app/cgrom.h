@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/paths.h"
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace koru {
 

@@ -11,16 +11,17 @@
 #include "app/cgrom.h"
 #include "app/command_line.h"
 #include "app/load_cfg.h"
+#include "app/wiring.h"
 #include "base/paths.h"
 #include "base/startup_log.h"
 #include "base/user_file.h"
 #include "cpu/mc68_ini.h"
 #include "debugger/debugger.h"
-#include "host/host.h"
 #include "io/io_232c.h"
 #include "io/io_joy.h"
 #include "io/io_key.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 #include "storage/disk_service.h"
 
 namespace koru {
@@ -47,12 +48,10 @@ void log_performance_counter(HostServices& host) {
 
 void program_load(HostServices& host) {
   build_dispatch();
-  register_keyboard_services();
-  register_disk_services();
+  install_machine_wiring();
   attach_debugger();
   construct_machine();
   detect_joysticks(host);
-  register_rs232c_services();
   log_performance_counter(host);
 }
 

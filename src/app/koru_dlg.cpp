@@ -9,10 +9,10 @@
 #include "app/pacing.h"
 #include "app/perf_meter.h"
 #include "cpu/mc68_exe.h"
-#include "host/host.h"
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 #include "sound/io_adpcm.h"
 
 namespace koru {

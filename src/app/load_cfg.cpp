@@ -11,13 +11,14 @@
 
 #include "base/startup_log.h"
 #include "base/user_file.h"
-#include "host/host.h"
-#include "host/joystick_map.h"
 #include "io/io_joy.h"
 #include "io/io_midi.h"
+#include "machine/joystick_map.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 #include "sound/io_fm.h"
 #include "storage/host_drive.h"
+#include "storage/io_disk.h"
 
 namespace koru {
 namespace {

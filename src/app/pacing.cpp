@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "base/startup_log.h"
-#include "host/host.h"
 #include "io/io_joy.h"
 #include "io/io_rtc.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

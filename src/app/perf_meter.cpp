@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "host/host.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

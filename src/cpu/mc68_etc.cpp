@@ -7,11 +7,11 @@
 
 #include "app/init.h"
 #include "cpu/memory.h"
-#include "host/host.h"
 #include "io/io_dma.h"
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpu/cpu_state.h"
 #include "cpu/mc68_etc.h"
+#include "machine/cpu_state.h"
 
 namespace koru {
 

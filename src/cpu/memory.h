@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "cpu/memory_map.h"
 #include "machine/machine_state.h"
+#include "machine/memory_map.h"
 
 namespace koru {
 

@@ -21,9 +21,9 @@
 #include "cpu/memory.h"
 #include "debugger/acc_break.h"
 #include "debugger/comment_list.h"
-#include "host/host.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

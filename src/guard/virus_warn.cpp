@@ -2,8 +2,8 @@
 
 #include "guard/virus_warn.h"
 
-#include "host/host.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace koru {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace koru {
 

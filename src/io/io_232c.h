@@ -3,12 +3,9 @@
 // port behind it: nothing is ever received, and what is sent is dropped.
 
 #include <cstdint>
+#include "machine/rs232c_state.h"
 
 namespace koru {
-
-struct Rs232cPort {
-  uint32_t rs232c_mode;  // the last mode set with SET232C; kept across machine resets
-};
 
 // Registers the six services with the trap hooks (once, at program load).
 void register_rs232c_services();

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "cpu/memory_map.h"
+#include "machine/area_set_state.h"
+#include "machine/memory_map.h"
 
 namespace koru {
 
@@ -26,11 +27,6 @@ inline constexpr uint32_t kIoSlotCount = 16;
 // The machine's wiring of the I/O page: slot n serves kIoBase + n x 0x2000.
 extern const IoSlot kIoSlotTable[kIoSlotCount];
 inline uint32_t io_slot_index(uint32_t address) { return (address & 0x1E000) >> 13; }
-
-struct AreaSet {
-  uint8_t value;      // the register byte (0 until the program writes it)
-  uint8_t scsi_stub;  // 1 when the SCSI ROM window answers the stub instead of the IPL ROM
-};
 
 // Machine start-up: every page of the bus gets its handlers for the current machine.
 void install_io_map();

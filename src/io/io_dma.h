@@ -3,6 +3,7 @@
 // memory-to-memory transfers, channel 3 feeds the ADPCM.
 
 #include <cstdint>
+#include "machine/dma_state.h"
 
 namespace koru {
 
@@ -21,12 +22,6 @@ enum DmaReg : uint32_t {
   kDmaBar = 0x1C,  // base address (long)
   kDmaNiv = 0x25,  // normal interrupt vector
   kDmaEiv = 0x27,  // error interrupt vector
-};
-
-struct Dma {
-  uint8_t reg[256];          // channel c at 0x40 x c, high byte of each word first
-  uint8_t interrupt_vector;  // presented for the level-3 interrupt
-  uint8_t transfer_running;  // 1 while channel 2 copies
 };
 
 uint32_t dma_read8(uint32_t address);

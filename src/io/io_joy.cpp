@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/device_host.h"
-#include "host/host.h"
 #include "io/io_ppi.h"
 #include "machine/machine_state.h"
+#include "platform/device_host.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {
@@ -111,6 +111,8 @@ void joystick_construct() {
   ppi_init();
   for (JoystickPort& p : joy().port) p.source_word = 0xFFFF;
 }
+
+void install_joystick_ports() { add_construct_step(joystick_construct); }
 
 void detect_joysticks(HostServices& h) {
   JoystickHost* js = h.joysticks();

@@ -3,6 +3,7 @@
 // inputs and the keyboard USART.
 
 #include <cstdint>
+#include "machine/mfp_state.h"
 
 namespace koru {
 
@@ -65,15 +66,6 @@ enum GpipBit : int {
   kGpipVDisp = 4,
   kGpipRaster = 6,
   kGpipHSync = 7,
-};
-
-struct Mfp {
-  uint8_t image[48];      // 0xE88000-0xE8802F; reload values at the even byte of each timer
-  int64_t read_stamp[4];  // timers A-D: cycles into the frame up to which reads have counted
-  uint8_t led;            // on-bits of the last keyboard LED command
-  uint8_t rsr_copy;       // the last bytes the program wrote to RSR and TSR
-  uint8_t tsr_copy;
-  uint8_t tsr_toggle;  // bit 0 of TSR reads with the hardware keyboard
 };
 
 // Bus handlers of I/O slot 4: registers at odd addresses, the 64-byte set repeated through

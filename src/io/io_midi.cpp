@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cpu/memory.h"
-#include "host/device_host.h"
-#include "host/host.h"
 #include "machine/machine_state.h"
+#include "platform/device_host.h"
+#include "platform/host.h"
 #include "sound/x68sound.h"
 
 namespace koru {

@@ -4,6 +4,7 @@
 // lines (bit 4 joystick 1, bit 5 joystick 2).
 
 #include <cstdint>
+#include "machine/ppi_state.h"
 
 namespace koru {
 
@@ -15,12 +16,6 @@ enum PpiRegister : uint32_t {
   kPpiControl = 7,     // the last control byte written
   kPpiPortAHigh = 9,   // high byte of joystick 1's pad output (shown while select 1 is 1)
   kPpiPortBHigh = 11,  // high byte of joystick 2's pad output
-};
-
-struct Ppi {
-  // Written by the joystick poll on the timer thread as well as by the bus: every access
-  // is one whole byte (ppi_reg_load / ppi_reg_store).
-  uint8_t reg[16];
 };
 
 // Program load: every register reads 0xFF.

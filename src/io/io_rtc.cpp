@@ -6,11 +6,11 @@
 #include <atomic>
 
 #include "cpu/memory.h"
-#include "host/host.h"
 #include "io/io_mfp.h"
 #include "machine/io_clock.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

@@ -3,15 +3,9 @@
 // local time whenever the program looks at them.
 
 #include <cstdint>
+#include "machine/rtc_state.h"
 
 namespace koru {
-
-struct Rtc {
-  uint8_t image[64];  // register n of bank b at index 2n + b (n < 13); 13-15 common at 2n
-  uint8_t bank;
-  uint32_t last_read_address;
-  uint32_t poll_countdown;  // slow ticks that still refresh the clock (shared with the timer thread)
-};
 
 // Bus handlers of I/O slot 5.
 uint32_t rtc_read8(uint32_t address);

@@ -3,16 +3,13 @@
 // lives in the address-space image at its own address.
 
 #include <cstdint>
+#include "machine/sram_state.h"
 
 namespace koru {
 
 inline constexpr uint32_t kSramBase = 0xED0000;
 inline constexpr uint32_t kSramSize = 0x4000;
 inline constexpr const char* kSramFileName = "sram.ram";
-
-struct Sram {
-  uint8_t modified;  // set by every write; the file is saved at shutdown only then
-};
 
 // Page 118: reads anywhere in the page; the write handlers are installed only while the
 // system port enables SRAM writes. Addresses outside the 16 KB are bus errors.

@@ -11,9 +11,9 @@
 #include "base/paths.h"
 #include "base/startup_log.h"
 #include "base/user_file.h"
-#include "host/host.h"
 #include "io/io_joy.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {
@@ -218,6 +218,10 @@ void set_builtin_key_tables(KeyMap& map) {
   for (KeyPair p : kBuiltinCharacters) map.ascii_table[p.host] = p.x68;
   for (int i = 0; i < 10; ++i) map.ascii_table['0' + i] = digit_key(i);
   for (int i = 0; i < 26; ++i) map.ascii_table['A' + i] = map.ascii_table['a' + i] = kLetterKeys[i];
+}
+
+void install_key_map() {
+  add_construct_step([] { set_builtin_key_tables(machine.key_map); });
 }
 
 KeyMapResult parse_key_map(std::string_view text, KeyMap& map) {

@@ -19,20 +19,16 @@
 
 #include <cstdint>
 #include <string_view>
+#include "machine/key_map_state.h"
 
 namespace koru {
-
-struct KeyMap {
-  uint8_t scan_table[256];   // virtual key -> key code, host-served keyboard (KEY off)
-  uint8_t scan_flags[256];   // non-zero: the key down puts no word into the key buffer
-  uint8_t ascii_table[256];  // character -> key code, for characters and typed text
-  uint8_t key_table[256];    // virtual key -> key code (7 bits), hardware keyboard (KEY on)
-};
 
 // The tables used when there is no key map file: the keys every layout shares (cursor
 // block, function keys, modifiers, Enter, Backspace, Tab, Escape, Space, letters, digits
 // and the ten-key pad).
 void set_builtin_key_tables(KeyMap& map);
+// Program load: a new machine record starts with the built-in tables.
+void install_key_map();
 
 // What reading a key map file found.
 struct KeyMapResult {

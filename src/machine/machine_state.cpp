@@ -2,12 +2,27 @@
 
 #include "machine/machine_state.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
 namespace koru {
 
 MachineState machine;
+
+namespace {
+constexpr int kMaxConstructSteps = 8;
+void (*g_construct_steps[kMaxConstructSteps])() = {};
+int g_construct_step_count = 0;
+}  // namespace
+
+void add_construct_step(void (*step)()) {
+  for (int i = 0; i < g_construct_step_count; ++i) {
+    if (g_construct_steps[i] == step) return;  // installing twice changes nothing
+  }
+  assert(g_construct_step_count < kMaxConstructSteps && "more construct steps than room");
+  g_construct_steps[g_construct_step_count++] = step;
+}
 
 static_assert(std::is_trivially_copyable_v<MachineState>, "the machine record is cleared with memset");
 
@@ -22,8 +37,7 @@ void construct_machine() {
   cpu.trace_cur = &cpu.trace_ring[kTraceRingMask];  // the first instruction opens slot 0
   machine.queue.cycle_base = 181818;
   machine.queue.target_cycle_base = 181818;
-  joystick_construct();
-  set_builtin_key_tables(machine.key_map);
+  for (int i = 0; i < g_construct_step_count; ++i) g_construct_steps[i]();
 }
 
 }  // namespace koru

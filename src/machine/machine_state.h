@@ -6,34 +6,36 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cpu/cpu_state.h"
-#include "cpu/memory_map.h"
-#include "io/io_232c.h"
-#include "io/io_area.h"
-#include "io/io_dma.h"
-#include "io/io_joy.h"
-#include "io/io_key.h"
-#include "io/io_mfp.h"
-#include "io/io_midi.h"
-#include "io/io_mouse.h"
-#include "io/io_ppi.h"
-#include "io/io_rtc.h"
-#include "io/io_scc.h"
-#include "io/io_sram.h"
-#include "io/io_sys.h"
-#include "io/key_conf.h"
+#include "machine/adpcm_state.h"
+#include "machine/area_set_state.h"
+#include "machine/cpu_state.h"
+#include "machine/crtc_state.h"
+#include "machine/dma_state.h"
+#include "machine/fdc_state.h"
+#include "machine/floppy_state.h"
 #include "machine/io_clock.h"
+#include "machine/joystick_state.h"
+#include "machine/key_map_state.h"
+#include "machine/keyboard_state.h"
+#include "machine/memory_map.h"
+#include "machine/mfp_state.h"
+#include "machine/midi_state.h"
+#include "machine/mouse_state.h"
+#include "machine/opm_state.h"
 #include "machine/options.h"
-#include "sound/io_adpcm.h"
-#include "sound/io_fm.h"
-#include "sound/x68sound.h"
-#include "storage/io_disk.h"
-#include "storage/io_fd.h"
-#include "video/io_crtc.h"
-#include "video/io_pal.h"
-#include "video/io_spr.h"
-#include "video/raster_log.h"
-#include "video/video.h"
+#include "machine/ppi_state.h"
+#include "machine/raster_log_state.h"
+#include "machine/resampler_state.h"
+#include "machine/rs232c_state.h"
+#include "machine/rtc_state.h"
+#include "machine/scc_state.h"
+#include "machine/sound_library_state.h"
+#include "machine/sprite_state.h"
+#include "machine/sram_state.h"
+#include "machine/system_port_state.h"
+#include "machine/video_controller_state.h"
+#include "machine/video_state.h"
+#include "machine/ym2151_state.h"
 
 namespace koru {
 
@@ -98,9 +100,14 @@ struct MachineState {
 
 extern MachineState machine;
 
-// Clears the record and applies the program-load defaults (timer defaults, idle CPU).
-// Tests call it before every case.
+// Clears the record and applies the program-load defaults (timer defaults, idle CPU, and
+// each device's construct step). Tests call it before every case.
 void construct_machine();
+
+// A device's part of construct_machine: what its sub-record holds beyond zero when the
+// record is made. Registered once, at program load, by the module that owns the fields;
+// the steps run in the order they were added.
+void add_construct_step(void (*step)());
 
 // The CPU checks for events, attention bits and run flags with one test per instruction,
 // of its cycle countdown. Whatever changes one of them on the emulation thread ends the

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/fixed_string.h"
-#include "host/joystick_map.h"
+#include "machine/joystick_map.h"
 
 namespace koru {
 

@@ -7,10 +7,10 @@
 
 #include "base/le_bytes.h"
 #include "cpu/memory.h"
-#include "host/host.h"
 #include "io/io_dma.h"
 #include "io/io_ppi.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 #include "sound/opl_backend.h"
 #include "sound/x68sound.h"
 

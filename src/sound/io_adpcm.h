@@ -5,17 +5,9 @@
 
 #include <cstdint>
 #include <vector>
+#include "machine/adpcm_state.h"
 
 namespace koru {
-
-struct Adpcm {
-  uint8_t reg[8];          // 0xE92000-0xE92007: 1 command/status, 3 data
-  uint32_t play_end_time;  // host milliseconds at which the playing wave ends; 0 idle
-  // The wave decoder (modes without the library).
-  int32_t value;  // -4032..4032
-  int32_t step_index;
-  uint8_t current, previous;
-};
 
 // The wave image of a sample: 8-bit mono RIFF WAVE at 11025 Hz (rate below 11025) or
 // 22050 Hz, decoded from `n` ADPCM bytes at `rate` Hz, with 8 samples of silence before and

@@ -3,22 +3,9 @@
 // image and the two timers, whose interrupts reach the MFP.
 
 #include <cstdint>
+#include "machine/opm_state.h"
 
 namespace koru {
-
-struct Opm {
-  uint8_t reg[256];  // last value written to each register; reg[0] holds the status flags
-  uint8_t address;   // register number of the last write to 0xE90001
-  int32_t fm_mode;   // active back-end 0-4
-  // The OPL back-ends (FM 1 and 2).
-  uint16_t opl_shadow[512];  // last value written to each OPL register, bank 1 from 256
-  uint32_t opl_capability;   // 15 OPL3, 7 OPL2
-  int32_t voice_mode[8];     // per OPM channel, the OPL layout of its last key-on (0-12)
-  int32_t keyon_slots[8];    // per OPM channel, the operator mask of its last key-on
-  // The OPL's output in emulated time, at the output rate.
-  uint32_t opl_rate;
-  uint64_t opl_cycles, opl_remainder, opl_now, opl_rendered;
-};
 
 // Bus handlers of I/O slot 8: every read answers the status, zero-extended for a word.
 uint32_t opm_read8(uint32_t address);

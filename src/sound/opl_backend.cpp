@@ -12,8 +12,8 @@
 #include <string>
 
 #include "base/startup_log.h"
-#include "host/host.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

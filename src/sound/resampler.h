@@ -4,23 +4,9 @@
 // Nyquist frequency folds back into the audible band.
 
 #include <cstdint>
+#include "machine/resampler_state.h"
 
 namespace koru {
-
-inline constexpr int kResamplerMaxTaps = 96;
-inline constexpr int kResamplerChunk = 2048;  // input frames taken per pass
-
-struct Filter;
-
-struct Resampler {
-  const Filter* filter;  // the coefficients for out_rate, shared and never freed
-  uint32_t out_rate;     // 0 until resampler_init
-  uint32_t up, down;     // output n sits at input position n x down / up
-  uint32_t taps;         // filter length in input samples
-  uint32_t filled;       // input frames in the buffers
-  uint64_t position;     // of the next output frame, in 1/up input frames from buffer start
-  float buffer[2][kResamplerMaxTaps + kResamplerChunk];
-};
 
 // Prepares conversion from 62500 Hz to out_rate (44100 or 22050; other rates use the
 // 44100 filter's shape scaled to the rate). Output frame n is the input at n x 62500 /

@@ -4,9 +4,9 @@
 #include "sound/sound_bridge.h"
 
 #include "cpu/em_trap.h"
-#include "host/host.h"
 #include "io/io_ppi.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 #include "sound/x68sound.h"
 
 namespace koru {

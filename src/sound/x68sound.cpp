@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "cpu/memory.h"
-#include "host/host.h"
 #include "io/io_dma.h"
 #include "io/io_midi.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/paths.h"
-#include "host/host.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 
 namespace koru {
 

@@ -9,9 +9,9 @@
 #include "cpu/em_trap.h"
 #include "cpu/memory.h"
 #include "guard/virus_warn.h"
-#include "host/host.h"
 #include "io/io_sram.h"
 #include "machine/machine_state.h"
+#include "platform/host.h"
 #include "storage/disk_image.h"
 #include "video/vid_text.h"
 

@@ -3,14 +3,9 @@
 // on the host, so the controller is a stub whose status lets the ROM's polling proceed.
 
 #include <cstdint>
+#include "machine/fdc_state.h"
 
 namespace koru {
-
-struct FdcStub {
-  uint8_t reg[8];         // status 0xE94001, data 0xE94003, drive control 0xE94005, select 0xE94007
-  uint32_t last_address;  // of the last access below 0xE94008, for the information listing
-  int32_t access_count;
-};
 
 uint32_t fdc_read8(uint32_t address);
 void fdc_write8(uint32_t address, uint32_t value);

@@ -3,16 +3,9 @@
 // controls; the frame's raster events; the display geometry.
 
 #include <cstdint>
+#include "machine/crtc_state.h"
 
 namespace koru {
-
-struct Crtc {
-  uint16_t reg[25];      // R00-R24
-  uint8_t operation;     // the operation port at 0xE80481 (only its read toggle is kept)
-  uint32_t raster_abs;   // last vertical position set, in lines from the frame start
-  uint32_t raster_line;  // raster_abs - R06, clamped to 0..511
-  uint32_t ignored_writes;
-};
 
 // Bus handlers of I/O slot 0 (the register set repeats every 2 KB).
 uint32_t crtc_read8(uint32_t address);

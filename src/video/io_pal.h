@@ -3,14 +3,9 @@
 // mode, the layer priorities and which layers are on.
 
 #include <cstdint>
+#include "machine/video_controller_state.h"
 
 namespace koru {
-
-struct VideoController {
-  uint8_t palette[1024];  // 512 entries GGGGG RRRRR BBBBB I, high byte first
-  uint8_t reg[6];         // R0, R1, R2: high byte, low byte each
-  uint32_t palette_writes;
-};
 
 uint32_t vc_read8(uint32_t address);
 void vc_write8(uint32_t address, uint32_t value);

@@ -5,12 +5,11 @@
 // the sprite table (splits).
 
 #include <cstdint>
+#include "machine/sprite_state.h"
 
 namespace koru {
 
 inline constexpr uint32_t kSpriteBase = 0xEB0000;
-inline constexpr uint32_t kSpriteSplits = 16;
-inline constexpr uint32_t kSpriteTableWords = 512;  // 128 entries: X, Y, pattern, priority
 
 // Word indices into the sprite memory.
 inline constexpr uint32_t kBgScrollWord = 0x400;  // 0xEB0800: BG0 X, BG0 Y, BG1 X, BG1 Y
@@ -20,22 +19,6 @@ inline constexpr uint32_t kVerticalOriginWord = 0x407;        // 0xEB080E
 inline constexpr uint32_t kResolutionWord = 0x408;            // 0xEB0810
 inline constexpr uint32_t kPcgWord = 0x4000;                  // 0xEB8000
 inline constexpr uint32_t kBgDataWord[2] = {0x6000, 0x7000};  // 0xEBC000, 0xEBE000
-
-struct SpriteSplit {
-  int32_t start;  // output lines [start, end) drawn from this snapshot
-  int32_t end;
-  uint16_t table[kSpriteTableWords];
-};
-
-struct SpriteController {
-  uint16_t mem[0x8000];  // 64 KB as 16-bit words in host order
-  uint16_t resolution_latch;
-  uint32_t split_count;
-  uint32_t split_armed;
-  uint32_t previous_split_line;  // raster lines
-  uint32_t current_split_line;
-  SpriteSplit split[kSpriteSplits];
-};
 
 // Handlers for addresses from 0xEB0000 on (page 117 above the MIDI board).
 uint32_t sprite_read8(uint32_t address);

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "cpu/memory.h"
-#include "host/device_host.h"
 #include "io/io_ppi.h"
 #include "io/key_conf.h"
 #include "machine/io_emu.h"
+#include "platform/device_host.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {

@@ -10,6 +10,7 @@
 
 #include "cpu/em_trap.h"
 #include "cpu/memory.h"
+#include "io/io_mfp.h"
 #include "io/key_conf.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"

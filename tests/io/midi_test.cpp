@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cpu/memory.h"
-#include "host/device_host.h"
+#include "platform/device_host.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/emulated_timers.h"
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace koru::test {
 

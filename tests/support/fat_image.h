@@ -44,24 +44,6 @@ class FatVolume {
     return read_chain(first_cluster(e), file_size(e));
   }
 
-  // Where a file's new contents go when they fit the clusters it has (the caller writes
-  // them into a copy of the image, with the size at the returned entry + 28), or 0.
-  struct Placement {
-    std::size_t entry = 0;
-    std::size_t offset = 0;  // of its first cluster, which with the ones after it is contiguous
-  };
-  Placement place_in_root_file(std::string_view name, std::size_t size) const {
-    std::size_t e = root_entry(name);
-    if (e == 0) return {};
-    std::size_t cluster_bytes = static_cast<std::size_t>(cluster_sectors_) * sector_;
-    uint32_t c = first_cluster(e);
-    std::size_t n = (size + cluster_bytes - 1) / cluster_bytes;
-    for (std::size_t i = 1; i < n; ++i, ++c) {
-      if (fat12(c) != c + 1) return {};
-    }
-    return {e, data_offset() + (first_cluster(e) - 2) * cluster_bytes};
-  }
-
  private:
   uint32_t at(std::size_t o) const { return image_[base_ + o]; }
 
@@ -126,15 +108,5 @@ class FatVolume {
   bool valid_ = false;
   uint32_t sector_ = 0, cluster_sectors_ = 0, reserved_ = 0, fats_ = 0, root_entries_ = 0, fat_sectors_ = 0;
 };
-
-// Gives a root file of the volume new contents that fit its clusters; false when they do
-// not fit or the file is not there.
-inline bool replace_root_file(std::vector<uint8_t>& image, std::string_view name, const std::string& data) {
-  FatVolume::Placement p = FatVolume(image).place_in_root_file(name, data.size());
-  if (p.entry == 0 || p.offset + data.size() > image.size()) return false;
-  std::copy(data.begin(), data.end(), image.begin() + static_cast<std::ptrdiff_t>(p.offset));
-  for (int i = 0; i < 4; ++i) image[p.entry + 28 + i] = static_cast<uint8_t>(data.size() >> (8 * i));
-  return true;
-}
 
 }  // namespace koru::test

@@ -84,7 +84,8 @@ TEST_F(DiskBootTest, Human302BootsWithItsConfigurationToThePrompt) {
   KORU_FIXTURE(rom, "roms/iplrom.dat");
   KORU_FIXTURE(image, "disks/human302.xdf");
   rom_ = rom;
-  boot(image, "human302.xdf", 400);
+  // Every driver of its CONFIG.SYS loads first: the prompt comes after about 450 frames.
+  boot(image, "human302.xdf", 700);
 
   for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
   EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
@@ -120,9 +121,8 @@ TEST_F(DiskBootTest, BootsFromADimImageWithoutWritingIt) {
   EXPECT_EQ(result->substr(0, 7), "BOOT-OK");
 }
 
-// The shared human302.xdf keeps CONFIG.SYS and AUTOEXEC.BAT with bare LF line ends, which
-// Human68k does not split into lines (the drivers are not loaded and the batch file is one
-// ECHO). With CR LF, as Human68k writes them, every driver of its CONFIG.SYS loads.
+// The shared human302.xdf holds its text files with CR LF line ends, as a real system
+// disk does: Human68k reads every line of CONFIG.SYS and loads each driver it names.
 TEST_F(DiskBootTest, Human302LoadsEveryDriverOfItsConfiguration) {
   KORU_FIXTURE(rom, "roms/iplrom.dat");
   KORU_FIXTURE(image, "disks/human302.xdf");
@@ -130,13 +130,10 @@ TEST_F(DiskBootTest, Human302LoadsEveryDriverOfItsConfiguration) {
   for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"}) {
     std::optional<std::string> text = FatVolume(disk).read_root_file(name);
     ASSERT_TRUE(text.has_value()) << name;
-    std::string crlf;
-    for (char c : *text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    ASSERT_TRUE(replace_root_file(disk, name, crlf)) << name;
+    EXPECT_NE(text->find("\r\n"), std::string::npos) << name << " has no CR LF line ends";
   }
-  folder.write("crlf.xdf", disk);
   rom_ = rom;
-  boot(folder.file("crlf.xdf"), "human302.xdf", 1200);
+  boot(image, "human302.xdf", 1200);
 
   EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
   for (const char* line : {"RS-232C DRIVER for X68000 version 2.02", "X68k FD driver extention version 1.00",

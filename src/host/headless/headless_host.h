@@ -7,10 +7,10 @@
 
 #include "host/emulated_timers.h"
 #include "host/freetype_glyphs.h"
-#include "host/host.h"
 #include "host/midi/host_midi.h"
 #include "host/terminal_console.h"
 #include "host/wav_file.h"
+#include "platform/host.h"
 
 namespace koru {
 

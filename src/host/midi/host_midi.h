@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/device_host.h"
 #include "host/midi/fluid_midi.h"
+#include "platform/device_host.h"
 
 class RtMidiOut;
 

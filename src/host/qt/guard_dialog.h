@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <string_view>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace koru {
 

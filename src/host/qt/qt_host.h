@@ -9,10 +9,10 @@
 #include <string>
 
 #include "host/freetype_glyphs.h"
-#include "host/host.h"
 #include "host/qt/vk_keys.h"
 #include "host/real_timers.h"
 #include "host/terminal_console.h"
+#include "platform/host.h"
 
 class QLabel;
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "host/device_host.h"
 #include "host/joystick_map.h"
+#include "platform/device_host.h"
 
 struct _SDL_Joystick;
 

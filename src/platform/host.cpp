@@ -1,6 +1,6 @@
 // The one HostServices instance the core talks to.
 
-#include "host/host.h"
+#include "platform/host.h"
 
 #include <cassert>
 

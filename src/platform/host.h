@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/device_host.h"
+#include "platform/device_host.h"
 
 namespace koru {
 
@@ -79,57 +79,52 @@ class GlyphRasteriser {
   virtual bool render(uint32_t code, int cell_w, int cell_h, uint8_t* rows, int bytes_per_row) = 0;
 };
 
-class HostServices {
+// The picture: the frame buffer shown in the window, the title, the information window
+// and the status panel.
+class PictureOutput {
  public:
-  virtual ~HostServices() = default;
-
-  // Handles the host's pending events (window, menus, input). A host that turns one user
-  // action into several emulated ones (a double click into two clicks) delivers at most
-  // one of them per call, so the machine runs a frame between them. Returns false when
-  // the program is to quit.
-  virtual bool pump_events() = 0;
-  // True while the main window owns the keyboard focus.
-  virtual bool main_window_has_focus() = 0;
-  virtual void sleep_ms(uint32_t ms) = 0;
-  // Host milliseconds, for the title refresh.
-  virtual uint32_t millis() = 0;
-  // High-resolution counter for the performance meters: ticks and ticks per second.
-  virtual uint64_t performance_counter() = 0;
-  virtual uint64_t performance_frequency() = 0;
-
-  // Called after every completed frame; returning false ends the loop after this pass
-  // (how the headless runner stops after N frames).
-  virtual bool frame_completed() { return true; }
-  // True once a limit on the frames of the run (koru --frames) has been reached: the
-  // commands that run the machine run no further.
-  virtual bool frame_limit_reached() { return false; }
-
-  // Sound output: `count` interleaved 16-bit stereo frames (left, right) at `rate` Hz, as
-  // the machine produced them in emulated time.
-  virtual void audio_frames(const int16_t* /*frames*/, size_t /*count*/, uint32_t /*rate*/) {}
-  // The ADPCM's wave output without the sound library: plays an in-memory 8-bit mono RIFF
-  // WAVE image asynchronously (false when the host cannot), and stops it.
-  virtual bool play_wave(const uint8_t* /*image*/, size_t /*bytes*/) { return false; }
-  virtual void stop_wave() {}
-
-  // Display.
+  virtual ~PictureOutput() = default;
   virtual void prepare_surface() {}
   virtual void draw_frame() = 0;
   virtual void set_title(std::string_view title) = 0;
   // The information window's five lines (0-4).
   virtual void set_info_text(int line, std::string_view text) = 0;
   virtual void refresh_panel() {}
+};
 
+// The sound the machine makes.
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+  // `count` interleaved 16-bit stereo frames (left, right) at `rate` Hz, as the machine
+  // produced them in emulated time.
+  virtual void audio_frames(const int16_t* /*frames*/, size_t /*count*/, uint32_t /*rate*/) {}
+  // The ADPCM's wave output without the sound library: plays an in-memory 8-bit mono RIFF
+  // WAVE image asynchronously (false when the host cannot), and stops it.
+  virtual bool play_wave(const uint8_t* /*image*/, size_t /*bytes*/) { return false; }
+  virtual void stop_wave() {}
+};
+
+// What the machine tells the user or asks them.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
   virtual void message_box(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
-
   // The write guard's modal question before a boot sector (kind 0-3 a floppy drive, 4 a
   // hard disk) or the SRAM boot setting (5) is rewritten; `text` says which. The machine
   // waits for the answer.
   virtual GuardAnswer ask_write_guard(int, std::string_view) { return GuardAnswer::kAllow; }
   // Every guarded write, asked about or let through silently, with its outcome.
   virtual void guarded_write(int, std::string_view, bool, bool) {}
+  // A notice without buttons shown while a slow preparation runs, and its removal.
+  virtual void show_notice(std::string_view) {}
+  virtual void hide_notice() {}
+};
 
-  virtual TimerSource& timers() = 0;
+// The debugger's console and the window it hands the machine to.
+class ConsoleHost {
+ public:
+  virtual ~ConsoleHost() = default;
   // The debugger's console, or nullptr when the program has none (started without a
   // terminal): then the machine starts without the debugger.
   virtual DebugConsole* debug_console() { return nullptr; }
@@ -137,19 +132,20 @@ class HostServices {
   // runs, and give the focus back to the console afterwards.
   virtual void raise_main_window() {}
   virtual void focus_console() {}
-  virtual LocalTime local_time() = 0;
+};
+
+// The host's devices behind the machine's: joysticks, the MIDI output, the keyboard's
+// kind and the font the CG ROM is built from.
+class HostDevices {
+ public:
+  virtual ~HostDevices() = default;
   virtual KeyboardType keyboard_type() { return {}; }
   virtual bool japanese_keyboard() {
     KeyboardType k = keyboard_type();
     return k.type == 7 && k.subtype > 1;
   }
-
   // The host's font rasteriser, or nullptr when it has none.
   virtual GlyphRasteriser* glyph_rasteriser() { return nullptr; }
-  // A notice without buttons shown while a slow preparation runs, and its removal.
-  virtual void show_notice(std::string_view) {}
-  virtual void hide_notice() {}
-
   // The host's joysticks and game controllers, or nullptr when it has no joystick
   // service (the joystick ports then offer only the keyboard).
   virtual JoystickHost* joysticks() { return nullptr; }
@@ -157,10 +153,58 @@ class HostServices {
   virtual MidiPort* midi_port() { return nullptr; }
 };
 
+// Time on the host: the calendar, clocks and the periodic ticks.
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
+  virtual void sleep_ms(uint32_t ms) = 0;
+  // Host milliseconds, for the title refresh.
+  virtual uint32_t millis() = 0;
+  // High-resolution counter for the performance meters: ticks and ticks per second.
+  virtual uint64_t performance_counter() = 0;
+  virtual uint64_t performance_frequency() = 0;
+  virtual LocalTime local_time() = 0;
+  virtual TimerSource& timers() = 0;
+};
+
+// A whole host: each front end (the desktop window, the headless runner, the tests'
+// fake) implements it once. Each part of the core asks only for the piece it uses
+// (host_dialogs(), host_sound() ...); the loop drives the whole.
+class HostServices : public PictureOutput,
+                     public SoundOutput,
+                     public Dialogs,
+                     public ConsoleHost,
+                     public HostDevices,
+                     public HostClock {
+ public:
+  // Handles the host's pending events (window, menus, input). A host that turns one user
+  // action into several emulated ones (a double click into two clicks) delivers at most
+  // one of them per call, so the machine runs a frame between them. Returns false when
+  // the program is to quit.
+  virtual bool pump_events() = 0;
+  // True while the main window owns the keyboard focus.
+  virtual bool main_window_has_focus() = 0;
+
+  // Called after every completed frame; returning false ends the loop after this pass
+  // (how the headless runner stops after N frames).
+  virtual bool frame_completed() { return true; }
+  // True once a limit on the frames of the run (koru --frames) has been reached: the
+  // commands that run the machine run no further.
+  virtual bool frame_limit_reached() { return false; }
+};
+
 // The host the core talks to; installed by the front end (or a test) before use.
 void set_host(HostServices* host);
 HostServices& host();
 // False before a host is installed (tests set options up first).
 bool has_host();
+
+// The pieces of the installed host.
+inline PictureOutput& host_picture() { return host(); }
+inline SoundOutput& host_sound() { return host(); }
+inline Dialogs& host_dialogs() { return host(); }
+inline ConsoleHost& host_console() { return host(); }
+inline HostDevices& host_devices() { return host(); }
+inline HostClock& host_clock() { return host(); }
 
 }  // namespace koru

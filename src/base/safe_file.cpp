@@ -57,11 +57,18 @@ bool write_file_replacing(const std::string& path, std::string_view data, std::s
     if (reason) *reason = std::strerror(errno);
     return false;
   };
+  // A device, a pipe or a folder is no file this writes: a rename would put a file in
+  // place of a device node, and the data would never reach the device.
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    if (reason) *reason = S_ISDIR(old.st_mode) ? "it is a folder" : "it is not a regular file, so it is not replaced";
+    return false;
+  }
   int fd = create_new_file(fresh);
   if (fd < 0) return fail();
   // The replacement keeps the permissions the user gave the old file.
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  if (exists) ::fchmod(fd, old.st_mode & 07777);
   bool ok = write_all(fd, data) && ::fsync(fd) == 0;
   if (!ok) {
     int error = errno;

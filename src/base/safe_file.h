@@ -10,8 +10,10 @@
 
 namespace koru {
 
-// False when the new file cannot be created, written or renamed; the old file is then
-// unchanged and no new file is left behind. `reason`, when given, then says why.
+// False when the new file cannot be created, written or renamed, or when `path` names
+// something other than a regular file (a device, a pipe, a folder), which is never
+// replaced; the old file is then unchanged and no new file is left behind. `reason`, when
+// given, then says why.
 bool write_file_replacing(const std::string& path, std::string_view data, std::string* reason = nullptr);
 
 // Writes name into the first folder that takes it: the current directory, then the

@@ -117,17 +117,15 @@ bool process_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid)
 UserFileRead read_user_file(const std::string& path, std::size_t limit) {
   UserFileRead r;
   // Without blocking: a pipe or a terminal given as a file name must not stop the program.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = open_regular_file(path, O_RDONLY, &r.reason);
   if (fd < 0) {
     r.status = errno == ENOENT ? UserFileRead::kMissing : UserFileRead::kFailed;
-    r.reason = reason_of(errno);
     return r;
   }
   struct stat st {};
-  bool known = ::fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     r.status = UserFileRead::kFailed;
-    r.reason = known ? not_regular(st.st_mode) : reason_of(errno);
+    r.reason = reason_of(errno);
     ::close(fd);
     return r;
   }
@@ -152,6 +150,33 @@ UserFileRead read_user_file(const std::string& path, std::size_t limit) {
   ::close(fd);
   r.status = UserFileRead::kRead;
   return r;
+}
+
+int open_regular_file(const std::string& path, int flags, std::string* reason) {
+  auto refuse = [&](int error, std::string why) {
+    if (reason) *reason = std::move(why);
+    errno = error;
+    return -1;
+  };
+  // A device is not even opened: opening one can have effects of its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, not_regular(st.st_mode));
+  }
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return refuse(errno, reason_of(errno));
+  // What was opened may have been put there after the look above.
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return refuse(error, reason_of(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, not_regular(st.st_mode));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void report_unreadable(const std::string& path, std::string_view what, std::string_view reason) {

@@ -27,6 +27,12 @@ struct UserFileRead {
 // (kFailed, with the reason); neither is a file KORU has no permission to read.
 UserFileRead read_user_file(const std::string& path, std::size_t limit);
 
+// Opens `path` with open(2)'s `flags` (O_RDONLY or O_RDWR, with O_CREAT and O_TRUNC as
+// wanted) only when it is, or becomes, a regular file: a pipe, a device or a folder is
+// refused without being waited on or read. Returns the descriptor (blocking again, closed
+// on exec) or -1, with the reason in `reason` when given and errno set.
+int open_regular_file(const std::string& path, int flags, std::string* reason = nullptr);
+
 // What KORU writes into a file, which is also what makes an existing file its own.
 struct OwnedFile {
   std::string_view what;                                     // "the settings", "the SRAM image" ... for the messages

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/user_file.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
 
@@ -41,17 +42,18 @@ constexpr const char* kRenameText =
 FloppyDrive& drive_of(int d) { return machine.floppy[d & 3]; }
 
 // Only regular files are images: a folder opens for reading on this host but reads
-// nothing.
-FilePtr open_image_file(const char* path, const char* mode) {
+// nothing, and a pipe or a device would hold the machine in its open or its reads. None
+// of them is waited on.
+FilePtr open_image_file(const char* path, const char* mode, std::string* why = nullptr) {
   if (path[0] == '\0') return nullptr;
-  FilePtr f(std::fopen(path, mode));
-  if (!f) return nullptr;
-  struct stat st {};
-  if (fstat(fileno(f.get()), &st) != 0) return nullptr;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return nullptr;
-  }
+  std::string_view m(mode);
+  bool update = m.find('+') != std::string_view::npos;
+  int flags = update ? O_RDWR : O_RDONLY;
+  if (m.front() == 'w') flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+  int fd = open_regular_file(path, flags, why);
+  if (fd < 0) return nullptr;
+  FilePtr f(fdopen(fd, mode));
+  if (!f) close(fd);
   return f;
 }
 
@@ -60,6 +62,9 @@ std::string upper(std::string_view s) {
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
+
+// A DIM image by its own extension: "a.dim.xdf" and "x.dim/disk.xdf" are raw images.
+bool is_dim_name(std::string_view path) { return upper(path).ends_with(".DIM"); }
 
 bool is_folder(const char* path) {
   struct stat st {};
@@ -218,9 +223,10 @@ bool insert_image(int d, std::string_view path, std::string* why) {
   FloppyDrive& fd = drive_of(d);
   // A path the record cannot hold whole would name another file.
   std::string p(path);
-  FilePtr f = p.size() <= FloppyDrive{}.image_name.capacity() ? open_image_file(p.c_str(), "rb") : nullptr;
+  std::string reason = "the path is too long";
+  FilePtr f = p.size() <= FloppyDrive{}.image_name.capacity() ? open_image_file(p.c_str(), "rb", &reason) : nullptr;
   if (!f) {
-    if (why) *why = p.size() > FloppyDrive{}.image_name.capacity() ? "the path is too long" : std::strerror(errno);
+    if (why) *why = reason;
     eject_image(d);
     return false;
   }
@@ -228,7 +234,7 @@ bool insert_image(int d, std::string_view path, std::string* why) {
   fd.media_type = 0;
   fd.image_name.set(p);
   fd.image_path.set(p);
-  if (upper(p).find(".DIM") != std::string::npos && !convert_dim(f.get(), d, why)) {
+  if (is_dim_name(p) && !convert_dim(f.get(), d, why)) {
     f.reset();
     eject_image(d);
     return false;

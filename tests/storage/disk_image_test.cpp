@@ -2,9 +2,12 @@
 // and every kind of file that cannot be used.
 
 #include <sys/fsuid.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "storage/disk_fixture.h"
@@ -107,8 +110,17 @@ TEST_F(DiskImageTest, TemporaryCopiesAreRemovedAtExit) {
 // Files that cannot be used leave the drive empty, leave no temporary file behind and
 // never change the file.
 TEST_F(DiskImageTest, UnusableFilesLeaveTheDriveEmpty) {
-  fs::create_directory(folder.file("DATA.DIMS"));
   fs::create_directory(folder.file("folder.xdf"));
+  // Nothing that is not a regular file is opened in a way that waits: a pipe with no
+  // writer, a device, a socket.
+  ASSERT_EQ(::mkfifo(folder.file("pipe.xdf").c_str(), 0666), 0);
+  fs::create_symlink("/dev/zero", folder.file("zero.xdf"));
+  fs::create_symlink("/dev/null", folder.file("null.dim"));
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", folder.file("sock.xdf").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   struct Case {
     const char* what;
     std::string name;
@@ -120,9 +132,12 @@ TEST_F(DiskImageTest, UnusableFilesLeaveTheDriveEmpty) {
       {"type byte 4", "four.dim", dim_image(4, {0})},
       {"type byte -1", "minus.dim", dim_image(-1, {0})},
       {"track data cut short", "cut.dim", dim_image(0, {0, 1, 2}, 100)},
-      {"raw image in a folder named .DIMS", "DATA.DIMS/disk.xdf", patterned(kRawImageSize)},
       {"missing file", "missing.xdf", {}, false},
       {"a folder", "folder.xdf", {}, false},
+      {"a pipe", "pipe.xdf", {}, false},
+      {"a character device", "zero.xdf", {}, false},
+      {"a device named as a DIM image", "null.dim", {}, false},
+      {"a socket", "sock.xdf", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,6 +157,50 @@ TEST_F(DiskImageTest, UnusableFilesLeaveTheDriveEmpty) {
     }
     EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 1), 1024), kFdNoDisk);
   }
+  ::close(sock);
+}
+
+// A pipe, a device or a folder put in place of an image that was inserted empties the
+// drive at the next call, as a vanished file does; as a hard-disk unit it is no unit.
+TEST_F(DiskImageTest, ImageReplacedByAPipeOrADeviceIsNoDisk) {
+  for (const char* kind : {"pipe", "device", "folder"}) {
+    SCOPED_TRACE(kind);
+    std::string path = raw_image("disk.xdf");
+    ASSERT_TRUE(insert_image(0, path));
+    for (const std::string& p : {path, folder.file("hd1.hdf")}) {
+      fs::remove_all(p);
+      if (std::string(kind) == "pipe") {
+        ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0);
+      }
+      if (std::string(kind) == "device") fs::create_symlink("/dev/zero", p);
+      if (std::string(kind) == "folder") fs::create_directory(p);
+    }
+    EXPECT_EQ(call(kDiskWrite, kDrive0, chr(3, 0, 0, 2), 1024), kFdFailed);
+    EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 2), 1024), kFdNoDisk);
+    EXPECT_EQ(machine.floppy[0].presence, 0);
+    EXPECT_EQ(call(kDiskSense, 0x8100), kHdFailed);
+    EXPECT_EQ(call(kDiskRead, 0x8100, 0, 256), kHdFailed);
+    EXPECT_EQ(call(kDiskWrite, 0x8100, 40, 256), kHdFailed);
+    EXPECT_EQ(call(kDiskFormat, 0x8100, 0), kHdFailed);
+    for (const std::string& p : {path, folder.file("hd1.hdf")}) fs::remove_all(p);
+  }
+}
+
+// Only a name's own extension makes a DIM image: a raw image whose name or folder holds
+// ".dim" elsewhere is used in place.
+TEST_F(DiskImageTest, DimImagesAreKnownByTheirOwnExtension) {
+  fs::create_directory(folder.file("DATA.DIMS"));
+  fs::create_directory(folder.file("x.dim"));
+  for (const char* name : {"DATA.DIMS/disk.xdf", "x.dim/disk.xdf", "a.dim.xdf", "a.DIM2"}) {
+    SCOPED_TRACE(name);
+    std::string path = image(name, patterned(kRawImageSize));
+    ASSERT_TRUE(insert_image(0, path));
+    EXPECT_EQ(machine.floppy[0].media_type, 0);
+    EXPECT_EQ(machine.floppy[0].image_path.view(), path);
+    EXPECT_TRUE(temporary_files().empty());
+  }
+  ASSERT_TRUE(insert_image(0, image("b.xdf.Dim", dim_image(1, {0}))));
+  EXPECT_EQ(machine.floppy[0].media_type, 0x81);
 }
 
 TEST_F(DiskImageTest, EjectOfAnEmptyDriveOnlyMarksIt) {

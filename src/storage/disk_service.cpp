@@ -3,6 +3,8 @@
 
 #include "storage/disk_service.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -125,6 +127,17 @@ uint32_t update_floppy_position(const FloppyPosition& p, uint32_t n) {
 
 bool seek_to(std::FILE* f, int64_t offset) { return offset >= 0 && fseeko(f, offset, SEEK_SET) == 0; }
 
+// How far a write may reach into a floppy image: the end of its geometry's tracks (77
+// cylinders of 8 sectors, 80 of the others: a raw image, or the raw copy of a DIM image),
+// or the end of the file when it holds more; so a program never grows an image past the
+// disk it stands for.
+int64_t floppy_write_limit(std::FILE* f, const DiskGeometry& g) {
+  struct stat st {};
+  int64_t tracks = static_cast<int64_t>(g.dim_last_track + 1) * g.track_bytes;
+  if (fstat(fileno(f), &st) != 0) return tracks;
+  return std::max<int64_t>(tracks, st.st_size);
+}
+
 uint32_t floppy_read() {
   FloppyPosition p = floppy_position();
   if (!p.valid) return kFdFailed;
@@ -146,8 +159,10 @@ uint32_t floppy_write() {
   // must not empty the drive.
   FilePtr f = open_floppy_image(unit_word(), "r+b");
   if (!f) return kFdFailed;
+  int64_t offset = p.linear * p.g->sector_size;
+  if (offset + static_cast<int64_t>(d(3)) > floppy_write_limit(f.get(), *p.g)) return kFdFailed;
   if (p.linear == 0 && !guard_check(drive)) return kFdFailed;
-  if (!seek_to(f.get(), p.linear * p.g->sector_size)) return kFdFailed;
+  if (!seek_to(f.get(), offset)) return kFdFailed;
   int64_t n = copy_out(buffer(), d(3), f.get());
   if (!close_written(f) || n != d(3)) return kFdFailed;
   return update_floppy_position(p, d(3));

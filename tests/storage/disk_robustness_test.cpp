@@ -40,9 +40,9 @@ TEST_F(DiskRobustnessTest, ArbitraryRegistersOnEveryCall) {
     bool known = name == "short.xdf" || name == "full.xdf" || name == "keep.txt" || name == "tmp" ||
                  (name.rfind("hd", 0) == 0 && name.ends_with(".hdf"));
     EXPECT_TRUE(known) << name;
-    // Hard disks end at SASI's last block; floppy positions end at cylinder 80.
+    // Hard disks end at SASI's last block; floppy images at their geometry's last track.
     if (e.is_regular_file()) {
-      EXPECT_LE(e.file_size(), (1u << 21) * 256u) << name;
+      EXPECT_LE(e.file_size(), name.ends_with(".xdf") ? kRawImageSize : (1u << 21) * 256u) << name;
     }
   }
 }
@@ -59,9 +59,11 @@ TEST_F(DiskRobustnessTest, ArbitraryDimImages) {
     if (insert_image(2, path)) {
       const FloppyDrive& d = machine.floppy[2];
       EXPECT_EQ(d.media_type & 0x80, 0x80);
-      EXPECT_EQ(fs::file_size(d.image_path.str()) % kDiskGeometry[d.media_type & 3].track_bytes, 0u);
+      uintmax_t size = fs::file_size(d.image_path.str());
+      EXPECT_EQ(size % kDiskGeometry[d.media_type & 3].track_bytes, 0u);
       call(kDiskRead, 0x9200, chr(3, rng() % 82, rng() % 2, rng() % 16), rng() % 20000);
       call(kDiskWrite, 0x9200, chr(3, rng() % 82, rng() % 2, 1 + rng() % 15), rng() % 20000);
+      EXPECT_EQ(fs::file_size(d.image_path.str()), size) << "the copy keeps its geometry";
     } else {
       EXPECT_EQ(machine.floppy[2].presence, 0);
     }

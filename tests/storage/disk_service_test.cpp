@@ -105,19 +105,58 @@ TEST_F(FloppyCallTest, ImageChosenReadOnlyRefusesWrites) {
 // A host write that fails (here the file size limit, as a full disk would) is a failed
 // write, not a success.
 TEST_F(FloppyCallTest, FailedHostWriteIsReported) {
+  // A short image may grow up to its geometry's end: here the host stops it first.
+  constexpr std::size_t kShort = 100 * 1024;
+  std::filesystem::resize_file(path, kShort);
   struct rlimit old {};
   getrlimit(RLIMIT_FSIZE, &old);
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = old;
-  small.rlim_cur = kRawImageSize;
+  small.rlim_cur = kShort;
   setrlimit(RLIMIT_FSIZE, &small);
-  // A raw image has room for cylinders 77-80 beyond its standard end.
-  uint32_t result = call(kDiskWrite, kDrive0, chr(3, 77, 0, 1), 1024);
+  uint32_t result = call(kDiskWrite, kDrive0, chr(3, 10, 0, 1), 1024);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(result, kFdFailed);
-  EXPECT_EQ(d2(), chr(3, 77, 0, 1));
-  EXPECT_EQ(std::filesystem::file_size(path), kRawImageSize);
+  EXPECT_EQ(d2(), chr(3, 10, 0, 1));
+  EXPECT_EQ(std::filesystem::file_size(path), kShort);
+}
+
+// A write stays inside the disk the image stands for: the tracks of its geometry, or the
+// whole file when that is larger. Reaching past them, by position or by length, writes
+// nothing and leaves the registers; the last sector inside still takes a write.
+TEST_F(FloppyCallTest, WritesStayInsideTheImagesGeometry) {
+  struct Case {
+    const char* what;
+    std::size_t file_size;
+    uint32_t position, count;
+    bool written;
+  } cases[] = {
+      {"the last sector of cylinder 76", kRawImageSize, chr(3, 76, 1, 8), 1024, true},
+      {"cylinder 77", kRawImageSize, chr(3, 77, 0, 1), 1024, false},
+      {"cylinder 80", kRawImageSize, chr(3, 80, 1, 8), 1024, false},
+      {"two sectors from the last one", kRawImageSize, chr(3, 76, 1, 8), 2048, false},
+      {"one byte past the end", kRawImageSize, chr(3, 76, 1, 8), 1025, false},
+      {"a long write from the start", kRawImageSize, chr(3, 0, 0, 2), 0x200000, false},
+      {"a short image inside its geometry", 100 * 1024, chr(3, 76, 1, 1), 8192, true},
+      {"an image of 81 cylinders", 81 * 16 * 1024, chr(3, 80, 1, 8), 1024, true},
+      {"past an image of 81 cylinders", 81 * 16 * 1024, chr(3, 80, 1, 8), 2048, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::resize_file(path, c.file_size);
+    std::vector<uint8_t> before = read_file_bytes(path);
+    uint32_t result = call(kDiskWrite, kDrive0, c.position, c.count, 0x10000);
+    if (c.written) {
+      EXPECT_LT(result, 81u);
+      EXPECT_EQ(std::filesystem::file_size(path), std::max<std::size_t>(c.file_size, kRawImageSize));
+    } else {
+      EXPECT_EQ(result, kFdFailed);
+      EXPECT_EQ(d2(), c.position);
+      EXPECT_EQ(d3(), c.count);
+      EXPECT_EQ(read_file_bytes(path), before);
+    }
+  }
 }
 
 TEST_F(FloppyCallTest, BufferOutsideTheDirectWindowsGoesThroughTheBus) {

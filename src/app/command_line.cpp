@@ -22,27 +22,26 @@ void remove_quotes(std::string& s) { s.erase(std::remove(s.begin(), s.end(), '"'
 
 constexpr const char* kImageExtensions[] = {".xdf", ".dim", ".2hd", ".dup", ".hdm"};
 
-// A plain word names a configuration file or a disk image; an image brings its own
-// configuration file of the same name. A name that ends in an image extension is an
-// image even when ".cfg" occurs before it ("game.cfg.xdf"): taken as the configuration
-// file, the image would be overwritten with the settings.
+// A plain word names a configuration file or a disk image, by its own extension; an image
+// brings its own configuration file of the same name. A name that ends in an image
+// extension is an image even when ".cfg" occurs before it ("game.cfg.xdf"): taken as the
+// configuration file, the image would be overwritten with the settings. A word that is
+// neither is kept in `unknown`, for the program to say so.
 void take_word(std::string_view word, CommandLine& out) {
   std::string low = lower(word);
   std::string unquoted = low;
   remove_quotes(unquoted);
-  bool image_name = false;
-  for (const char* ext : kImageExtensions) image_name = image_name || unquoted.ends_with(ext);
-  if (!image_name && low.find(".cfg") != std::string::npos) {
+  for (const char* ext : kImageExtensions) {
+    if (!unquoted.ends_with(ext)) continue;
+    out.image_name = word;
+    out.config_name = std::string(word.substr(0, low.rfind(ext))) + ".cfg";
+    return;
+  }
+  if (low.find(".cfg") != std::string::npos) {
     out.config_name = word;
     return;
   }
-  for (const char* ext : kImageExtensions) {
-    std::size_t at = low.find(ext);
-    if (at == std::string::npos) continue;
-    out.image_name = word;
-    out.config_name = std::string(word.substr(0, at)) + ".cfg";
-    return;
-  }
+  out.unknown.emplace_back(word);
 }
 
 class Parser {
@@ -108,6 +107,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (Parser(args, out).run()) {
     remove_quotes(out.image_name);
     remove_quotes(out.config_name);
+    for (std::string& word : out.unknown) remove_quotes(word);
   }
   return out;
 }

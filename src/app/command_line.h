@@ -13,6 +13,9 @@ struct CommandLine {
   std::string image_name;  // for drive 0; empty when none was named
   std::string type_ahead;  // typed into the emulated keyboard once the OS is up
   bool no_save = false;
+  // Words that name neither an image (.xdf, .dim, .2hd, .dup, .hdm) nor a configuration
+  // file (.cfg): nothing is done with them.
+  std::vector<std::string> unknown;
 };
 
 // Parses the arguments after the program name. Only "-" introduces a switch ("/" begins

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/koru_app.h"
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "base/paths.h"
 #include "base/user_file.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
@@ -92,7 +94,8 @@ void usage() {
       "                     (repeatable; after the HOSTDIRn folders of the settings)\n"
       "  --help             show this text\n"
       "exit status: 0 done; 1 the machine did not start, or a screenshot or the sound capture\n"
-      "failed; 2 bad arguments; 3 a file could not be saved at the end (the message says which)\n",
+      "failed; 2 bad arguments (without a window also a disk image that cannot be used); 3 a\n"
+      "file could not be saved at the end (the message says which)\n",
       static_cast<unsigned long long>(kMostFrames));
 }
 
@@ -185,6 +188,15 @@ int main(int argc, char** argv) {
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return kExitBadArguments;
   set_command_line_host_folders(opts.host_folders);
+  // A word that names no image and no configuration file is said at once; a run without
+  // a window, which someone scripted around that image, does not start.
+  std::vector<std::string> unknown = parse_command_line(opts.machine_args).unknown;
+  for (const std::string& word : unknown) {
+    std::fprintf(stderr,
+                 "koru: '%s' is not used: a disk image's name ends in .xdf, .dim, .2hd, .dup or .hdm, a "
+                 "configuration file's in .cfg\n",
+                 word.c_str());
+  }
 
 #ifdef KORU_DESKTOP
   // Not asked to run headless, on a host with a display: the program in its window.
@@ -203,6 +215,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
+  if (!unknown.empty()) return kExitBadArguments;
   HeadlessHost host;
   host.set_guard_answer(opts.guard);
   set_host(&host);
@@ -212,6 +225,12 @@ int main(int argc, char** argv) {
   setup_frame_buffer(machine.options.sel15bpp == 0);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
+  // The image named on the command line is what this run is for.
+  const std::string& named = program_paths().image_name;
+  if (!named.empty() && machine.floppy[0].image_name.str() != named) {
+    remove_temporary_images();
+    return kExitBadArguments;
+  }
   if (opts.boot_benchmark) {
     if (opts.frames == 0) opts.frames = kBootBenchmarkFrames;
     start_boot_watch();

@@ -14,6 +14,7 @@ struct Case {
   std::string image;
   bool no_save;
   std::string type_ahead;
+  std::vector<std::string> unknown = {};  // words that name no image and no configuration
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -31,6 +32,7 @@ TEST_P(CommandLineTest, Parses) {
   EXPECT_EQ(cl.image_name, c.image);
   EXPECT_EQ(cl.no_save, c.no_save);
   EXPECT_EQ(cl.type_ahead, c.type_ahead);
+  EXPECT_EQ(cl.unknown, c.unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,11 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"disks/Game.2HD"}, "disks/Game.cfg", "disks/Game.2HD", false, ""},
         Case{{"a.dup"}, "a.cfg", "a.dup", false, ""},
         Case{{"a.hdm"}, "a.cfg", "a.hdm", false, ""},
-        // The tests run in the order .xdf, .dim, .2hd, .dup, .hdm on the whole word.
+        // Only the word's own extension counts.
         Case{{"x.dim.xdf"}, "x.dim.cfg", "x.dim.xdf", false, ""},
+        Case{{"x.xdf.dim"}, "x.xdf.cfg", "x.xdf.dim", false, ""},
+        Case{{"x.dim/"}, "X68.CFG", "", false, "", {"x.dim/"}},
+        Case{{"a.xdf.bak"}, "X68.CFG", "", false, "", {"a.xdf.bak"}},
+        Case{{"disk.img", "/dev/zero", "game.xdf"}, "game.cfg", "game.xdf", false, "", {"disk.img", "/dev/zero"}},
         Case{{"/home/u/game.xdf"}, "/home/u/game.cfg", "/home/u/game.xdf", false, ""},
         Case{{"my.cfg"}, "my.cfg", "", false, ""},
-        Case{{"readme.txt"}, "X68.CFG", "", false, ""},
+        Case{{"readme.txt"}, "X68.CFG", "", false, "", {"readme.txt"}},
         // A configuration word after an image replaces the image's configuration.
         Case{{"game.xdf", "other.cfg"}, "other.cfg", "game.xdf", false, ""},
         Case{{"-n"}, "X68.CFG", "", true, ""},

@@ -69,6 +69,14 @@ void split_name(const std::string& name, std::string& stem, std::string& ext) {
   ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+// No component is a folder's entry for itself or its parent: a change through one would
+// free or overwrite a folder while its own entry stays.
+bool plain_names(const std::vector<std::string>& path) {
+  for (const std::string& part : path)
+    if (part == "." || part == "..") return false;
+  return true;
+}
+
 }  // namespace
 
 std::string entry_name(const uint8_t* e) {
@@ -359,6 +367,7 @@ void FatVolume::store_entry(std::size_t at, const std::string& name, uint8_t att
 bool FatVolume::write(const std::vector<std::string>& path, const std::vector<uint8_t>& data, uint16_t time,
                       uint16_t date, std::string* why) {
   if (path.empty()) return fail(why, "no name given");
+  if (!plain_names(path)) return fail(why, "\".\" and \"..\" name no file of their own");
   if (!human_name_fits(path.back()))
     return fail(why, "the name does not fit Human68k's rules (18 + 3, no \"*+,/:;<=>?[\\]|)");
   uint32_t folder = 0;
@@ -385,12 +394,22 @@ bool FatVolume::write(const std::vector<std::string>& path, const std::vector<ui
 }
 
 bool FatVolume::remove(const std::vector<std::string>& path, std::string* why) {
+  if (!plain_names(path)) return fail(why, "\".\" and \"..\" name no file of their own");
   std::optional<FatEntry> e = find(path, why);
   if (!e) return false;
   if (e->attr & kAttrFolder) {
-    std::vector<FatEntry> inside;
-    if (!list(path, inside, why)) return false;
-    if (!inside.empty()) return fail(why, "the folder is not empty");
+    // Every entry in use counts, named or not, except the folder's own two.
+    std::vector<std::size_t> slots;
+    if (e->cluster == 0) return fail(why, "the folder's entry names no cluster of its own");
+    if (!folder_slots(e->cluster, slots, why)) return false;
+    for (std::size_t at : slots) {
+      const uint8_t* s = &image_[at];
+      if (s[0] == 0) break;
+      if (s[0] == 0xE5) continue;
+      std::string n = entry_name(s);
+      if ((n == "." || n == "..") && (s[11] & kAttrFolder)) continue;
+      return fail(why, "the folder is not empty");
+    }
   }
   free_chain(e->cluster);
   image_[e->offset] = 0xE5;
@@ -399,6 +418,7 @@ bool FatVolume::remove(const std::vector<std::string>& path, std::string* why) {
 
 bool FatVolume::make_folder(const std::vector<std::string>& path, uint16_t time, uint16_t date, std::string* why) {
   if (path.empty()) return fail(why, "no name given");
+  if (!plain_names(path)) return fail(why, "\".\" and \"..\" name no file of their own");
   if (!human_name_fits(path.back())) return fail(why, "the name does not fit Human68k's rules");
   uint32_t parent = 0;
   if (!resolve_folder({path.begin(), path.end() - 1}, parent, why)) return false;

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,11 +22,17 @@
 namespace koru::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 KoruRun disk(const TempFolder& dir, const std::vector<std::string>& args) {
   KoruRunOptions o;
   o.program = KORU_DISK_BINARY;
+  o.timeout_ms = 20000;  // a run that waits on a pipe is killed, and fails its test
   return run_koru(dir.path(), args, o);
 }
+
+// The kind of what is at `path` (a link not followed), for "left as it was".
+fs::file_type kind_of(const std::string& path) { return fs::symlink_status(path).type(); }
 
 std::string some_bytes(std::size_t n) {
   std::string s(n, 0);
@@ -178,6 +190,125 @@ TEST(KoruDisk, RefusalsLeaveTheImageAlone) {
   EXPECT_EQ(protected_image.status, 1);
   EXPECT_NE(protected_image.err.find("write-protected"), std::string::npos) << protected_image.err;
   EXPECT_EQ(read_file(dir / "a.xdf"), before);
+}
+
+// Whatever is not a regular file is no image: every command refuses it at once, without
+// waiting on a pipe, reading a device or replacing the node with a file (a block device
+// replaced so would be lost to the system, and the data would never reach it).
+TEST(KoruDisk, ImagesThatAreNoRegularFilesAreRefusedAndKept) {
+  TempFolder dir;
+  write_file(dir / "notes.txt", "x");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xdf").c_str(), 0666), 0);
+  fs::create_directory(dir / "folder.xdf");
+  fs::create_symlink("/dev/zero", dir / "zero.hdf");
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (dir / "sock.xdf").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::vector<std::string> images = {"pipe.xdf", "folder.xdf", "zero.hdf", "/dev/zero", "sock.xdf"};
+  // As root, device nodes of both kinds (a loop device's: no such device need exist).
+  if (running_as_root() && ::mknod((dir / "block.hdf").c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0 &&
+      ::mknod((dir / "char.xdf").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+    images.insert(images.end(), {"block.hdf", "char.xdf"});
+  }
+  for (const std::string& image : images) {
+    std::string path = image[0] == '/' ? image : dir / image;
+    fs::file_type before = kind_of(path);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"ls", path},
+                                                 {"get", path, "X.TXT", dir / "out.txt"},
+                                                 {"put", path, dir / "notes.txt"},
+                                                 {"rm", path, "X.TXT"},
+                                                 {"mkdir", path, "SUB"}}) {
+      SCOPED_TRACE(image + " " + args[0]);
+      KoruRun r = disk(dir, args);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find(path + ": it is"), std::string::npos) << r.err;
+      EXPECT_EQ(kind_of(path), before);
+    }
+  }
+  ::close(sock);
+  EXPECT_FALSE(file_exists(dir / "out.txt"));
+}
+
+// What is copied in must be a regular file that fits the image; an image is at most a
+// SASI unit's 2^21 records. Nothing is read until memory runs out.
+TEST(KoruDisk, SourcesAndImagesOfNoFileOrTooLargeAreRefused) {
+  TempFolder dir;
+  ASSERT_EQ(disk(dir, {"new", "a.xdf"}).status, 0);
+  std::string before = read_file(dir / "a.xdf");
+  ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0666), 0);
+  fs::create_directory(dir / "folder.txt");
+  write_file(dir / "huge.bin", "");
+  fs::resize_file(dir / "huge.bin", std::uintmax_t{1} << 31);  // sparse: costs nothing
+  fs::copy_file(dir / "a.xdf", dir / "huge.hdf");
+  fs::resize_file(dir / "huge.hdf", (std::uintmax_t{1} << 29) + 1);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {Case{{"put", "a.xdf", dir / "pipe.txt"}, "it is a pipe"},
+                        Case{{"put", "a.xdf", dir / "folder.txt"}, "it is a folder"},
+                        Case{{"put", "a.xdf", "/dev/zero"}, "it is a device"},
+                        Case{{"put", "a.xdf", dir / "huge.bin"}, "more than the 536870912 that fit"},
+                        Case{{"ls", "huge.hdf"}, "more than the 536870912 that fit"}}) {
+    SCOPED_TRACE(c.args[2 % c.args.size()]);
+    KoruRun r = disk(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(read_file(dir / "a.xdf"), before);
+}
+
+// "." and ".." are a folder's entries for itself and its parent: no command takes a name
+// through them (removing "SUB/." would free SUB's cluster while its entry stays), and a
+// folder with anything in it is not removed.
+TEST(KoruDisk, NamesThroughDotEntriesAreRefused) {
+  TempFolder dir;
+  ASSERT_EQ(disk(dir, {"new", "a.xdf"}).status, 0);
+  ASSERT_EQ(disk(dir, {"mkdir", "a.xdf", "SUB"}).status, 0);
+  write_file(dir / "x.txt", "data");
+  ASSERT_EQ(disk(dir, {"put", "a.xdf", dir / "x.txt", "SUB/X.TXT"}).status, 0);
+  std::string before = read_file(dir / "a.xdf");
+  for (const char* name : {".", "..", "SUB/.", "SUB/..", "./SUB", "SUB/./X.TXT", "SUB/../SUB/X.TXT", "SUB\\.."}) {
+    for (const char* command : {"rm", "mkdir", "put", "get", "ls"}) {
+      SCOPED_TRACE(std::string(command) + " " + name);
+      std::vector<std::string> args = {command, "a.xdf", name};
+      if (std::string(command) == "put") args = {"put", "a.xdf", dir / "x.txt", name};
+      if (std::string(command) == "get") args.push_back(dir / "out.txt");
+      KoruRun r = disk(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("is not taken"), std::string::npos) << r.err;
+    }
+  }
+  KoruRun full = disk(dir, {"rm", "a.xdf", "SUB"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("not empty"), std::string::npos) << full.err;
+  EXPECT_EQ(read_file(dir / "a.xdf"), before);
+  EXPECT_FALSE(file_exists(dir / "out.txt"));
+}
+
+// The new file of a save that was killed ("IMAGE.new-PID", a whole image) is removed by
+// the next run on that image, unless its process still runs; other files are left.
+TEST(KoruDisk, NewFilesOfKilledRunsAreRemoved) {
+  TempFolder dir;
+  ASSERT_EQ(disk(dir, {"new", "a.xdf"}).status, 0);
+  fs::create_directory(dir / "real");
+  fs::rename(dir / "a.xdf", dir / "real/a.xdf");
+  fs::create_symlink("real/a.xdf", dir / "link.xdf");
+  std::string alive = std::to_string(::getpid());
+  for (const char* name : {"real/a.xdf.new-999999999", "real/b.xdf.new-999999999", "out.txt.new-999999998"})
+    write_file(dir / name, "left over");
+  write_file(dir / ("real/a.xdf.new-" + alive), "a save under way");
+  ASSERT_EQ(disk(dir, {"ls", "link.xdf"}).status, 0);
+  EXPECT_FALSE(file_exists(dir / "real/a.xdf.new-999999999"));
+  EXPECT_TRUE(file_exists(dir / ("real/a.xdf.new-" + alive)));
+  EXPECT_TRUE(file_exists(dir / "real/b.xdf.new-999999999"));
+  write_file(dir / "x.txt", "data");
+  ASSERT_EQ(disk(dir, {"put", "link.xdf", dir / "x.txt"}).status, 0);
+  ASSERT_EQ(disk(dir, {"get", "link.xdf", "X.TXT", dir / "out.txt"}).status, 0);
+  EXPECT_FALSE(file_exists(dir / "out.txt.new-999999998"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.xdf"));
 }
 
 }  // namespace

@@ -9,23 +9,27 @@
 //   koru-disk rm IMAGE PATH             removes a file or an empty folder
 //   koru-disk mkdir IMAGE PATH          makes a folder
 //
-// Names are given and shown in UTF-8 and kept in Shift JIS. A changed image is written
-// to a new file that then replaces the old one, so a failure leaves the image as it was.
+// Names are given and shown in UTF-8 and kept in Shift JIS; "." and ".." are no names.
+// An image is a regular file (a device, a pipe or a folder is refused). A changed image
+// is written to a new file that then replaces the old one, so a failure leaves the image
+// as it was; the new files a killed run left ("IMAGE.new-PID") are removed at the next.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/safe_file.h"
+#include "base/user_file.h"
 #include "storage/dos_time.h"
 #include "storage/fat_volume.h"
 #include "storage/sjis_name.h"
@@ -48,11 +52,51 @@ int fail(const std::string& what) {
   return 1;
 }
 
-bool read_host_file(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+// The largest image: a SASI unit addresses 2^21 records of 256 bytes.
+constexpr std::size_t kMostImageBytes = std::size_t{1} << 29;
+
+// A regular file of at most `limit` bytes, read whole. A folder, a pipe or a device is
+// refused without being waited on or read, and a larger file without being read.
+bool read_host_file(const std::string& path, std::size_t limit, std::vector<uint8_t>& out, std::string& why) {
+  int fd = open_regular_file(path, O_RDONLY, &why);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) why = std::strerror(errno);
+  if (ok && static_cast<uint64_t>(st.st_size) > limit) {
+    why = "it is " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(limit) + " that fit";
+    ok = false;
+  }
+  if (ok) out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (ok && got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);  // a file that shrank meanwhile
+  ::close(fd);
+  return ok;
+}
+
+// The file a save writes: a symbolic link's target (safe_file.h follows it).
+std::string saved_path(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+// The "NAME.new-PID" files that a killed run of this tool (or of koru) left beside a file
+// it saves are removed, as koru does at its start.
+void remove_interrupted_saves(const std::string& path) {
+  std::filesystem::path p(saved_path(path));
+  remove_stale_temporaries(p.parent_path().string(), {p.filename().string()});
 }
 
 bool ends_with(const std::string& s, const char* tail) {
@@ -80,10 +124,20 @@ bool image_path(const std::string& utf8, std::vector<std::string>& out, std::str
   };
   for (char c : utf8) {
     if (c == '/' || c == '\\') {
+      // "." and ".." are the entries every folder holds for itself and its parent: a name
+      // through them would remove or overwrite a folder behind its own entry.
+      if (part == "." || part == "..") {
+        why = "\"" + utf8 + "\": a name with \".\" or \"..\" in it is not taken";
+        return false;
+      }
       if (!flush()) return false;
     } else {
       part.push_back(c);
     }
+  }
+  if (part == "." || part == "..") {
+    why = "\"" + utf8 + "\": a name with \".\" or \"..\" in it is not taken";
+    return false;
   }
   return flush();
 }
@@ -94,9 +148,10 @@ std::string shown(const std::string& sjis) {
 }
 
 std::optional<FatVolume> open_image(const std::string& path, std::string& why) {
+  remove_interrupted_saves(path);
   std::vector<uint8_t> bytes;
-  if (!read_host_file(path, bytes)) {
-    why = path + ": " + std::strerror(errno);
+  if (!read_host_file(path, kMostImageBytes, bytes, why)) {
+    why = path + ": " + why;
     return std::nullopt;
   }
   std::optional<FatVolume> v = FatVolume::open(std::move(bytes), &why);
@@ -135,6 +190,7 @@ std::string base_name(const std::string& path) {
 int cmd_new(int argc, char** argv) {
   if (argc < 3) return usage();
   std::string path = argv[2];
+  remove_interrupted_saves(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return fail(path + ": exists; remove it first");
   std::vector<uint8_t> bytes;
@@ -192,6 +248,7 @@ int cmd_get(int argc, char** argv) {
   std::string host = argc == 5 ? argv[4] : shown(e->name);
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) host.append("/").append(shown(e->name));
+  remove_interrupted_saves(host);
   if (!write_file_replacing(host, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &why))
     return fail(host + ": " + why);
   struct timespec times[2];
@@ -210,8 +267,8 @@ int cmd_put(int argc, char** argv) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0 && base_name(host) == "KORUDRV.SYS") host = beside_program("KORUDRV.SYS");
   std::vector<uint8_t> data;
-  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !read_host_file(host, data))
-    return fail(std::string(argv[3]) + ": not a readable file");
+  if (!read_host_file(host, kMostImageBytes, data, why)) return fail(std::string(argv[3]) + ": " + why);
+  if (::stat(host.c_str(), &st) != 0) return fail(std::string(argv[3]) + ": " + std::strerror(errno));
   std::vector<std::string> path;
   if (!image_path(argc == 5 ? argv[4] : "", path, why)) return fail(why);
   std::optional<FatEntry> target = path.empty() ? std::nullopt : v->find(path, nullptr);
@@ -240,9 +297,7 @@ int cmd_change(int argc, char** argv, bool make) {
   return save_image(argv[2], *v, why) ? 0 : fail(why);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string cmd = argv[1];
   if (cmd == "new") return cmd_new(argc, argv);
@@ -252,4 +307,16 @@ int main(int argc, char** argv) {
   if (cmd == "rm") return cmd_change(argc, argv, false);
   if (cmd == "mkdir") return cmd_change(argc, argv, true);
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever gives out (memory, say) ends the run with a message, never with an abort:
+  // the image is only replaced after everything succeeded.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
 }

@@ -150,7 +150,7 @@ struct TextSimd {
 };
 
 // Sixteen pixels at `out`; plane[p] byte k holds plane p's byte of pixel k.
-KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_pixels16(const TextLine& t, const TextSimd& k,
+[[gnu::always_inline]] KORU_SIMD_TARGET inline void text_pixels16(const TextLine& t, const TextSimd& k,
                                                                   const __m128i plane[4], __m128i* out) {
   const __m128i zero = _mm_setzero_si128();
   __m128i code = zero;
@@ -188,7 +188,7 @@ KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_pixels16(const TextLine
 }
 
 // Sixteen pixels whose plane bytes are all zero.
-KORU_SIMD_TARGET [[gnu::always_inline]] inline void text_empty16(const TextLine& t, const TextSimd& k, __m128i* out) {
+[[gnu::always_inline]] KORU_SIMD_TARGET inline void text_empty16(const TextLine& t, const TextSimd& k, __m128i* out) {
   if (t.opaque) {
     _mm_storeu_si128(out, k.pal0);
     _mm_storeu_si128(out + 1, k.pal0);

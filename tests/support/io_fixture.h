@@ -8,6 +8,7 @@
 #include "io/io_area.h"
 #include "machine/machine_state.h"
 #include "support/machine_fixture.h"
+#include "support/machine_setup.h"
 
 namespace koru::test {
 
@@ -15,12 +16,7 @@ class IoTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    machine.ram = address_space_image();
-    clear_address_space();
-    machine.ram_size = 0x400000;
-    install_io_map();
-    machine.cpu.store_sr(0x2700);
-    machine.cpu.regs[15] = machine.cpu.ssp = 0x8000;  // room for a fault's frame
+    install_test_memory();
   }
 };
 

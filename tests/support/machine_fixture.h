@@ -11,6 +11,7 @@
 #include "io/io_key.h"
 #include "machine/machine_state.h"
 #include "support/fake_host.h"
+#include "support/machine_setup.h"
 
 namespace koru::test {
 
@@ -31,19 +32,8 @@ bool faults(F access) {
 
 class MachineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    construct_machine();
-    register_keyboard_services();  // as at program load, before the settings are applied
-    set_default_options(machine.options, false);
-    apply_settings();
-    set_host(&host);
-    reset_user_files();
-    install_file_messages();
-  }
-  void TearDown() override {
-    set_host(nullptr);
-    reset_user_files();
-  }
+  void SetUp() override { start_test_machine(host); }
+  void TearDown() override { stop_test_machine(); }
 
   FakeHost host;
 };

@@ -18,8 +18,9 @@ using namespace koru::fuzz;
 
 namespace {
 
-const char* const kNames[] = {"A.TXT", "SUB", "SUB/B.BIN", "SUB/DEEP", "SUB/DEEP/C", "HUMAN.SYS", "BIN/X.X",
-                              "日本語", "SUB/.", "..", "SUB\\B.BIN", "LONGNAMEFILE18CHR.EXT", "", "/", "a+b"};
+const char* const kNames[] = {"A.TXT",   "SUB",    "SUB/B.BIN", "SUB/DEEP", "SUB/DEEP/C", "HUMAN.SYS",
+                              "BIN/X.X", "日本語", "SUB/.",     "..",       "SUB\\B.BIN", "LONGNAMEFILE18CHR.EXT",
+                              "",        "/",      "a+b"};
 
 int tool(std::vector<std::string> args) {
   args.insert(args.begin(), "koru-disk");

@@ -3,8 +3,8 @@
 // fresh machine per input made as the tests make it (support/machine_setup.h), the input
 // read as a stream of numbers, and silence for the tools' own messages.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

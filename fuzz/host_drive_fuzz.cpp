@@ -26,8 +26,8 @@ constexpr uint32_t kNames[2] = {0x10100, 0x10180};
 constexpr uint32_t kFcbs[4] = {0x10300, 0x10360, 0x103C0, 0x10420};
 constexpr uint32_t kBuffer = 0x20000;
 
-const char* const kFiles[] = {"A.TXT", "B.BIN", "SUB", "LONGNAMEFILE18.DAT", "\x93\xfa\x96\x7b.TXT", "NEW.TXT",
-                              "????????", "*"};
+const char* const kFiles[] = {"A.TXT",   "B.BIN",    "SUB", "LONGNAMEFILE18.DAT", "\x93\xfa\x96\x7b.TXT",
+                              "NEW.TXT", "????????", "*"};
 
 void poke(uint32_t at, const void* bytes, std::size_t n) { std::memcpy(machine.ram + at, bytes, n); }
 

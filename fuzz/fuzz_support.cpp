@@ -36,7 +36,13 @@ void start_program() {
   build_dispatch();
   install_machine_wiring();
   attach_debugger();
-  std::string pattern = (std::filesystem::temp_directory_path() / "koru-fuzz-XXXXXX").string();
+  // In memory where the host has a tmpfs: the targets write their files anew for every
+  // input, and on a disk file system each rewrite is flushed at close (most of the time).
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                                   ? std::filesystem::path("/dev/shm")
+                                   : std::filesystem::temp_directory_path();
+  std::string pattern = (base / "koru-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) std::abort();
   g_scratch = pattern;
   std::atexit(remove_scratch);

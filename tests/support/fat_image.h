@@ -16,8 +16,12 @@
 namespace koru::test {
 
 inline std::vector<uint8_t> read_file_bytes(const std::string& path) {
+  // In blocks: byte by byte through a stream iterator costs most of a fuzz run's time.
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  return bytes;
 }
 
 class FatVolume {

@@ -203,10 +203,7 @@ void set_page(uint32_t page, Read8 r8, Read16 r16, Read32 r32, Write8 w8, Write1
 
 bool ipl_rom_mentions_scsi() {
   const uint8_t* rom = host_ptr(kIplRomBase);
-  for (uint32_t i = 0; i + 4 <= 0x1FFF0; ++i) {
-    if (std::memcmp(rom + i, "SCSI", 4) == 0) return true;
-  }
-  return false;
+  return ::memmem(rom, 0x1FFF0, "SCSI", 4) != nullptr;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ constexpr uint32_t kRegTimerControl = 0x14;
 // Register 0x14 bits.
 constexpr uint8_t kFResetA = 0x10;  // clear overflow flag A
 constexpr uint8_t kFResetB = 0x20;  // clear overflow flag B
+constexpr uint8_t kCsm = 0x80;      // timer A's overflow keys every operator on
 
 // One timer's slot, its bits in register 0x14 and its flag in the status.
 struct TimerBits {
@@ -108,6 +109,15 @@ void backend_write(uint32_t r, uint8_t v) {
   }
 }
 
+// Timer A's overflow in CSM mode, where the back-end makes the sound.
+void backend_csm() {
+  if (machine.opm.fm_mode == 4) {
+    x68sound_opm_csm();
+  } else if (machine.opm.fm_mode == 1 || machine.opm.fm_mode == 2) {
+    opl_csm();
+  }
+}
+
 void shut_down_backend() {
   if (machine.opm.fm_mode == 4) sound_library_stop();
   if (machine.opm.fm_mode == 1 || machine.opm.fm_mode == 2) opl_stop();
@@ -152,6 +162,7 @@ void fm_timer_overflow(int timer) {
     machine.opm.reg[kRegStatus] |= t.flag;
     schedule(kSlotFmInt, 2);  // MFP channel 3
   }
+  if (timer == 0 && (control & kCsm)) backend_csm();
 }
 
 void fm_reset() {

@@ -132,6 +132,15 @@ void silence() {
 
 uint64_t current_cycles() { return machine.queue.cycles_lifetime + executed_cycles(machine.queue); }
 
+// The chip's next n output frames (at most 512), to the host.
+void render_frames(int n) {
+  Opm& o = opm();
+  short buffer[2 * 512];
+  g_chip->update(buffer, n);
+  o.opl_rendered += static_cast<uint64_t>(n);
+  if (has_host()) host().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
+}
+
 // Output frames run so far: one frame of cycle_base cycles is 1136 / 62500 s.
 void render_to_now() {
   Opm& o = opm();
@@ -142,13 +151,8 @@ void render_to_now() {
   o.opl_cycles = c;
   o.opl_now += o.opl_remainder / per;
   o.opl_remainder %= per;
-  short buffer[2 * 512];
-  while (o.opl_rendered < o.opl_now) {
-    int n = static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512));
-    g_chip->update(buffer, n);
-    o.opl_rendered += static_cast<uint64_t>(n);
-    if (has_host()) host().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
-  }
+  while (o.opl_rendered < o.opl_now)
+    render_frames(static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512)));
 }
 
 // BLASTER's card type (T), when the variable is set: above 3 an OPL3, otherwise an OPL2.
@@ -238,6 +242,42 @@ void opl_translate(uint32_t r, uint8_t v) {
     for (int i = 0; i < 4; ++i) {
       if (kLayout[o.voice_mode[c]].slot[i] == slot) write_total_level(c, i);
     }
+  }
+}
+
+namespace {
+// Whether any operator of OPM channel c has an attack rate, so that a key-on sounds.
+bool can_attack(int c) {
+  for (int s = 0; s < 32; s += 8) {
+    if (opm().reg[0x80 + s + c] & 0x1F) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void opl_csm() {
+  Opm& o = opm();
+  if (!g_chip || !machine.window_active) return;
+  render_to_now();
+  // The OPL keys whole channels: those that register 0x08 holds on sound on as they are;
+  // every other one sounds all four operators for one output frame, rendered ahead of
+  // emulated time (which the next frames make up for), and is keyed off again. The
+  // software chip spaces its register writes two output frames apart, some twenty per
+  // channel keyed: channels whose operators all have AR 0 (silent on the OPM too) are
+  // left out, so that the bursts of the others stay short.
+  uint32_t keyed = 0;
+  for (int c = 0; c < 8; ++c) {
+    if (o.keyon_slots[c] != 0 || !can_attack(c)) continue;
+    o.keyon_slots[c] = 0xF;
+    opl_voice_on(c);
+    keyed |= 1u << c;
+  }
+  if (keyed == 0) return;
+  render_frames(1);
+  for (int c = 0; c < 8; ++c) {
+    if (!(keyed >> c & 1)) continue;
+    o.keyon_slots[c] = 0;
+    write_frequency(c, false);
   }
 }
 

@@ -137,21 +137,27 @@ void update_channel_pitch(Ym2151& chip, int c) {
   }
 }
 
-void key_on(Ym2151Operator& op) {
-  if (op.keyed) return;
-  op.keyed = 1;
-  op.phase = 0;
-  op.state = kAttack;
-  if (op.rate[kAttack] >= 62) {
-    op.att = 0;
-    op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+// Who holds an operator's key on: register 0x08, or a CSM key-on for one sample. The
+// envelope starts its attack when the first of them keys it on and its release when the
+// last lets go.
+constexpr uint8_t kKeyRegister = 1, kKeyCsm = 2;
+
+void key_on(Ym2151Operator& op, uint8_t by) {
+  if (!op.keyed) {
+    op.phase = 0;
+    op.state = kAttack;
+    if (op.rate[kAttack] >= 62) {
+      op.att = 0;
+      op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+    }
   }
+  op.keyed |= by;
 }
 
-void key_off(Ym2151Operator& op) {
+void key_off(Ym2151Operator& op, uint8_t by) {
   if (!op.keyed) return;
-  op.keyed = 0;
-  op.state = kRelease;
+  op.keyed &= static_cast<uint8_t>(~by);
+  if (!op.keyed) op.state = kRelease;
 }
 
 // One envelope clock of one operator, `counter` being the clock's number.
@@ -532,9 +538,9 @@ void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
         Ym2151Operator* ops[4] = {&chip.op[kM1 + k], &chip.op[kC1 + k], &chip.op[kM2 + k], &chip.op[kC2 + k]};
         for (int i = 0; i < 4; ++i) {
           if (v & (0x08 << i)) {
-            key_on(*ops[i]);
+            key_on(*ops[i], kKeyRegister);
           } else {
-            key_off(*ops[i]);
+            key_off(*ops[i], kKeyRegister);
           }
         }
         break;
@@ -610,7 +616,19 @@ void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
   update_rates(op, owner);
 }
 
+void ym2151_csm_key_on(Ym2151& chip) {
+  for (Ym2151Operator& op : chip.op) key_on(op, kKeyCsm);
+  chip.csm_keyed = 1;
+}
+
 void ym2151_render(Ym2151& chip, int32_t* out, int n) {
+  if (chip.csm_keyed && n > 0) {
+    render_block(chip, out, 1);
+    for (Ym2151Operator& op : chip.op) key_off(op, kKeyCsm);
+    chip.csm_keyed = 0;
+    out += 2;
+    --n;
+  }
   while (n > 0) {
     int m = std::min(n, kBlock);
     render_block(chip, out, m);

@@ -4,6 +4,7 @@
 #include "app/load_cfg.h"
 
 #include "cpu/em_trap.h"
+#include "platform/front_end.h"
 
 #include <charconv>
 #include <cstdio>
@@ -328,7 +329,7 @@ void read_config(const ProgramPaths& paths) {
 void read_config() { read_config(program_paths()); }
 
 bool write_config(const ProgramPaths& paths) {
-  if (machine.no_save) return false;
+  if (program_paths().no_save) return false;
   // Only over KORU's own settings file: the name may be any file the user typed.
   return save_user_file(config_path(paths.config_name, paths), config_text(),
                         {"the settings", kConfigMarker, kMostConfigBytes});
@@ -337,7 +338,7 @@ bool write_config(const ProgramPaths& paths) {
 bool write_config() { return write_config(program_paths()); }
 
 void apply_settings() {
-  machine.draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
+  front_end().draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
   // The meters need the host's performance counter.
   if (has_host() && host().performance_frequency() == 0) machine.options.perform = 0;
   // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.

@@ -42,9 +42,11 @@ using TrapBridge = bool (*)();
 // nullptr (the state at start) leaves every TRAP #2 to the emulated program.
 void set_trap2_bridge(TrapBridge bridge);
 
-// What runs before every IOCS call except $01 (which runs the keyboard's key_sense_polled):
-// the keyboard's inject_next_character. Tests
-// put a double in its place; returns the routine it replaces.
+// What runs before every IOCS call: `before_call` before every call except $01 (the
+// keyboard's type-ahead, inject_next_character), `key_sense` before every $01 (its
+// key_sense_polled). Installed by the keyboard at program load; none until then.
+void set_keyboard_call_hooks(TrapHook before_call, TrapHook key_sense);
+// Tests put a double in place of `before_call`; returns the routine it replaces.
 TrapHook replace_type_ahead(TrapHook routine);
 
 // Sees every IOCS call (its function number, before anything else happens), for the

@@ -3,6 +3,7 @@
 
 #include "io/io_dma.h"
 
+#include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
 #include "sound/io_adpcm.h"
@@ -234,5 +235,7 @@ void dma_reset() {
   machine.bus.probe_mode = 0;
   machine.dma.transfer_running = 0;
 }
+
+void install_dma() { set_level_vector_source(3, dmac_interrupt_vector); }
 
 }  // namespace koru

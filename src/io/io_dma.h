@@ -37,6 +37,8 @@ void dmac_raise_interrupt(uint32_t vector);
 // The vector number the controller presents for its level-3 interrupt.
 uint32_t dmac_interrupt_vector();
 
+// Program load: the controller presents its vector for interrupt level 3.
+void install_dma();
 // Machine reset: no transfer is running any more.
 void dma_reset();
 

@@ -112,7 +112,10 @@ void joystick_construct() {
   for (JoystickPort& p : joy().port) p.source_word = 0xFFFF;
 }
 
-void install_joystick_ports() { add_construct_step(joystick_construct); }
+void install_joystick_ports() {
+  add_construct_step(joystick_construct);
+  install_service(kServiceFrameStart, request_joystick_polls);
+}
 
 void detect_joysticks(HostServices& h) {
   JoystickHost* js = h.joysticks();
@@ -226,7 +229,7 @@ void request_joystick_polls() {
 }
 
 void joystick_fast_tick() {
-  if (std::atomic_ref<uint32_t>(machine.window_active).load(std::memory_order_relaxed) != 1) return;
+  if (std::atomic_ref<uint32_t>(machine.host_muted).load(std::memory_order_relaxed) != 0) return;
   for (uint32_t j = 0; j < 2; ++j) {
     if (load(joy().port[j].poll_request)) {
       store(joy().port[j].poll_request, 0);

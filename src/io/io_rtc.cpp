@@ -130,7 +130,7 @@ void rtc_refresh() {
     return;
   }
   if (!(bank0(kRtcReset) & kReset1HzOff)) {
-    clear_gpip_bit(kGpipRtcAlarm);  // the alarm input is active low
+    set_gpip(kGpipRtcAlarm, false);  // the alarm input is active low
     schedule(kSlotRtcAlarm, 30);
     keep_polling(kPollAfterAlarm);
   }
@@ -152,6 +152,11 @@ void rtc_poll_tick() {
   while (ticks != 0 && !c.compare_exchange_weak(ticks, ticks - 1, std::memory_order_relaxed)) {
   }
   if (ticks != 0) run_flags_set_async(kRunRtcPoll);
+}
+
+void install_rtc() {
+  install_service(kServiceRtcAccess, rtc_access_service);
+  install_service(kServiceRtcPoll, rtc_refresh);
 }
 
 }  // namespace koru

@@ -88,4 +88,10 @@ void scc_write32(uint32_t a, uint32_t v) {
   scc_write8(a + 3, v & 0xFFFF);
 }
 
+void install_scc() {
+  install_service(kServiceMouse, [] {
+    if (machine.options.mouse) schedule(kSlotScc, frame_fraction(machine.queue.cycle_base, 24));
+  });
+}
+
 }  // namespace koru

@@ -101,7 +101,7 @@ void adpcm_start() {
   const uint32_t bytes = static_cast<uint32_t>(g_wave.size() - 44);
   // A host that cannot play still lets the transfer complete on time: the program waits
   // for it.
-  if (machine.window_active && has_host()) host().play_wave(g_wave.data(), g_wave.size());
+  if (!machine.host_muted && has_host()) host_sound().play_wave(g_wave.data(), g_wave.size());
   machine.adpcm.play_end_time = now + static_cast<uint32_t>(uint64_t{bytes} * 1000 / out_rate) + 7;
   if (machine.adpcm.play_end_time == 0) machine.adpcm.play_end_time = 1;
   dma3(kDmaCsr) = kCsrAct;

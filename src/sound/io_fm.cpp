@@ -174,4 +174,8 @@ void select_fm_backend(int32_t fm) {
 
 void fm_shutdown() { shut_down_backend(); }
 
+void install_fm() {
+  install_slot_action(SlotAction::kFmTimer, [](uint32_t timer) { fm_timer_overflow(static_cast<int>(timer)); });
+}
+
 }  // namespace koru

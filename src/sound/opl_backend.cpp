@@ -18,6 +18,8 @@
 namespace koru {
 namespace {
 
+bool g_own_sequence = false;  // opl_start or opl_stop is writing its sequence
+
 Opm& opm() { return machine.opm; }
 
 std::unique_ptr<CNemuopl> g_chip;  // the software OPL3 behind the ports
@@ -178,7 +180,9 @@ void set_opl_observer(OplObserver observer) { g_observer = observer; }
 
 void opl_write(uint32_t reg, uint8_t value) {
   Opm& o = opm();
-  if (!machine.window_active || o.fm_mode == 0) return;
+  // The program's writes stop while the host is muted; the back-end's own start and stop
+  // sequences always reach the chip.
+  if ((machine.host_muted && !g_own_sequence) || o.fm_mode == 0) return;
   reg &= 0x1FF;
   if (o.fm_mode != 4) {
     render_to_now();
@@ -201,20 +205,18 @@ int32_t opl_start(int32_t fm) {
   o.opl_cycles = current_cycles();
   o.opl_remainder = o.opl_now = o.opl_rendered = 0;
   o.fm_mode = mode;  // the ports take writes from here on
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   return mode;
 }
 
 void opl_stop() {
   if (!g_chip) return;
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   silence();
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   render_to_now();
   g_chip.reset();
 }

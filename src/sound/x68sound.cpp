@@ -641,4 +641,8 @@ void x68sound_pcm8_abort() {
   }
 }
 
+void install_sound_library() {
+  install_slot_action(SlotAction::kAdpcm, [](uint32_t) { x68sound_adpcm_request(); });
+}
+
 }  // namespace koru

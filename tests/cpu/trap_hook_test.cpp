@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cpu/mc68_etc.h"
+#include "platform/front_end.h"
 #include "support/cpu_fixture.h"
 
 namespace koru::test {
@@ -176,9 +177,9 @@ TEST_F(TrapHookTest, KeySettingSwitchesTheKeyboardServices) {
     bool refreshes = f == 0x03 || f == 0x06 || f == 0x07 || f == 0x0D;
     EXPECT_EQ(iocs_prehooks[f] != nullptr, refreshes) << f;
   }
-  machine.panel_refresh_countdown = 0;
+  front_end().panel_refresh_countdown = 0;
   iocs_prehooks[0x0D]();
-  EXPECT_EQ(machine.panel_refresh_countdown, 2u);
+  EXPECT_EQ(front_end().panel_refresh_countdown, 2u);
 
   machine.options.key = 1;
   apply_key_setting();

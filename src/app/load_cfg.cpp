@@ -343,7 +343,7 @@ void apply_settings() {
   if (has_host() && host().performance_frequency() == 0) machine.options.perform = 0;
   // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.
   apply_key_setting();
-  apply_adpcm_hooks(machine.opm.fm_mode);
+  apply_adpcm_hooks(runs_sound_library(machine.opm));
   // JOY0, JOY1 and JOYOUT take effect; the PC-98 stick check runs.
   joystick_apply_settings();
   // The MIDI board answers while MIDI is on and the host has an output.

@@ -105,8 +105,8 @@ void apply_key_setting() {
   }
 }
 
-bool apply_adpcm_hooks(int32_t fm_mode) {
-  bool on = fm_mode == 4 && machine.options.fmpcm8 == 1;
+bool apply_adpcm_hooks(bool sound_library_runs) {
+  bool on = sound_library_runs && machine.options.fmpcm8 == 1;
   for (uint32_t f = 0x60; f <= 0x66; ++f) {
     iocs_hooks[f] = on && service_row(f) == Row::kAdpcm ? g_services[f] : nullptr;
   }

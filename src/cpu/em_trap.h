@@ -31,10 +31,10 @@ bool register_iocs_prehook(uint32_t number, TrapHook prehook);
 // $03, $06, $07 and $0D start the status panel's refresh countdown.
 void apply_key_setting();
 
-// Installs the ADPCM services when the active FM back-end is the external sound library
-// (mode 4) and the FMPCM8 setting is 1, and removes them otherwise. Returns whether they
-// are installed (the sound library bridge keeps that as its installed flag).
-bool apply_adpcm_hooks(int32_t fm_mode);
+// Installs the ADPCM services while the built-in sound library runs as the FM back-end
+// and the FMPCM8 setting is 1, and removes them otherwise. Returns whether they are
+// installed (the sound library bridge keeps that as its installed flag).
+bool apply_adpcm_hooks(bool sound_library_runs);
 
 // The sound library bridge's TRAP #2 service: returns true when it served the call (it
 // checks its own conditions: the library running, FMPCM8 on, a PCM8 function it handles).

@@ -5,6 +5,7 @@
 
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "io/io_key.h"
 #include "machine/machine_state.h"
 
@@ -212,6 +213,8 @@ void raise_mfp_channel(uint32_t channel) {
 }
 
 void install_mfp() {
+  install_io_slot(
+      4, {mfp_read8, mfp_read16, split_read32<mfp_read16>, mfp_write8, mfp_write16, split_write32<mfp_write16>});
   install_slot_action(SlotAction::kMfpChannel, raise_mfp_channel);
   set_level6_controller(accept_interrupt);
 }

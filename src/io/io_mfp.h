@@ -61,7 +61,7 @@ bool accept_interrupt();
 // follow-up runs (timers C and D reload, the keyboard and raster services are posted).
 void raise_mfp_channel(uint32_t channel);
 
-// Program load: the MFP's event slots and its level-6 choice.
+// Program load: the MFP's I/O slot, its event slots and its level-6 choice.
 void install_mfp();
 
 // Drives GPIP input line `line` to `level`. The MFP owns the edge logic: on the V-DISP

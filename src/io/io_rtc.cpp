@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "io/io_mfp.h"
 #include "machine/io_clock.h"
 #include "machine/io_emu.h"
@@ -155,6 +156,7 @@ void rtc_poll_tick() {
 }
 
 void install_rtc() {
+  install_io_slot(5, {rtc_read8, rtc_read16, split_read32<rtc_read16>, rtc_write8, rtc_write16, rtc_write32});
   install_service(kServiceRtcAccess, rtc_access_service);
   install_service(kServiceRtcPoll, rtc_refresh);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "io/io_area.h"
 #include "io/io_mouse.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -89,6 +90,7 @@ void scc_write32(uint32_t a, uint32_t v) {
 }
 
 void install_scc() {
+  install_io_slot(12, {scc_read8, scc_read16, scc_read32, scc_write8, scc_write16, scc_write32});
   install_service(kServiceMouse, [] {
     if (machine.options.mouse) schedule(kSlotScc, frame_fraction(machine.queue.cycle_base, 24));
   });

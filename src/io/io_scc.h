@@ -13,8 +13,8 @@
 namespace koru {
 
 void scc_reset();
-// Program load: the mouse's report request (service 16) arms the SCC's level-5 slot
-// while MOUSE selects SCC reports.
+// Program load: the SCC's I/O slot; the mouse's report request (service 16) arms the
+// SCC's level-5 slot while MOUSE selects SCC reports.
 void install_scc();
 
 // Slot 12 handlers.

@@ -7,11 +7,12 @@
 
 #include "base/le_bytes.h"
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "io/io_dma.h"
 #include "io/io_ppi.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
-#include "sound/opl_backend.h"
+#include "sound/fm_backend.h"
 #include "sound/x68sound.h"
 
 namespace koru {
@@ -22,7 +23,7 @@ constexpr uint32_t kCommand = 0xE92001;
 constexpr uint32_t kChannel3 = 3;
 constexpr uint8_t kCsrAct = 0x08;
 
-bool library() { return machine.opm.fm_mode == 4; }
+bool library() { return runs_sound_library(machine.opm); }
 
 // The wave being played; it belongs to the host's playback until it is stopped.
 std::vector<uint8_t> g_wave;
@@ -198,11 +199,8 @@ void adpcm_write8(uint32_t a, uint32_t v) {
 }
 
 void poll_adpcm_end() {
-  if (library()) {
-    x68sound_sync();
-    return;
-  }
-  opl_sync();
+  fm_backend().sync();
+  if (library()) return;
   Adpcm& a = machine.adpcm;
   if (a.play_end_time == 0 || !has_host()) return;
   if (static_cast<int32_t>(host().millis() - a.play_end_time) <= 0) return;
@@ -217,6 +215,13 @@ void adpcm_dma_start() {
 
 void adpcm_port_c_changed(uint8_t port_c) {
   if (library()) x68sound_ppi_poke(port_c);
+}
+
+void install_adpcm() {
+  install_io_slot(9, {adpcm_read8, split_read16<adpcm_read8>, split_read32<split_read16<adpcm_read8>>, adpcm_write8,
+                      split_write16<adpcm_write8>, split_write32<split_write16<adpcm_write8>>});
+  set_port_c_observer(adpcm_port_c_changed);
+  install_dma_channel3({library, x68sound_dma_peek, x68sound_dma_poke, adpcm_dma_start});
 }
 
 }  // namespace koru

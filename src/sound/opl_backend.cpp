@@ -182,9 +182,9 @@ void opl_write(uint32_t reg, uint8_t value) {
   Opm& o = opm();
   // The program's writes stop while the host is muted; the back-end's own start and stop
   // sequences always reach the chip.
-  if ((machine.host_muted && !g_own_sequence) || o.fm_mode == 0) return;
+  if ((machine.host_muted && !g_own_sequence) || o.fm_mode == kFmNone) return;
   reg &= 0x1FF;
-  if (o.fm_mode != 4) {
+  if (!runs_sound_library(o)) {
     render_to_now();
     if (g_chip) {
       g_chip->setchip(reg >> 8);
@@ -244,7 +244,7 @@ void opl_translate(uint32_t r, uint8_t v) {
 }
 
 void opl_sync() {
-  if (opm().fm_mode == 1 || opm().fm_mode == 2) render_to_now();
+  if (runs_opl(opm())) render_to_now();
 }
 
 }  // namespace koru

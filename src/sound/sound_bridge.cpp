@@ -92,7 +92,7 @@ void sound_library_install_calls() {
     register_iocs_prehook(0x67, iocs_adpcm_mode);
     calls_registered = true;
   }
-  bool on = apply_adpcm_hooks(machine.opm.fm_mode);
+  bool on = apply_adpcm_hooks(runs_sound_library(machine.opm));
   set_trap2_bridge(on ? pcm8_call : nullptr);
 }
 

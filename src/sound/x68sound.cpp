@@ -643,6 +643,9 @@ void x68sound_pcm8_abort() {
 
 void install_sound_library() {
   install_slot_action(SlotAction::kAdpcm, [](uint32_t) { x68sound_adpcm_request(); });
+  set_midi_output_sync([] {
+    if (x68sound_started()) x68sound_sync();
+  });
 }
 
 }  // namespace koru

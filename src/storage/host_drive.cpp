@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "machine/machine_state.h"
 #include "storage/dos_time.h"
 #include "storage/sjis_name.h"
@@ -762,6 +763,16 @@ void host_drive_request(uint32_t command, uint32_t packet) {
     case 0x52: result = kHostFailed; break;
   }
   wr32(packet + 18, static_cast<uint32_t>(result));
+}
+
+namespace {
+uint32_t wide_bus_error_read(uint32_t a) { return bus_error(a, false); }
+void wide_bus_error_write(uint32_t a, uint32_t) { bus_error(a, true); }
+}  // namespace
+
+void install_host_drive_port() {
+  install_io_slot(15, {host_drive_read8, wide_bus_error_read, wide_bus_error_read, host_drive_write8,
+                       wide_bus_error_write, wide_bus_error_write});
 }
 
 }  // namespace koru

@@ -37,6 +37,8 @@ std::vector<std::string> host_drive_folders();
 
 // Slot 15 of the I/O page: bytes only; 0xE9E000-0xE9EFFF is a bus error.
 uint32_t host_drive_read8(uint32_t address);
+// Program load: the host drive port's I/O slot (slot 15), which answers bytes only.
+void install_host_drive_port();
 void host_drive_write8(uint32_t address, uint32_t value);
 
 // One request: `command` as the driver gives it (bit 7, the verify flag, is ignored),

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "io/io_area.h"
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -249,6 +250,9 @@ void log_vc_r2_low(uint8_t value) {
 }
 
 void install_crtc() {
+  // The register set repeats every 2 KB; word and long accesses are byte pairs.
+  install_io_slot(0, {crtc_read8, split_read16<crtc_read8>, split_read32<split_read16<crtc_read8>>, crtc_write8,
+                      split_write16<crtc_write8>, split_write32<split_write16<crtc_write8>>});
   install_service(kServiceFrameStart, crtc_frame_start);
   install_service(kServiceRasterRearm, crtc_raster_rearm);
   install_service(kServiceMemoryMode, crtc_memory_mode_change);

@@ -15,7 +15,7 @@ void crtc_write8(uint32_t address, uint32_t value);
 uint32_t vertical_total();
 void set_raster_position(uint32_t v);
 
-// Program load: the CRTC's parts of the service requests below.
+// Program load: the CRTC's I/O slot and its parts of the service requests below.
 void install_crtc();
 
 // Video side of the service routine.

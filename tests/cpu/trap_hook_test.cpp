@@ -198,18 +198,18 @@ TEST_F(TrapHookTest, AdpcmServicesFollowTheSoundLibrary) {
   iocs_hooks[0x61] = other_hook_double;
 
   machine.options.fmpcm8 = 1;
-  EXPECT_TRUE(apply_adpcm_hooks(4));
+  EXPECT_TRUE(apply_adpcm_hooks(true));
   for (uint32_t f = 0x60; f <= 0x66; ++f) EXPECT_EQ(iocs_hooks[f], f % 2 == 0 ? hook_double : nullptr) << f;
   EXPECT_EQ(iocs_prehooks[0x67], prehook_double);
 
-  EXPECT_FALSE(apply_adpcm_hooks(0));
+  EXPECT_FALSE(apply_adpcm_hooks(false));
   for (uint32_t f = 0x60; f <= 0x66; ++f) EXPECT_EQ(iocs_hooks[f], nullptr) << f;
   EXPECT_EQ(iocs_prehooks[0x67], nullptr);
   d(0) = 0x66;
   EXPECT_TRUE(traps(15));
 
   machine.options.fmpcm8 = 0;
-  EXPECT_FALSE(apply_adpcm_hooks(4));
+  EXPECT_FALSE(apply_adpcm_hooks(true));
   EXPECT_EQ(iocs_hooks[0x60], nullptr);
 }
 

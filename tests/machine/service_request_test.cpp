@@ -81,7 +81,7 @@ TEST_F(ServiceRequestTest, AWriteAndASlotDueInsideTheSameInstructionAreBothServe
 TEST_F(ServiceRequestTest, PendingRequestsAreServedUntilTheFrameEnds) {
   machine.service_requests =
       service_bit(kServiceFrameStart) | service_bit(kServiceVDispEnd) | service_bit(kServiceRaster);
-  EXPECT_EQ(service_routine(), 0u);  // the display end ends the slice
+  EXPECT_EQ(service_routine(), 0u);    // the display end ends the slice
   EXPECT_EQ(machine.frame_count, 1u);  // the frame start (code 5) came first
   EXPECT_TRUE(service_pending(kServiceRaster));
   EXPECT_TRUE(take_service(kServiceFrameDone));

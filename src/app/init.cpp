@@ -68,7 +68,9 @@ bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32
   return false;
 }
 
-void failure(const char* text, const char* caption) { host().message_box(text, caption, MessageIcon::kInformation); }
+void failure(const char* text, const char* caption) {
+  host_dialogs().message_box(text, caption, MessageIcon::kInformation);
+}
 
 constexpr OwnedFile kAccessMapFile{"the IPL ROM access map", "", sizeof MachineState::rom_access_map};
 
@@ -152,7 +154,7 @@ void machine_shutdown() {
   write_config();
   save_sram();
   save_access_map();
-  host().sleep_ms(250);
+  host_clock().sleep_ms(250);
 }
 
 bool reload_rom_images() {

@@ -75,7 +75,7 @@ void program_startup(const char* argv0, const std::vector<std::string>& args) {
 void install_file_messages() {
   set_file_message_sink([](std::string_view text) {
     if (has_host()) {
-      host().message_box(text, kFileMessageCaption, MessageIcon::kWarning);
+      host_dialogs().message_box(text, kFileMessageCaption, MessageIcon::kWarning);
     } else {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }

@@ -87,7 +87,7 @@ void poll_joystick(uint32_t j) {
   switch (source) {
     case kJoyPad:
     case kJoyPadEx: {
-      JoystickHost* h = has_host() ? host().joysticks() : nullptr;
+      JoystickHost* h = has_host() ? host_devices().joysticks() : nullptr;
       JoystickReading r{};
       if (!h || !h->read(j, r)) return;  // the port keeps its bytes
       read_axes(p, r, w);
@@ -138,7 +138,7 @@ void joystick_apply_settings() {
   store(joy().port[0].host_source, static_cast<uint32_t>(o.joy0));
   store(joy().port[1].host_source, static_cast<uint32_t>(o.joy1));
   store(joy().pad_type, static_cast<uint32_t>(o.joyout));
-  if (JoystickHost* h = has_host() ? host().joysticks() : nullptr) {
+  if (JoystickHost* h = has_host() ? host_devices().joysticks() : nullptr) {
     for (uint32_t j = 0; j < 2; ++j) h->set_map(j, o.joymap[j]);
   }
   check_pc98_stick();

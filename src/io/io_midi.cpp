@@ -18,7 +18,7 @@ void (*g_output_sync)() = nullptr;
 
 MidiBoard& board() { return machine.midi; }
 
-MidiPort* port() { return has_host() ? host().midi_port() : nullptr; }
+MidiPort* port() { return has_host() ? host_devices().midi_port() : nullptr; }
 
 uint32_t register_index(uint32_t a) {
   uint32_t i = a & 15;
@@ -45,8 +45,9 @@ void output_failed(MidiPort& p) {
   board().output_state = -1;
   p.close();
   if (has_host()) {
-    host().message_box(std::string("MIDI出力 \"") + p.name() + "\" に送れなくなりました。以後MIDIは鳴りません。",
-                       "MIDI", MessageIcon::kWarning);
+    host_dialogs().message_box(
+        std::string("MIDI出力 \"") + p.name() + "\" に送れなくなりました。以後MIDIは鳴りません。", "MIDI",
+        MessageIcon::kWarning);
   }
 }
 

@@ -116,7 +116,7 @@ void rtc_refresh() {
   const uint8_t minutes = bank0(kRtcMinuteUnits);
   const uint8_t hours = bank0(kRtcHourUnits);
 
-  LocalTime t = host().local_time();
+  LocalTime t = host_clock().local_time();
   store_digits(kRtcSecondUnits, t.second);
   store_digits(kRtcMinuteUnits, t.minute);
   store_digits(kRtcHourUnits, t.hour);

@@ -8,6 +8,7 @@
 
 #include "machine/adpcm_state.h"
 #include "machine/area_set_state.h"
+#include "machine/boot_watch_state.h"
 #include "machine/cpu_state.h"
 #include "machine/crtc_state.h"
 #include "machine/dma_state.h"
@@ -91,6 +92,7 @@ struct MachineState {
   MouseState mouse;  // lives through machine resets
   SccState scc;
   MidiBoard midi;
+  BootWatch boot_watch;
   Rs232cPort rs232c;
 };
 

@@ -31,7 +31,7 @@ std::vector<uint8_t> g_wave;
 uint8_t& dma3(uint32_t offset) { return machine.dma.reg[(kChannel3 * 0x40 + offset) & 0xFF]; }
 
 void stop_playback() {
-  if (has_host()) host().stop_wave();
+  if (has_host()) host_sound().stop_wave();
   g_wave.clear();
   machine.adpcm.play_end_time = 0;
   dma3(kDmaCsr) &= static_cast<uint8_t>(~kCsrAct);
@@ -92,7 +92,7 @@ void adpcm_start() {
   if (!collect_sample(data)) return;
   stop_playback();
   const int32_t rate = sample_rate();
-  const uint32_t now = has_host() ? host().millis() : 0;
+  const uint32_t now = has_host() ? host_clock().millis() : 0;
   if (machine.options.wav == 0 || rate <= 0) {
     machine.adpcm.play_end_time = now + 1;
     return;
@@ -203,7 +203,7 @@ void poll_adpcm_end() {
   if (library()) return;
   Adpcm& a = machine.adpcm;
   if (a.play_end_time == 0 || !has_host()) return;
-  if (static_cast<int32_t>(host().millis() - a.play_end_time) <= 0) return;
+  if (static_cast<int32_t>(host_clock().millis() - a.play_end_time) <= 0) return;
   stop_playback();
   dma3(kDmaCsr) |= 0xE0;
   if (dma3(kDmaCcr) & 0x08) dmac_raise_interrupt(dma3(kDmaNiv));

@@ -149,7 +149,7 @@ void render_to_now() {
     int n = static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512));
     g_chip->update(buffer, n);
     o.opl_rendered += static_cast<uint64_t>(n);
-    if (has_host()) host().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
+    if (has_host()) host_sound().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
   }
 }
 

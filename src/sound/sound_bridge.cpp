@@ -97,7 +97,8 @@ void sound_library_install_calls() {
 }
 
 void opn_probe() {
-  if (has_host()) host().message_box("PC9801系カードが検出出来ません。", "カードチェック", MessageIcon::kInformation);
+  if (has_host())
+    host_dialogs().message_box("PC9801系カードが検出出来ません。", "カードチェック", MessageIcon::kInformation);
 }
 
 }  // namespace koru

@@ -254,7 +254,7 @@ void eject_image(int d) {
   fd.inserted_flag = 0;
   fd.status_bits &= ~0x0Bu;
   fd.ejected_flag = 1;
-  if (has_host()) host().refresh_panel();
+  if (has_host()) host_picture().refresh_panel();
 }
 
 int insert_configured_images(std::string* report) {

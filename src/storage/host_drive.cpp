@@ -146,23 +146,29 @@ std::string pattern_text(uint32_t a, uint32_t n) {
   return s;
 }
 
-EmulatedName read_name(uint32_t a) {
-  EmulatedName out;
-  if (!in_ram(a, kNameBytes)) return out;
+// The path field of a name structure: the folder's components, 0x09 between them.
+bool read_folder(uint32_t a, std::vector<std::string>& folder) {
+  if (!in_ram(a, kNameBytes)) return false;
   std::string part;
   for (uint32_t i = 0; i < 65; ++i) {
     uint8_t c = static_cast<uint8_t>(rd8(a + 2 + i));
     if (c == 0) break;
     if (c == 0x09) {
-      if (!part.empty()) out.folder.push_back(part);
+      if (!part.empty()) folder.push_back(part);
       part.clear();
     } else {
       part.push_back(static_cast<char>(c));
     }
   }
-  if (!part.empty()) out.folder.push_back(part);
-  for (const std::string& c : out.folder)
-    if (!safe_component(c)) return out;
+  if (!part.empty()) folder.push_back(part);
+  for (const std::string& c : folder)
+    if (!safe_component(c)) return false;
+  return true;
+}
+
+EmulatedName read_name(uint32_t a) {
+  EmulatedName out;
+  if (!read_folder(a, out.folder)) return out;
   std::string stem = field_text(a + 67, 8);
   if (machine.options.longname && stem.size() == 8) stem += field_text(a + 78, 10);
   std::string ext = field_text(a + 75, 3);
@@ -314,11 +320,13 @@ struct Request {
   uint32_t arg22() const { return rd32(packet + 22); }
 };
 
+// CHDIR: Human68k has already joined the whole folder into the path field (0x09 "ABC"
+// 0x09 for C:\ABC, and for C:ABC or ABC from the root), while the name fields still hold
+// the last component as it was parsed ("ABC"): only the path names the folder.
 int32_t check_folder(const Request& r) {
-  EmulatedName n = read_name(r.arg14() & 0xFFFFFF);
-  if (!n.valid) return kHostNotFound;
-  if (!n.name.empty()) n.folder.push_back(n.name);
-  return open_folder(r.unit, n.folder, nullptr).ok() ? 0 : kHostNotFound;
+  std::vector<std::string> folder;
+  if (!read_folder(r.arg14() & 0xFFFFFF, folder)) return kHostNotFound;
+  return open_folder(r.unit, folder, nullptr).ok() ? 0 : kHostNotFound;
 }
 
 // The folder of a name and the host name of its last part (empty when it does not exist).

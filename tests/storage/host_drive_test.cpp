@@ -199,8 +199,14 @@ TEST_F(HostDriveTest, FoldersRenameDeleteAndAttributes) {
   name(kName, {}, "SUB");
   ASSERT_EQ(request(0x42, 0, kName), 0);
   EXPECT_TRUE(std::filesystem::is_directory(unit_ + "/SUB"));
-  name(kName, {"sub"}, "");
+  // CHDIR's structure holds the whole folder in its path, and its last component again
+  // in the name fields.
+  name(kName, {"sub"}, "SUB");
   EXPECT_EQ(request(0x41, 0, kName), 0);
+  name(kName, {}, "SUB");
+  EXPECT_EQ(request(0x41, 0, kName), 0);  // the root
+  name(kName, {"SUB", "SUB"}, "SUB");
+  EXPECT_EQ(request(0x41, 0, kName), kHostNotFound);
   write_file(unit_ + "/SUB/a.txt", "x");
   name(kName, {"SUB"}, "A.TXT");
   name(kName2, {"SUB"}, "B.TXT");
@@ -217,6 +223,7 @@ TEST_F(HostDriveTest, FoldersRenameDeleteAndAttributes) {
   name(kName, {}, "SUB");
   EXPECT_EQ(request(0x43, 0, kName), 0);
   EXPECT_FALSE(file_exists(unit_ + "/SUB"));
+  name(kName, {"SUB"}, "SUB");
   EXPECT_EQ(request(0x41, 0, kName), kHostNotFound);
 }
 

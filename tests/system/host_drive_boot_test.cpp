@@ -46,10 +46,15 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   ASSERT_NO_FATAL_FAILURE(prepare_boot_floppy(start, rom, image));
   std::string host = start.folder("host");
   write_file(host + "/Hello.txt", "Hello from the host\r\n");
+  // Read-only on the host: COPY must not replace it (KORU runs as root in CI, whom the
+  // host's permissions would not stop).
+  write_file(host + "/KEEP.TXT", "kept\r\n");
+  ASSERT_EQ(::chmod((host + "/KEEP.TXT").c_str(), 0444), 0);
 
-  KoruRun r = run_koru(start.path(),
-                       {"--headless", "--frames", "1500", "--host-folder", host, "--screenshot", "end.png", "boot.xdf",
-                        "-c", "copy c:hello.txt a:\\;copy a:\\autoexec.bat c:\\;dir c:>c:\\list.txt;"});
+  KoruRun r = run_koru(start.path(), {"--headless", "--frames", "1500", "--host-folder", host, "--screenshot",
+                                      "end.png", "boot.xdf", "-c",
+                                      "copy c:hello.txt a:\\;copy a:\\autoexec.bat c:\\;copy a:\\autoexec.bat "
+                                      "c:keep.txt;dir c:>c:\\list.txt;"});
   ASSERT_EQ(r.status, 0) << r.err;
 
   // Host to A:: the file is in the image.
@@ -76,6 +81,7 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   EXPECT_EQ(tm.tm_mday, 22);
   EXPECT_EQ(tm.tm_hour, 13);
   EXPECT_EQ(tm.tm_min, 45);
+  EXPECT_EQ(read_file(host + "/KEEP.TXT"), "kept\r\n");
 
   // DIR of the host drive, written to the host drive itself.
   std::string list = read_file(host + "/list.txt");

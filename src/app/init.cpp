@@ -28,6 +28,7 @@
 #include "platform/front_end.h"
 #include "platform/host.h"
 #include "sound/io_fm.h"
+#include "storage/host_drive.h"
 #include "storage/io_fd.h"
 #include "video/video.h"
 
@@ -149,6 +150,7 @@ int machine_startup() {
 }
 
 void machine_shutdown() {
+  reset_host_drive();
   midi_close();
   fm_shutdown();
   write_config();
@@ -177,6 +179,7 @@ void machine_reset() {
   dma_reset();
   fm_reset();
   fdc_reset();
+  reset_host_drive();
   load_key_map();
   for (int i = 0; i < g_reset_step_count; ++i) g_reset_steps[i]();
 }

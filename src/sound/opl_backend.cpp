@@ -18,6 +18,8 @@
 namespace koru {
 namespace {
 
+bool g_own_sequence = false;  // opl_start or opl_stop is writing its sequence
+
 Opm& opm() { return machine.opm; }
 
 std::unique_ptr<CNemuopl> g_chip;  // the software OPL3 behind the ports
@@ -138,7 +140,7 @@ void render_frames(int n) {
   short buffer[2 * 512];
   g_chip->update(buffer, n);
   o.opl_rendered += static_cast<uint64_t>(n);
-  if (has_host()) host().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
+  if (has_host()) host_sound().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
 }
 
 // Output frames run so far: one frame of cycle_base cycles is 1136 / 62500 s.
@@ -182,9 +184,11 @@ void set_opl_observer(OplObserver observer) { g_observer = observer; }
 
 void opl_write(uint32_t reg, uint8_t value) {
   Opm& o = opm();
-  if (!machine.window_active || o.fm_mode == 0) return;
+  // The program's writes stop while the host is muted; the back-end's own start and stop
+  // sequences always reach the chip.
+  if ((machine.host_muted && !g_own_sequence) || o.fm_mode == kFmNone) return;
   reg &= 0x1FF;
-  if (o.fm_mode != 4) {
+  if (!runs_sound_library(o)) {
     render_to_now();
     if (g_chip) {
       g_chip->setchip(reg >> 8);
@@ -205,20 +209,18 @@ int32_t opl_start(int32_t fm) {
   o.opl_cycles = current_cycles();
   o.opl_remainder = o.opl_now = o.opl_rendered = 0;
   o.fm_mode = mode;  // the ports take writes from here on
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   return mode;
 }
 
 void opl_stop() {
   if (!g_chip) return;
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   silence();
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   render_to_now();
   g_chip.reset();
 }
@@ -257,7 +259,7 @@ bool can_attack(int c) {
 
 void opl_csm() {
   Opm& o = opm();
-  if (!g_chip || !machine.window_active) return;
+  if (!g_chip || machine.host_muted) return;
   render_to_now();
   // The OPL keys whole channels: those that register 0x08 holds on sound on as they are;
   // every other one sounds all four operators for one output frame, rendered ahead of
@@ -282,7 +284,7 @@ void opl_csm() {
 }
 
 void opl_sync() {
-  if (opm().fm_mode == 1 || opm().fm_mode == 2) render_to_now();
+  if (runs_opl(opm())) render_to_now();
 }
 
 }  // namespace koru

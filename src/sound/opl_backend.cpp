@@ -19,6 +19,7 @@ namespace koru {
 namespace {
 
 bool g_own_sequence = false;  // opl_start or opl_stop is writing its sequence
+bool g_csm_writes = false;    // a CSM key-on is writing: what the chip holds already is left out
 
 Opm& opm() { return machine.opm; }
 
@@ -188,6 +189,8 @@ void opl_write(uint32_t reg, uint8_t value) {
   // sequences always reach the chip.
   if ((machine.host_muted && !g_own_sequence) || o.fm_mode == kFmNone) return;
   reg &= 0x1FF;
+  // Only the key bits (0xB0-0xB8) act on a write of the value the register holds.
+  if (g_csm_writes && (reg & 0xF0) != 0xB0 && o.opl_shadow[reg] == value) return;
   if (!runs_sound_library(o)) {
     render_to_now();
     if (g_chip) {
@@ -264,9 +267,11 @@ void opl_csm() {
   // The OPL keys whole channels: those that register 0x08 holds on sound on as they are;
   // every other one sounds all four operators for one output frame, rendered ahead of
   // emulated time (which the next frames make up for), and is keyed off again. The
-  // software chip spaces its register writes two output frames apart, some twenty per
-  // channel keyed: channels whose operators all have AR 0 (silent on the OPM too) are
-  // left out, so that the bursts of the others stay short.
+  // software chip spaces its register writes two output frames apart: a key-on writes
+  // only what the chip does not hold already (from the second on, the key bits and
+  // little else), and channels whose operators all have AR 0 (silent on the OPM too) are
+  // left out, so that the bursts stay short.
+  g_csm_writes = true;
   uint32_t keyed = 0;
   for (int c = 0; c < 8; ++c) {
     if (o.keyon_slots[c] != 0 || !can_attack(c)) continue;
@@ -274,13 +279,15 @@ void opl_csm() {
     opl_voice_on(c);
     keyed |= 1u << c;
   }
-  if (keyed == 0) return;
-  render_frames(1);
-  for (int c = 0; c < 8; ++c) {
-    if (!(keyed >> c & 1)) continue;
-    o.keyon_slots[c] = 0;
-    write_frequency(c, false);
+  if (keyed != 0) {
+    render_frames(1);
+    for (int c = 0; c < 8; ++c) {
+      if (!(keyed >> c & 1)) continue;
+      o.keyon_slots[c] = 0;
+      write_frequency(c, false);
+    }
   }
+  g_csm_writes = false;
 }
 
 void opl_sync() {

@@ -145,16 +145,15 @@ TEST_F(OplTest, CsmKeysTheFreeChannelsForAMoment) {
   EXPECT_EQ(machine.opm.keyon_slots[1], 0xF);
   EXPECT_EQ(host.audio.size(), before + 2) << "one frame with the keys on";
 
-  // Bursts at the output while the timer runs, from channels 0 and 1 (now free): with
-  // RR 15 each has died away before the next, which starts a timer period after the one
-  // before.
+  // Bursts at the output while the timer runs, from all eight channels (AR 31, RR 15):
+  // each has died away before the next, which starts a timer period after the one
+  // before. The software chip takes a register write every two output frames: a burst
+  // stays short only while the key-ons write little more than the key bits.
   opm(0x14, 0x30);
-  for (uint32_t c = 0; c < 2; ++c) {
-    opm(0x28 + c, 0x7E);
+  for (uint32_t c = 0; c < 8; ++c) {
+    voice(static_cast<int>(c), 7, 0x7E);
     for (uint32_t s = 0; s < 32; s += 8) opm(0xE0 + s + c, 0x0F);
-  }
-  for (uint32_t c = 0; c < 2; ++c) {  // RR 15 reaches the operators: the releases are short
-    opm(0x08, 0x78 | c);
+    opm(0x08, 0x78 | c);  // RR 15 reaches the operators: the releases are short
     opm(0x08, c);
   }
   machine.queue.cycles_executed = machine.queue.cycle_base * 5;
@@ -183,6 +182,13 @@ TEST_F(OplTest, CsmKeysTheFreeChannelsForAMoment) {
   }
   ASSERT_GE(at.size(), 18u);
   for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 8.192 * 44.1, 2) << i;
+  for (size_t i = 1; i + 1 < at.size(); ++i) {
+    size_t last = static_cast<size_t>(at[i]);
+    for (size_t j = last; j < static_cast<size_t>(at[i + 1]); ++j) {
+      if (std::fabs(left[j]) >= peak(left) / 4) last = j;
+    }
+    EXPECT_LT((static_cast<double>(last) - at[i]) / 44.1, 2.0) << "burst " << i << " lasts, in ms";
+  }
 }
 
 // Writes reach the chip only while the window has the focus; FM 3 finds no card.

@@ -89,6 +89,7 @@ const Key kKeys[] = {
     {"JOY1:", Kind::kNumber, &Options::joy1},
     {"JOYOUT:", Kind::kNumber, &Options::joyout},
     {"FPU:", Kind::kNumber, &Options::fpu},
+    {"MEMSIZE:", Kind::kNumber, &Options::memsize},
     {"PAL:", Kind::kNumber, &Options::pal},
     {"PRIORITY:", Kind::kNumber, &Options::priority},
     {"VSYNC:", Kind::kNumber, &Options::vsync},
@@ -240,13 +241,16 @@ constexpr const char* kConfigTitle = " option setting.";
 constexpr std::size_t kMostConfigBytes = 1 << 20;
 
 // A file taken for settings whose first line lacks the marker (a hand-written "FPU:1"):
-// none of its lines is used, which the user is told, with what the line must be.
+// none of its lines is used, which the user is told, with what the line must be. It is
+// never written over, and shutdown does not name it again.
 void say_not_a_config(const std::string& path, std::string_view first) {
   std::string shown;
-  for (char c : first.substr(0, 40)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  for (char c : first.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
   if (first.size() > 40) shown += "...";
   std::string text = "koru: the settings file " + path + " is not used: its first line must begin with \"" +
-                     kConfigMarker + "\" (as in \"" + kConfigMarker + kConfigTitle + "\"), and it is \"" + shown + "\"";
+                     kConfigMarker + "\" (as in \"" + kConfigMarker + kConfigTitle + "\"), and it is \"" + shown +
+                     "\"; the file is left as it is";
+  protect_file(path);
   append_log(text);
   std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   machine.queue.run_budget = 0xFFFFFFFF;
   quietly([] {
     for (int i = 0; i < kSteps; ++i) {
-      machine.service_request = 0;
+      machine.service_requests = 0;
       run_flags_store(kRunStop);
       run_entry(1);
     }

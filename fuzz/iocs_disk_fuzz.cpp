@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.regs[15] = c.ssp = 0x8000;
     store_be16(machine.ram + kCode, 0x4E4F);  // trap #15
     store_be16(machine.ram + kCode + 2, 0x60FE);
-    machine.service_request = 0;
+    machine.service_requests = 0;
     run_flags_store(kRunStop);
     run_entry(1);
   }

@@ -4,6 +4,7 @@
 #include "app/load_cfg.h"
 
 #include "cpu/em_trap.h"
+#include "platform/front_end.h"
 
 #include <charconv>
 #include <cstdio>
@@ -88,6 +89,7 @@ const Key kKeys[] = {
     {"JOY1:", Kind::kNumber, &Options::joy1},
     {"JOYOUT:", Kind::kNumber, &Options::joyout},
     {"FPU:", Kind::kNumber, &Options::fpu},
+    {"MEMSIZE:", Kind::kNumber, &Options::memsize},
     {"PAL:", Kind::kNumber, &Options::pal},
     {"PRIORITY:", Kind::kNumber, &Options::priority},
     {"VSYNC:", Kind::kNumber, &Options::vsync},
@@ -232,8 +234,26 @@ bool apply_line(std::string_view line, const ReadContext& ctx) {
   return true;  // no known key: skipped
 }
 
+// What follows the marker on the first line of a file KORU writes.
+constexpr const char* kConfigTitle = " option setting.";
+
 // Far more than every key takes; the rest of a longer file is not read.
 constexpr std::size_t kMostConfigBytes = 1 << 20;
+
+// A file taken for settings whose first line lacks the marker (a hand-written "FPU:1"):
+// none of its lines is used, which the user is told, with what the line must be. It is
+// never written over, and shutdown does not name it again.
+void say_not_a_config(const std::string& path, std::string_view first) {
+  std::string shown;
+  for (char c : first.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  if (first.size() > 40) shown += "...";
+  std::string text = "koru: the settings file " + path + " is not used: its first line must begin with \"" +
+                     kConfigMarker + "\" (as in \"" + kConfigMarker + kConfigTitle + "\"), and it is \"" + shown +
+                     "\"; the file is left as it is";
+  protect_file(path);
+  append_log(text);
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 // The text of a configuration file, when its first line marks it as one; the first line
 // has been read. A file that exists but cannot be read is reported and kept from being
@@ -245,12 +265,16 @@ FilePtr open_config(const std::string& path, std::string& text) {
   text = std::move(r.data);
   FilePtr f(::fmemopen(text.data(), text.size(), "rb"));
   std::string first;
-  if (!f || !read_line(f.get(), first) || !first.starts_with(kConfigMarker)) return nullptr;
+  if (!f || !read_line(f.get(), first)) return nullptr;
+  if (!first.starts_with(kConfigMarker)) {
+    say_not_a_config(path, first);
+    return nullptr;
+  }
   return f;
 }
 
 void read_keyboard_type() {
-  KeyboardType k = host().keyboard_type();
+  KeyboardType k = host_devices().keyboard_type();
   char text[96];
   std::snprintf(text, sizeof text, "keyboard type: %d , subtype %d, Fkey %d", k.type, k.subtype, k.function_keys);
   append_log(text);
@@ -268,7 +292,7 @@ void offer_host_folders() {
 }
 
 std::string config_text() {
-  std::string out = std::string(kConfigMarker) + " option setting.\n101,0,0,0,0,0,0,0\n";
+  std::string out = std::string(kConfigMarker) + kConfigTitle + "\n101,0,0,0,0,0,0,0\n";
   for (const Key& key : kKeys) {
     // Host folders are written only where one is set.
     if (key.name.starts_with("HOSTDIR") && key.text().view().empty()) continue;
@@ -295,7 +319,7 @@ std::string config_path(std::string_view name, const ProgramPaths& paths) {
 void read_config(const ProgramPaths& paths) {
   reset_drives();
   read_keyboard_type();
-  set_default_options(machine.options, host().japanese_keyboard());
+  set_default_options(machine.options, host_devices().japanese_keyboard());
   apply_settings();
   const ReadContext ctx{paths.image_name};
   if (!ctx.command_line_image.empty()) field(machine.floppy[0].image_name).set(ctx.command_line_image);
@@ -328,7 +352,7 @@ void read_config(const ProgramPaths& paths) {
 void read_config() { read_config(program_paths()); }
 
 bool write_config(const ProgramPaths& paths) {
-  if (machine.no_save) return false;
+  if (program_paths().no_save) return false;
   // Only over KORU's own settings file: the name may be any file the user typed.
   return save_user_file(config_path(paths.config_name, paths), config_text(),
                         {"the settings", kConfigMarker, kMostConfigBytes});
@@ -337,12 +361,12 @@ bool write_config(const ProgramPaths& paths) {
 bool write_config() { return write_config(program_paths()); }
 
 void apply_settings() {
-  machine.draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
+  front_end().draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
   // The meters need the host's performance counter.
-  if (has_host() && host().performance_frequency() == 0) machine.options.perform = 0;
+  if (has_host() && host_clock().performance_frequency() == 0) machine.options.perform = 0;
   // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.
   apply_key_setting();
-  apply_adpcm_hooks(machine.opm.fm_mode);
+  apply_adpcm_hooks(runs_sound_library(machine.opm));
   // JOY0, JOY1 and JOYOUT take effect; the PC-98 stick check runs.
   joystick_apply_settings();
   // The MIDI board answers while MIDI is on and the host has an output.

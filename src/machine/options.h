@@ -14,6 +14,16 @@ inline constexpr const char* kDefaultDiskFilter =
     "KORU (*.xdf;*.DIM;*.2HD;*.DUP;*.HDM)|*.xd*;*.2HD;*.DUP;*.DIM;*.HDM|KORU All Files (*.*)|*.*||";
 inline constexpr const char* kDefaultWinFont = "ＭＳ ゴシック";
 
+// The FM setting's values: which back-end plays the OPM (Opm::fm_mode keeps the one that
+// runs). The PC-98 card (3) is never found on this platform.
+enum FmBackendKind : int32_t {
+  kFmNone = 0,
+  kFmOpl3 = 1,
+  kFmOpl2 = 2,
+  kFmOpnCard = 3,
+  kFmSoundLibrary = 4,
+};
+
 struct Options {
   FixedString<256> ext;  // filter of the disk-image file dialog
   int32_t fdnum;         // four floppy drives instead of two
@@ -29,7 +39,8 @@ struct Options {
   int32_t joy0;
   int32_t joy1;
   int32_t joyout;
-  int32_t fpu;  // serve FLOAT2.X's FE calls with the host FPU
+  int32_t fpu;      // serve FLOAT2.X's FE calls with the host FPU
+  int32_t memsize;  // main memory in MB (kMinMemoryMb-kMaxMemoryMb); 0: from "sram.ram" at start-up
   int32_t pal;
   int32_t priority;
   int32_t vsync;
@@ -72,8 +83,24 @@ struct Options {
   int32_t suppress_guard_warnings;
 };
 
+// The settings' intent.
+inline bool uses_builtin_sound(const Options& o) { return o.fm == kFmSoundLibrary; }
+
 // Gives every option its default. KEY defaults to 1 on a Japanese host keyboard.
 void set_default_options(Options& o, bool japanese_keyboard);
+
+// The main memory a machine can have, in MB, and what a new configuration gives it.
+inline constexpr int32_t kMinMemoryMb = 1;
+inline constexpr int32_t kMaxMemoryMb = 12;
+inline constexpr int32_t kDefaultMemoryMb = 4;
+
+// The bytes of main memory MEMSIZE asks for, brought into range (0, not set yet: the
+// default).
+inline uint32_t main_memory_bytes(const Options& o) {
+  int32_t mb = o.memsize == 0 ? kDefaultMemoryMb : o.memsize;
+  mb = mb < kMinMemoryMb ? kMinMemoryMb : (mb > kMaxMemoryMb ? kMaxMemoryMb : mb);
+  return static_cast<uint32_t>(mb) << 20;
+}
 
 // Frames per drawn frame times 10, from SPEED.
 int32_t draw_interval_for_speed(int32_t speed);

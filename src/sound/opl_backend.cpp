@@ -18,6 +18,9 @@
 namespace koru {
 namespace {
 
+bool g_own_sequence = false;  // opl_start or opl_stop is writing its sequence
+bool g_csm_writes = false;    // a CSM key-on is writing: what the chip holds already is left out
+
 Opm& opm() { return machine.opm; }
 
 std::unique_ptr<CNemuopl> g_chip;  // the software OPL3 behind the ports
@@ -132,6 +135,15 @@ void silence() {
 
 uint64_t current_cycles() { return machine.queue.cycles_lifetime + executed_cycles(machine.queue); }
 
+// The chip's next n output frames (at most 512), to the host.
+void render_frames(int n) {
+  Opm& o = opm();
+  short buffer[2 * 512];
+  g_chip->update(buffer, n);
+  o.opl_rendered += static_cast<uint64_t>(n);
+  if (has_host()) host_sound().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
+}
+
 // Output frames run so far: one frame of cycle_base cycles is 1136 / 62500 s.
 void render_to_now() {
   Opm& o = opm();
@@ -142,13 +154,8 @@ void render_to_now() {
   o.opl_cycles = c;
   o.opl_now += o.opl_remainder / per;
   o.opl_remainder %= per;
-  short buffer[2 * 512];
-  while (o.opl_rendered < o.opl_now) {
-    int n = static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512));
-    g_chip->update(buffer, n);
-    o.opl_rendered += static_cast<uint64_t>(n);
-    if (has_host()) host().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
-  }
+  while (o.opl_rendered < o.opl_now)
+    render_frames(static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512)));
 }
 
 // BLASTER's card type (T), when the variable is set: above 3 an OPL3, otherwise an OPL2.
@@ -178,9 +185,13 @@ void set_opl_observer(OplObserver observer) { g_observer = observer; }
 
 void opl_write(uint32_t reg, uint8_t value) {
   Opm& o = opm();
-  if (!machine.window_active || o.fm_mode == 0) return;
+  // The program's writes stop while the host is muted; the back-end's own start and stop
+  // sequences always reach the chip.
+  if ((machine.host_muted && !g_own_sequence) || o.fm_mode == kFmNone) return;
   reg &= 0x1FF;
-  if (o.fm_mode != 4) {
+  // Only the key bits (0xB0-0xB8) act on a write of the value the register holds.
+  if (g_csm_writes && (reg & 0xF0) != 0xB0 && o.opl_shadow[reg] == value) return;
+  if (!runs_sound_library(o)) {
     render_to_now();
     if (g_chip) {
       g_chip->setchip(reg >> 8);
@@ -201,20 +212,18 @@ int32_t opl_start(int32_t fm) {
   o.opl_cycles = current_cycles();
   o.opl_remainder = o.opl_now = o.opl_rendered = 0;
   o.fm_mode = mode;  // the ports take writes from here on
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   return mode;
 }
 
 void opl_stop() {
   if (!g_chip) return;
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   silence();
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   render_to_now();
   g_chip.reset();
 }
@@ -241,8 +250,48 @@ void opl_translate(uint32_t r, uint8_t v) {
   }
 }
 
+namespace {
+// Whether any operator of OPM channel c has an attack rate, so that a key-on sounds.
+bool can_attack(int c) {
+  for (int s = 0; s < 32; s += 8) {
+    if (opm().reg[0x80 + s + c] & 0x1F) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void opl_csm() {
+  Opm& o = opm();
+  if (!g_chip || machine.host_muted) return;
+  render_to_now();
+  // The OPL keys whole channels: those that register 0x08 holds on sound on as they are;
+  // every other one sounds all four operators for one output frame, rendered ahead of
+  // emulated time (which the next frames make up for), and is keyed off again. The
+  // software chip spaces its register writes two output frames apart: a key-on writes
+  // only what the chip does not hold already (from the second on, the key bits and
+  // little else), and channels whose operators all have AR 0 (silent on the OPM too) are
+  // left out, so that the bursts stay short.
+  g_csm_writes = true;
+  uint32_t keyed = 0;
+  for (int c = 0; c < 8; ++c) {
+    if (o.keyon_slots[c] != 0 || !can_attack(c)) continue;
+    o.keyon_slots[c] = 0xF;
+    opl_voice_on(c);
+    keyed |= 1u << c;
+  }
+  if (keyed != 0) {
+    render_frames(1);
+    for (int c = 0; c < 8; ++c) {
+      if (!(keyed >> c & 1)) continue;
+      o.keyon_slots[c] = 0;
+      write_frequency(c, false);
+    }
+  }
+  g_csm_writes = false;
+}
+
 void opl_sync() {
-  if (opm().fm_mode == 1 || opm().fm_mode == 2) render_to_now();
+  if (runs_opl(opm())) render_to_now();
 }
 
 }  // namespace koru

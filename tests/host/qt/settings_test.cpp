@@ -15,6 +15,7 @@
 
 #include "host/midi/host_midi.h"
 #include "host/sdl/sdl_joysticks.h"
+#include "platform/front_end.h"
 #include "qt_fixture.h"
 #include "storage/host_drive.h"
 #include "support/temp_folder.h"
@@ -231,9 +232,27 @@ TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {
   control<QRadioButton>(sheet, 0, "radio1005")->setChecked(true);  // SPEED x1
   sheet.tabs()->setCurrentIndex(1);                                // leaving the page hands it back
   EXPECT_EQ(machine.options.speed, 0);
-  EXPECT_EQ(machine.draw_interval, 10u);  // applied at once
+  EXPECT_EQ(front_end().draw_interval, 10u);  // applied at once
   EXPECT_TRUE(sheet.cancel_is_close());
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "閉じる");
+}
+
+TEST_F(SettingsTest, MainMemorySizeIsShownInRangeAndTakenWhenChanged) {
+  machine.options.memsize = 0;  // not set yet: the machine's 4 MB are shown
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(2);
+  auto* memsize = control<QSpinBox>(sheet, 2, "spinMemsize");
+  EXPECT_EQ(memsize->value(), 4);
+  EXPECT_EQ(memsize->minimum(), 1);
+  EXPECT_EQ(memsize->maximum(), 12);
+  sheet.tabs()->setCurrentIndex(3);
+  EXPECT_EQ(machine.options.memsize, 0) << "looking at the page changes nothing";
+  EXPECT_FALSE(sheet.cancel_is_close());
+  sheet.tabs()->setCurrentIndex(2);
+  memsize->setValue(12);
+  sheet.tabs()->setCurrentIndex(3);
+  EXPECT_EQ(machine.options.memsize, 12);
+  EXPECT_TRUE(sheet.cancel_is_close());
 }
 
 TEST_F(SettingsTest, PaletteGuardAndLongNamesAloneKeepCancel) {

@@ -38,8 +38,12 @@ void start_program() {
   attach_debugger();
   // In memory where the host has a tmpfs: the targets write their files anew for every
   // input, and on a disk file system each rewrite is flushed at close (most of the time).
+  // scripts/fuzz names a folder of its own (KORU_FUZZ_SCRATCH), which it removes at its
+  // end: a target that fails ends without removing its scratch folder.
   std::error_code ec;
-  std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+  const char* named = std::getenv("KORU_FUZZ_SCRATCH");
+  std::filesystem::path base = named && *named ? std::filesystem::path(named)
+                               : std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
                                    ? std::filesystem::path("/dev/shm")
                                    : std::filesystem::temp_directory_path();
   std::string pattern = (base / "koru-fuzz-XXXXXX").string();

@@ -168,8 +168,12 @@ bool reload_rom_images() {
 
 void machine_reset() {
   advance();  // the cycles already run still count for the devices' timing
+  // A frame start not yet served (a machine held at its first instruction, as the
+  // debugger holds it until "g") is what first arms the vsync slot: dropped, no frame
+  // would ever end and the loop would run the CPU for ever.
+  uint32_t first_frame = machine.service_requests & service_bit(kServiceFrameStart);
   cpu_reset();
-  machine.service_requests = 0;
+  machine.service_requests = first_frame;
   run_flags_clear(kRunService);
   reset_slots();
   rtc_reset();

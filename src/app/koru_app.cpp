@@ -53,7 +53,7 @@ void program_load(HostServices& host) {
   log_performance_counter(host);
 }
 
-void program_startup(const char* argv0, const std::vector<std::string>& args) {
+void program_startup(const char* argv0, const std::vector<std::string>& args, const CommandLine& cmd) {
   log_platform();
   detect_program_paths(argv0);
   ProgramPaths& paths = program_paths();
@@ -61,7 +61,6 @@ void program_startup(const char* argv0, const std::vector<std::string>& args) {
   std::string line;
   for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
   append_log("commandline:" + line);
-  CommandLine cmd = parse_command_line(args);
   paths.config_name = cmd.config_name;
   paths.image_name = cmd.image_name;
   paths.type_ahead = cmd.type_ahead;

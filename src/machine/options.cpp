@@ -7,7 +7,7 @@ namespace koru {
 void set_default_options(Options& o, bool japanese_keyboard) {
   o.ext.set(kDefaultDiskFilter);
   o.fdnum = 0;
-  o.speed = 2;
+  o.speed = 0;  // every frame drawn: a host of today draws 55 pictures a second with ease
   o.crt = 2;
   o.frame = 1;
   o.minclock = 1;

@@ -52,8 +52,11 @@ class FakeHost : public HostServices {
     std::vector<std::string> input;
     size_t next = 0;
     std::string output;
+    // Called while the debugger waits for line n, as the window's events are served then.
+    std::function<void(size_t)> while_waiting;
     bool read_line(std::string_view prompt, std::string& line) override {
       output += prompt;
+      if (while_waiting) while_waiting(next);
       if (next >= input.size()) return false;
       line = input[next++];
       return true;

@@ -91,10 +91,38 @@ void DisplayView::invalidate_lines(int32_t top, int32_t bottom, int32_t v_scale)
   update(QRect(0, top, client_.width(), bottom + 2 - top + 1));
 }
 
+void DisplayView::set_banner(const QString& text) {
+  banner_ = text;
+  banner_shown_ = !text.isEmpty();
+  update();
+}
+
+void DisplayView::show_banner(bool shown) {
+  shown = shown && !banner_.isEmpty();
+  if (shown == banner_shown_) return;
+  banner_shown_ = shown;
+  update();
+}
+
+void DisplayView::paint_banner(QPainter& p) {
+  if (!banner_shown_) return;
+  QFont f = font();
+  f.setPointSize(12);
+  p.setFont(f);
+  QRect box = rect().adjusted(16, 16, -16, -16);
+  QRect text = p.boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, banner_);
+  QRect back = text.adjusted(-12, -8, 12, 8);
+  p.fillRect(back, QColor(0, 0, 64, 220));
+  p.setPen(Qt::white);
+  p.drawRect(back);
+  p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, banner_);
+}
+
 void DisplayView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   if (picture_.isNull()) {
     p.fillRect(e->rect(), Qt::black);
+    paint_banner(p);
     return;
   }
   meter_start(kMeterBitBlt);
@@ -110,6 +138,7 @@ void DisplayView::paintEvent(QPaintEvent* e) {
   if (machine.options.perform) {
     for (MeterId m : {kMeterBitBlt, kMeterGen, kMeterMpu, kMeterTemp}) meter_text(m);
   }
+  paint_banner(p);
 }
 
 void DisplayView::keyPressEvent(QKeyEvent* e) {

@@ -9,6 +9,7 @@
 #include <string>
 
 class QAction;
+class QPainter;
 
 namespace koru {
 
@@ -42,6 +43,10 @@ class DisplayView : public QWidget {
   void invalidate_lines(int32_t top, int32_t bottom, int32_t v_scale);
   QSize sizeHint() const override { return client_; }
   const QImage& picture() const { return picture_; }
+  // A line of text over the picture (the debugger waiting on the terminal); empty: none.
+  void set_banner(const QString& text);
+  void show_banner(bool shown);
+  QString banner() const { return banner_shown_ ? banner_ : QString(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -55,9 +60,13 @@ class DisplayView : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the machine
 
  private:
+  void paint_banner(QPainter& p);
+
   QtHost& host_;
   QImage picture_;
   QSize client_{768, 512};
+  QString banner_;
+  bool banner_shown_ = false;
 };
 
 class CKoruDlg : public QMainWindow {

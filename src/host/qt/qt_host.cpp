@@ -26,6 +26,7 @@
 #include "host/qt/pixel_format.h"
 #include "host/qt/settings_sheet.h"
 #include "host/qt/status_panel.h"
+#include "host/qt/ui_texts.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
 #include "host/stop_signals.h"
@@ -80,7 +81,7 @@ QtHost::QtHost() : layout_(detect_layout()) {}
 
 QtHost::~QtHost() = default;
 
-void QtHost::open_windows() {
+void QtHost::open_windows(bool full_screen) {
   window_ = std::make_unique<CKoruDlg>(*this);
   // Signals are served by the loop's pump, and by this timer while a dialog has a loop of
   // its own.
@@ -198,8 +199,17 @@ GuardAnswer QtHost::ask_write_guard(int, std::string_view text) { return ask_gua
 void QtHost::raise_main_window() {
   g_interrupted = 0;  // a Ctrl-C typed at the debugger's prompt is not meant for the run
   if (!window_) return;
+  window_->view()->show_banner(false);  // the machine runs: the debugger waits no more
   window_->raise();
   window_->activateWindow();
+}
+
+void QtHost::focus_console() {
+  if (window_) window_->view()->show_banner(true);
+}
+
+void QtHost::tell_unusable_image(const std::string& path, const std::string& problem) {
+  message_box(unusable_image_text(path, problem).toStdString(), disk_caption().toStdString(), MessageIcon::kWarning);
 }
 
 LocalTime QtHost::local_time() {

@@ -229,10 +229,10 @@ TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
 TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {
   CMyPropertySheet sheet(*host, &window());
   sheet.tabs()->setCurrentIndex(0);
-  control<QRadioButton>(sheet, 0, "radio1005")->setChecked(true);  // SPEED x1
+  control<QRadioButton>(sheet, 0, "radio1006")->setChecked(true);  // SPEED x2
   sheet.tabs()->setCurrentIndex(1);                                // leaving the page hands it back
-  EXPECT_EQ(machine.options.speed, 0);
-  EXPECT_EQ(front_end().draw_interval, 10u);  // applied at once
+  EXPECT_EQ(machine.options.speed, 1);
+  EXPECT_EQ(front_end().draw_interval, 20u);  // applied at once
   EXPECT_TRUE(sheet.cancel_is_close());
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "閉じる");
 }

@@ -46,9 +46,9 @@ constexpr const char* kAccessMapName = "access.dat";
 // no image of this ROM: it is reported, and the next name is tried.
 bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32_t size, const char* what) {
   const ProgramPaths& paths = program_paths();
-  for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
+  for (const std::string& folder : search_folders(paths)) {
     for (const char* name : names) {
-      std::string path = join_path(*folder, name);
+      std::string path = join_path(folder, name);
       UserFileRead r = read_user_file(path, size);
       if (r.status == UserFileRead::kMissing) continue;
       if (r.status == UserFileRead::kFailed) {
@@ -77,7 +77,7 @@ constexpr OwnedFile kAccessMapFile{"the IPL ROM access map", "", sizeof MachineS
 // In the current directory, named in full in the messages.
 std::string access_map_path() {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(kAccessMapName, ec);
+  std::filesystem::path p = std::filesystem::absolute(join_path(data_folder(program_paths()), kAccessMapName), ec);
   return ec ? std::string(kAccessMapName) : p.string();
 }
 

@@ -290,6 +290,8 @@ std::string config_text() {
 
 std::string config_path(std::string_view name, const ProgramPaths& paths) {
   if (name.starts_with('/')) return std::string(name);
+  // The default settings file lives in KORU's folder; a name the user gave is his own.
+  if (name == kDefaultConfigName) return join_path(config_folder(paths), name);
   return join_path(paths.start_folder, name);
 }
 

@@ -44,7 +44,9 @@ TEST(ProgramArguments, ExitStatusAndMessage) {
       // Headless, the image named must be usable.
       {{"--headless", "--frames=2", "missing.xdf"}, 1, "", "cannot use the disk image 'missing.xdf': No such file"},
       {{"--headless", "--frames=2", "notes.xdf"}, 1, "", "no floppy disk image: 6 bytes"},
-      {{"--headless", "--frames=2", "--wav", "/nonexistent/out.wav"}, 1, "",
+      {{"--headless", "--frames=2", "--wav", "/nonexistent/out.wav"},
+       1,
+       "",
        "cannot write the sound capture '/nonexistent/out.wav': No such file or directory"},
       {{"--headless", "--frames=2"}, 0, "frames=2 ", ""},
       {{"--help"}, 0, "usage: koru-disk", "", {}, true},

@@ -357,9 +357,11 @@ bool CKoruDlg::save_window_picture(const std::string& path) {
 
 std::string CKoruDlg::save_screenshot() {
   const ProgramPaths& paths = program_paths();
-  QFileInfo config(qstr(config_path(paths.config_name, paths)));
+  // Beside the settings in a start folder of KORU's, else in KORU's data folder.
+  QDir folder = paths.data_folder.empty() ? QFileInfo(qstr(config_path(paths.config_name, paths))).absoluteDir()
+                                          : QDir(qstr(paths.data_folder));
   QString name = "koru-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".png";
-  QString path = config.absoluteDir().filePath(name);
+  QString path = folder.filePath(name);
   if (!view_->picture().save(path, "PNG")) return {};
   return path.toStdString();
 }

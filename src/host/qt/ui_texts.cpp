@@ -14,8 +14,9 @@ QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 }  // namespace
 
 QString debugger_banner() {
-  return tr("The debugger has the terminal KORU was started from.\n"
-            "Type g there to run the machine, ? for its commands, exit to leave it.");
+  return tr(
+      "The debugger has the terminal KORU was started from.\n"
+      "Type g there to run the machine, ? for its commands, exit to leave it.");
 }
 
 QString disk_caption() { return tr("Disk image"); }

@@ -80,6 +80,16 @@ class FakeHost : public HostServices {
   void set_info_text(int line, std::string_view text) override { info[line] = text; }
   void refresh_panel() override { ++panel_refreshes; }
   void message_box(std::string_view text, std::string_view caption, MessageIcon) override;
+  // The missing ROM's offer: the folders named, and the file the user chooses (empty: the
+  // plain message, as a host without dialogs shows it).
+  std::vector<std::string> offered_folders;
+  std::string chosen_file;
+  std::string offer_missing_file(std::string_view text, std::string_view caption,
+                                 const std::vector<std::string>& folders) override {
+    offered_folders = folders;
+    if (chosen_file.empty()) return Dialogs::offer_missing_file(text, caption, folders);
+    return chosen_file;
+  }
   // The write guard: answers taken in order (allow when they run out); every question's
   // kind and text, and every guarded write as "kind:allowed|refused[:silent]".
   std::vector<GuardAnswer> guard_answers;

@@ -4,10 +4,13 @@
 #include "host/qt/qt_host.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <chrono>
@@ -101,12 +104,13 @@ void QtHost::open_windows(bool full_screen) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) choose_pixel_format(screen->depth());
   setup_frame_buffer(machine.options.sel15bpp == 0);
   window_->show();
+  if (full_screen) window_->set_full_screen(true);
   init_directdraw();
   // The panel below the main window, the information window beside it.
   panel_->move(window_->geometry().left(), window_->frameGeometry().bottom() + 8);
   panel_->show();
+  // The debug information window opens from the host menu.
   info_->move(window_->frameGeometry().right() + 8, window_->geometry().top());
-  info_->show();
   window_->raise();
   window_->activateWindow();
 }
@@ -195,6 +199,22 @@ void QtHost::message_box(std::string_view text, std::string_view caption, Messag
 }
 
 GuardAnswer QtHost::ask_write_guard(int, std::string_view text) { return ask_guard_question(text, window_.get()); }
+
+std::string QtHost::offer_missing_file(std::string_view text, std::string_view caption,
+                                       const std::vector<std::string>& folders) {
+  QStringList shown;
+  for (const std::string& f : folders) shown << qstr(f);
+  QMessageBox box(QMessageBox::Information, qstr(caption), qstr(text), QMessageBox::Close, window_.get());
+  box.setObjectName("missing_file");
+  box.setInformativeText(searched_folders_text(shown));
+  QPushButton* choose = box.addButton(choose_file_button(), QMessageBox::AcceptRole);
+  choose->setObjectName("choose");
+  box.exec();
+  if (box.clickedButton() != choose) return {};
+  QString path = QFileDialog::getOpenFileName(window_.get(), choose_rom_title(), QDir::homePath(), QString(), nullptr,
+                                              QFileDialog::DontUseNativeDialog);
+  return path.toStdString();
+}
 
 void QtHost::raise_main_window() {
   g_interrupted = 0;  // a Ctrl-C typed at the debugger's prompt is not meant for the run

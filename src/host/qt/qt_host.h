@@ -100,6 +100,10 @@ class QtHost : public HostServices {
   void refresh_panel() override;
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
   GuardAnswer ask_write_guard(int kind, std::string_view text) override;
+  // The missing ROM's box: the message, the folders searched, and a button that opens the
+  // file dialog.
+  std::string offer_missing_file(std::string_view text, std::string_view caption,
+                                 const std::vector<std::string>& folders) override;
   TimerSource& timers() override { return timers_; }
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;

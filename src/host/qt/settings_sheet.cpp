@@ -3,6 +3,8 @@
 
 #include "host/qt/settings_sheet.h"
 
+#include "host/qt/ui_texts.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -849,8 +851,13 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   connect(ok_, &QPushButton::clicked, this, &CMyPropertySheet::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] {
-    QString page = qstr(join_path(program_paths().exe_folder, "option.htm"));
-    if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    // The manual's part on the settings sheet.
+    QString page = manual_page();
+    if (!page.isEmpty()) {
+      QUrl url = QUrl::fromLocalFile(page);
+      url.setFragment("settings");
+      QDesktopServices::openUrl(url);
+    }
   });
 
   current_ = g_remembered_page >= 0 && g_remembered_page < static_cast<int>(pages_.size()) ? g_remembered_page : 0;

@@ -2,6 +2,7 @@
 
 #include "host/qt/status_panel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "host/qt/disk_menu.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
 #include "machine/machine_state.h"
@@ -134,7 +136,20 @@ StatusPanel::StatusPanel(CKoruDlg& window) : window_(window) {
   connect(power_button, &QPushButton::clicked, this, [this] { window_.command(kCmdPower); });
   state->addWidget(power_button);
   top->addLayout(state);
+  note_ = new QLabel(this);
+  note_->setObjectName("note");
+  note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  note_->setWordWrap(true);
+  note_->hide();
+  top->addWidget(note_);
 }
+
+void StatusPanel::show_note(const QString& text) {
+  note_->setText(text);
+  note_->setVisible(!text.isEmpty());
+}
+
+QString StatusPanel::note() const { return note_->text(); }
 
 QLabel* StatusPanel::lamp(const char* tip) {
   auto* l = new QLabel(this);
@@ -182,6 +197,8 @@ void StatusPanel::choose_image(int drive) {
   const FloppyDrive& f = machine.floppy[drive];
   if (std::string(f.image_name.c_str()) != kNoDisk && f.image_name.c_str()[0] != '\0') {
     dialog.selectFile(qstr(f.image_name.c_str()));
+  } else if (!last_image_folder().isEmpty()) {
+    dialog.setDirectory(last_image_folder());  // where the last image came from
   }
   auto* read_only = new QCheckBox(QString::fromUtf8("読み取り専用"), &dialog);
   read_only->setObjectName("read_only");
@@ -189,7 +206,7 @@ void StatusPanel::choose_image(int drive) {
     layout->addWidget(read_only, layout->rowCount(), 0, 1, -1);
   }
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    apply_chosen_image(drive, dialog.selectedFiles().first().toStdString(), read_only->isChecked());
+    insert_user_image(window_, drive, dialog.selectedFiles().first().toStdString(), read_only->isChecked());
     refresh();
   }
   choosing_ = false;
@@ -197,9 +214,9 @@ void StatusPanel::choose_image(int drive) {
 }
 
 void StatusPanel::closeEvent(QCloseEvent* e) {
-  // Closing the panel ends the program, as the main window's close box does.
-  e->ignore();
-  window_.close();
+  // Closing the panel only hides it; the host menu shows it again.
+  e->accept();
+  if (QAction* a = window_.action(kCmdStatusPanel)) a->setChecked(false);
 }
 
 void StatusPanel::mousePressEvent(QMouseEvent* e) {

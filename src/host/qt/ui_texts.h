@@ -4,6 +4,7 @@
 // the disk menu and the host shortcuts. Each goes through Qt's translation.
 
 #include <QString>
+#include <QStringList>
 #include <string>
 
 namespace koru {
@@ -11,5 +12,29 @@ namespace koru {
 QString debugger_banner();
 QString disk_caption();
 QString unusable_image_text(const std::string& path, const std::string& problem);
+QString searched_folders_text(const QStringList& folders);
+QString choose_file_button();
+QString choose_rom_title();
+QString screenshot_saved(const QString& path);
+QString screenshot_failed(const QString& path);
+// The disk menu.
+QString disk_menu_title();
+QString drive_menu_title(int drive);
+QString insert_item();
+QString eject_item();
+QString no_recent_item();
+// The host menu and its shortcuts.
+QString host_menu_title();
+QString pause_item();
+QString fast_forward_item();
+QString full_screen_item();
+QString smooth_item();
+QString debug_window_item();
+QString quit_item();
+QString status_panel_item();
+// The manual's page for the user's language (installed, or beside the program), empty
+// when none is found.
+QString manual_page();
+QString paused_banner();
 
 }  // namespace koru

@@ -124,7 +124,8 @@ TEST_F(FailuresTest, TheMissingRomBoxNamesTheFoldersAndOffersTheFile) {
   std::vector<std::string> folders = {"/start", "/home/u/.local/share/koru", "/usr/bin"};
   std::string chosen;
   // Closed: nothing chosen.
-  std::vector<std::string> seen = with_modals([&] { chosen = host->offer_missing_file("iplrom.dat がない\n", "KORU initialize 1", folders); });
+  std::vector<std::string> seen =
+      with_modals([&] { chosen = host->offer_missing_file("iplrom.dat がない\n", "KORU initialize 1", folders); });
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("/start\n/home/u/.local/share/koru\n/usr/bin"), std::string::npos) << seen[0];
   EXPECT_EQ(chosen, "");

@@ -141,8 +141,12 @@ class CMyPropertyPage1 : public SettingsPage {
     crt_ = radios({"ノーマル", "X68000サイズ", "拡大しない", "全画面拡大"}, 1120, nullptr);
     autosize_ = check("windowsサイズ可変", 1054);
     ddraw_ = check("DirectDraw", 1126);
+    // A Windows service: kept in the settings file, not offered here.
+    ddraw_->setEnabled(false);
+    ddraw_->setToolTip(not_on_linux_note());
     left->addWidget(autosize_);
     left->addWidget(ddraw_);
+    left->addWidget(new QLabel(not_on_linux_note(), this));
     left->addStretch();
     layout_ = right;
     auto* buffer = new QGroupBox(u("内部バッファ"), this);
@@ -238,7 +242,17 @@ class CMyPropertyPage2 : public SettingsPage {
       volume_text_->setText(QString::asprintf("%d", opt().fmvol));
       if (opt().fm == 4) x68sound_total_volume(opt().fmvol);
     });
+    auto* latency = new QGroupBox(latency_title(), this);
+    auto* latency_row = new QHBoxLayout(latency);
+    latency_ = new QSpinBox(latency);
+    latency_->setObjectName("fmlate");
+    latency_->setRange(kLeastLatencyMs, kMostLatencyMs);
+    latency_->setSuffix(" ms");
+    latency_row->addWidget(latency_);
+    latency_row->addWidget(new QLabel(latency_note(), latency), 1);
+    column->addWidget(latency);
     column->addWidget(note("NT/2000ではOPL3,OPL2は使えません", this));
+    column->addWidget(new QLabel(not_on_linux_note(), this));
     column->addStretch();
   }
   void load() override {
@@ -251,6 +265,7 @@ class CMyPropertyPage2 : public SettingsPage {
     QSignalBlocker quiet(slider_);
     slider_->setValue(volume_slider_position(o.fmvol));
     volume_text_->setText(QString::asprintf("%d", o.fmvol));
+    latency_->setValue(std::clamp<int32_t>(o.fmlate, kLeastLatencyMs, kMostLatencyMs));
     load_midi_ports();
   }
   bool store() override {
@@ -261,6 +276,9 @@ class CMyPropertyPage2 : public SettingsPage {
     o.fmpcm8 = pcm8_->isChecked();
     o.wav = wav_->isChecked();
     o.midi = midi_->isChecked();
+    // The sound output follows a new latency at its next frames.
+    if (latency_->value() != std::clamp<int32_t>(before.fmlate, kLeastLatencyMs, kMostLatencyMs))
+      o.fmlate = latency_->value();
     bool port_changed = store_midi_port();
     bool changed = o.wav != before.wav || o.fmpcm8 != before.fmpcm8 || o.fmsample != before.fmsample ||
                    o.fm != before.fm || o.midi != before.midi || port_changed;
@@ -318,6 +336,7 @@ class CMyPropertyPage2 : public SettingsPage {
   int shown_port_ = 0;
   QSlider* slider_;
   QLabel* volume_text_;
+  QSpinBox* latency_;
 };
 
 // "その他": the FPU service, background running, disks, drawing, the guard and the font.

@@ -50,6 +50,11 @@ QString smooth_item() { return tr("Smooth scaling"); }
 QString debug_window_item() { return tr("Debug information window"); }
 QString quit_item() { return tr("Quit"); }
 QString status_panel_item() { return tr("Status panel"); }
+QString latency_title() { return tr("Sound latency (FMLATE)"); }
+QString latency_note() { return tr("how far the loudspeaker is behind the machine"); }
+QString not_on_linux_note() {
+  return tr("DirectDraw and the NT/2000 note are of Windows: the setting is kept in the file, and means nothing here.");
+}
 
 QString manual_page() {
   QString exe = QCoreApplication::applicationDirPath();

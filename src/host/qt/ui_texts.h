@@ -36,5 +36,11 @@ QString status_panel_item();
 // when none is found.
 QString manual_page();
 QString paused_banner();
+// The settings sheet's additions.
+inline constexpr int kLeastLatencyMs = 20;
+inline constexpr int kMostLatencyMs = 1000;
+QString latency_title();
+QString latency_note();
+QString not_on_linux_note();
 
 }  // namespace koru

@@ -314,3 +314,22 @@ TEST_F(SettingsTest, VolumeSliderLaw) {
 
 }  // namespace
 }  // namespace koru::test
+
+namespace koru::test {
+namespace {
+
+// The sound page sets the latency; DirectDraw, a Windows service, is shown but not offered.
+TEST_F(SettingsTest, LatencyOnTheSoundPageAndDirectDrawNotOffered) {
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(1);
+  auto* latency = control<QSpinBox>(sheet, 1, "fmlate");
+  EXPECT_EQ(latency->value(), 200);
+  latency->setValue(120);
+  sheet.tabs()->setCurrentIndex(0);  // leaving the page hands it back
+  EXPECT_EQ(machine.options.fmlate, 120);
+  EXPECT_FALSE(control<QCheckBox>(sheet, 0, "check1126")->isEnabled());
+  machine.options.fmlate = 200;
+}
+
+}  // namespace
+}  // namespace koru::test

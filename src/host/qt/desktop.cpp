@@ -35,6 +35,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("koru");
   QApplication::setQuitOnLastWindowClosed(false);
+  install_translation(chosen_language());
 
   QtHost host;
   set_host(&host);

@@ -51,7 +51,7 @@ int g_remembered_page = 0;
 
 Options& opt() { return machine.options; }
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) { return ui(text); }
 
 QLabel* note(const char* text, QWidget* parent) {
   auto* l = new QLabel(u(text), parent);
@@ -862,6 +862,15 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   cancel_ = new QPushButton(u("キャンセル"), this);
   auto* help = new QPushButton(u("ヘルプ"), this);
   ok_->setDefault(true);
+  // The windows' language, the front end's own choice (not in the machine's settings).
+  buttons->addWidget(new QLabel(language_title(), this));
+  language_ = new QComboBox(this);
+  language_->setObjectName("language");
+  language_->addItem(automatic_item(), QString());
+  language_->addItem(QString::fromUtf8("日本語"), QString("ja"));
+  language_->addItem("English", QString("en"));
+  language_->setCurrentIndex(std::max(0, language_->findData(chosen_language())));
+  buttons->addWidget(language_);
   buttons->addStretch();
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
@@ -899,6 +908,7 @@ void CMyPropertySheet::turn_cancel_into_close() {
 
 void CMyPropertySheet::accept() {
   if (pages_[current_]->store()) turn_cancel_into_close();
+  choose_language(language_->currentData().toString());
   QDialog::accept();
 }
 

@@ -14,6 +14,7 @@
 #include "host/qt/disk_menu.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
 #include "storage/disk_image.h"
 
@@ -118,7 +119,7 @@ StatusPanel::StatusPanel(CKoruDlg& window) : window_(window) {
   for (int i = 0; i < 7; ++i) {
     leds_[i] = lamp(names[i]);
     keys_row->addWidget(leds_[i]);
-    keys_row->addWidget(new QLabel(QString::fromUtf8(names[i]), keys));
+    keys_row->addWidget(new QLabel(ui(names[i]), keys));
   }
   row->addWidget(keys);
   top->addLayout(row);
@@ -154,7 +155,7 @@ QString StatusPanel::note() const { return note_->text(); }
 QLabel* StatusPanel::lamp(const char* tip) {
   auto* l = new QLabel(this);
   l->setFixedSize(8, 8);
-  l->setToolTip(QString::fromUtf8(tip));
+  l->setToolTip(ui(tip));
   set(l, kLampOff);
   return l;
 }
@@ -200,7 +201,7 @@ void StatusPanel::choose_image(int drive) {
   } else if (!last_image_folder().isEmpty()) {
     dialog.setDirectory(last_image_folder());  // where the last image came from
   }
-  auto* read_only = new QCheckBox(QString::fromUtf8("読み取り専用"), &dialog);
+  auto* read_only = new QCheckBox(ui("読み取り専用"), &dialog);
   read_only->setObjectName("read_only");
   if (auto* layout = qobject_cast<QGridLayout*>(dialog.layout())) {
     layout->addWidget(read_only, layout->rowCount(), 0, 1, -1);

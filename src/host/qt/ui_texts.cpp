@@ -5,16 +5,74 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QStringList>
+#include <QTranslator>
 
 namespace koru {
+
+// The compiled translations, built into the program (translations_data.cpp).
+extern const unsigned char koru_en_qm[];
+extern const std::size_t koru_en_qm_size;
+extern const unsigned char koru_ja_qm[];
+extern const std::size_t koru_ja_qm_size;
+
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("koru", text); }
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+QSettings& desktop_settings() {
+  static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "koru", "desktop");
+  return settings;
+}
+
 }  // namespace
+
+QString chosen_language() {
+  QString l = desktop_settings().value("language").toString();
+  return l == "ja" || l == "en" ? l : QString();
+}
+
+void choose_language(const QString& language) {
+  desktop_settings().setValue("language", language);
+  desktop_settings().sync();
+}
+
+namespace {
+QTranslator* g_installed = nullptr;
+}  // namespace
+
+void remove_translation() {
+  if (!g_installed) return;
+  QCoreApplication::removeTranslator(g_installed);
+  delete g_installed;
+  g_installed = nullptr;
+}
+
+QString install_translation(const QString& language) {
+  QTranslator*& installed = g_installed;
+  QString shown = language;
+  if (shown.isEmpty()) shown = QLocale::system().language() == QLocale::Japanese ? "ja" : "en";
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  auto* t = new QTranslator;
+  const unsigned char* data = shown == "ja" ? koru_ja_qm : koru_en_qm;
+  std::size_t size = shown == "ja" ? koru_ja_qm_size : koru_en_qm_size;
+  if (t->load(data, static_cast<int>(size))) {
+    QCoreApplication::installTranslator(t);
+    installed = t;
+  } else {
+    delete t;
+  }
+  return shown;
+}
+
+QString ui(std::string_view text) { return QCoreApplication::translate("koru", std::string(text).c_str()); }
 
 QString debugger_banner() {
   return tr(
@@ -50,6 +108,8 @@ QString smooth_item() { return tr("Smooth scaling"); }
 QString debug_window_item() { return tr("Debug information window"); }
 QString quit_item() { return tr("Quit"); }
 QString status_panel_item() { return tr("Status panel"); }
+QString language_title() { return tr("Language (at the next start)"); }
+QString automatic_item() { return tr("Automatic"); }
 QString latency_title() { return tr("Sound latency (FMLATE)"); }
 QString latency_note() { return tr("how far the loudspeaker is behind the machine"); }
 QString not_on_linux_note() {

@@ -6,8 +6,22 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
 
 namespace koru {
+
+// The language of the windows: "ja" or "en" as chosen on the settings sheet, "" for the
+// locale's (Japanese under a Japanese locale, else English). Kept in the desktop's own
+// settings, apart from the machine's file; it takes effect at the next start.
+QString chosen_language();
+void choose_language(const QString& language);
+// Loads the translation of `language` ("ja" or "en"; "" the locale's) into the
+// application; returns the language shown.
+QString install_translation(const QString& language);
+// Back to the texts as written (the tests).
+void remove_translation();
+// A text of the machine's (its Japanese menus, labels and messages) in the language shown.
+QString ui(std::string_view text);
 
 QString debugger_banner();
 QString disk_caption();
@@ -42,5 +56,7 @@ inline constexpr int kMostLatencyMs = 1000;
 QString latency_title();
 QString latency_note();
 QString not_on_linux_note();
+QString language_title();
+QString automatic_item();
 
 }  // namespace koru

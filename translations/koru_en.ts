@@ -523,13 +523,23 @@ The MC68000 is reset.</translation>
     </message>
     <message>
         <source>PADの定義ファイルが変更になりました。
-新しいAT2X.KEYに差し替えてください。</source>
+
+新しいAT2X.KEYに差し替えてください。</source>
         <translation>The pad definition file has changed.
-Please replace it with the new AT2X.KEY.</translation>
+
+Please replace it with the new AT2X.KEY.</translation>
     </message>
     <message>
         <source>PAD定義変更のお知らせ</source>
         <translation>The pad definitions have changed</translation>
+    </message>
+    <message>
+        <source>メインメモリ</source>
+        <translation>Main memory</translation>
+    </message>
+    <message>
+        <source>(リセットで有効)</source>
+        <translation>(takes effect at reset)</translation>
     </message>
 </context>
 </TS>

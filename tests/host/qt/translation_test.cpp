@@ -76,11 +76,12 @@ TEST_F(EnglishTest, NoSpecifiedTextIsLeftInJapanese) {
   EXPECT_EQ(japanese_texts(&guard), std::vector<std::string>{});
 
   // The machine's messages, as the message box shows them.
-  for (const char* m : {"iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n",
-                        "cgrom.dat または cg.rom が見つかりません\n", "メモリの確保が出来ません！\n", "KORU initialize 1",
-                        "DirectDrawが使用出来ません。", "タイマーが使用出来ません。\nタイマーを解放してKORUを再起動してください。",
-                        "拡張子変更のお知らせ", "double buss haltが発生しました。\nMC68000をリセットします",
-                        "PC9801系カードが検出出来ません。", "SRAM内の起動設定の書き換えを検出しました"}) {
+  for (const char* m :
+       {"iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n",
+        "cgrom.dat または cg.rom が見つかりません\n", "メモリの確保が出来ません！\n", "KORU initialize 1",
+        "DirectDrawが使用出来ません。", "タイマーが使用出来ません。\nタイマーを解放してKORUを再起動してください。",
+        "拡張子変更のお知らせ", "double buss haltが発生しました。\nMC68000をリセットします",
+        "PC9801系カードが検出出来ません。", "SRAM内の起動設定の書き換えを検出しました"}) {
     EXPECT_FALSE(japanese(ui(m))) << m << " -> " << ui(m).toStdString();
   }
   // Without the translation the same sheet is Japanese: the walk sees its texts.

@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     } else if (a == "--no-control") {
       control = false;
     } else {
-      std::fprintf(stderr, "usage: koru-audiodrift [--seconds N] [--drift PERCENT] [--latency MS] [--period MS] [--no-control]\n");
+      std::fprintf(
+          stderr,
+          "usage: koru-audiodrift [--seconds N] [--drift PERCENT] [--latency MS] [--period MS] [--no-control]\n");
       return 2;
     }
   }
@@ -65,11 +67,13 @@ int main(int argc, char** argv) {
       settled = true;
       silent_at_start = audio.underruns();
     }
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<clock::duration>(period * static_cast<double>(n + 1)));
+    std::this_thread::sleep_until(start +
+                                  std::chrono::duration_cast<clock::duration>(period * static_cast<double>(n + 1)));
   }
-  std::printf("drift=%+.2f%% control=%s seconds=%.0f dropped=%llu silent_blocks=%llu queued=%zu target=%zu ratio=%.5f\n",
-              drift, control ? "on" : "off", seconds, static_cast<unsigned long long>(audio.frames_dropped()),
-              static_cast<unsigned long long>(audio.underruns() - silent_at_start), audio.queued(), audio.target(),
-              audio.ratio());
+  std::printf(
+      "drift=%+.2f%% control=%s seconds=%.0f dropped=%llu silent_blocks=%llu queued=%zu target=%zu ratio=%.5f\n", drift,
+      control ? "on" : "off", seconds, static_cast<unsigned long long>(audio.frames_dropped()),
+      static_cast<unsigned long long>(audio.underruns() - silent_at_start), audio.queued(), audio.target(),
+      audio.ratio());
   return 0;
 }

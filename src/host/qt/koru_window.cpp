@@ -252,6 +252,7 @@ void DisplayView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void DisplayView::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
+  front_end().fast_forward = 0;  // its keys' release goes to another window
   host_.post({HostMessage::kFocusLost, 0, 0, 0});
 }
 

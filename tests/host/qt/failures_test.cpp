@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -186,6 +187,17 @@ TEST_F(FailuresTest, HostCommandsPauseShowTheDebugWindowAndKeepTheProgramWhenThe
   EXPECT_FALSE(window().action(kCmdStatusPanel)->isChecked());
   window().command(kCmdStatusPanel);
   EXPECT_TRUE(host->panel()->isVisible());
+
+  // Ctrl+Alt+Space held runs fast, and no key of it reaches the machine.
+  host->discard_messages();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier, " ");
+  QCoreApplication::sendEvent(window().view(), &press);
+  EXPECT_EQ(front_end().fast_forward, 1u);
+  EXPECT_EQ(host->pending_messages(), 0u);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier, " ");
+  QCoreApplication::sendEvent(window().view(), &release);
+  EXPECT_EQ(front_end().fast_forward, 0u);
+  EXPECT_EQ(host->pending_messages(), 0u);
 
   // Every host shortcut is Ctrl+Alt with a key.
   for (int c : {kCmdPause, kCmdFullScreen, kCmdDebugWindow, kCmdQuit}) {

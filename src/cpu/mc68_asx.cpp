@@ -245,10 +245,10 @@ uint32_t op_chk(const OpRecord& op) {
   int32_t value = Size<2>::sign(reg(op.reg));
   if (value < 0) {
     set_ccr_bits(kSrN, kSrN);
-    take_exception(kVectorChk);
+    return enter_exception(kVectorChk);
   }
   set_ccr_bits(kSrN, 0);
-  if (value > bound) take_exception(kVectorChk);
+  if (value > bound) return enter_exception(kVectorChk);
   return op.cost;
 }
 

@@ -35,7 +35,7 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
   // once, and frames must still complete.
   stop_countdown(machine.queue);
   machine.queue.cycles_executed = 50;
-  throw CpuAbort{};
+  abandon_instruction();
 }
 
 uint32_t interrupt_mask() { return (cpu().sys >> 8) & 7; }
@@ -57,9 +57,19 @@ void post_level(uint32_t level) {
 
 }  // namespace
 
-void take_exception(uint32_t vector) {
+FaultLanding* current_fault_landing = nullptr;
+
+void abandon_instruction() {
+  if (FaultLanding* landing = current_fault_landing) siglongjmp(landing->jump, 1);
+  throw CpuAbort{};
+}
+
+UnwoundFaults::UnwoundFaults() : saved_(current_fault_landing) { current_fault_landing = nullptr; }
+UnwoundFaults::~UnwoundFaults() { current_fault_landing = static_cast<FaultLanding*>(saved_); }
+
+uint32_t enter_exception(uint32_t vector) {
   CpuState& c = cpu();
-  c.attention |= kAttnRefetch;
+  raise_attention(kAttnRefetch);
   // The instruction's slot stays the current one: the next instruction opens a new slot.
   current_trace_slot().kind = kTraceException;
   bool address_fault = vector < 16;
@@ -73,8 +83,8 @@ void take_exception(uint32_t vector) {
   }
   c.sys = static_cast<uint16_t>((c.sys | kSrS) & ~kSrT);
   c.attention &= ~kAttnTrace;
-  // Exception processing runs out of line, after the handler has given up: it takes the
-  // plain bus paths, which keep no handler's registers alive.
+  // The frame is built with the plain bus paths: an instruction handler that takes an
+  // exception returns at once, so no register of its own is alive here.
   c.regs[15] -= 4;
   bus_write32(c.regs[15], c.pc);
   c.regs[15] -= 2;
@@ -96,8 +106,12 @@ void take_exception(uint32_t vector) {
   c.exception_in_progress = 256;
   // The MC68000's exception processing time: 50 cycles for bus and address errors, 34 for
   // the others.
-  add_cycles(machine.queue, address_fault ? 50 : 34);
-  throw CpuAbort{};
+  return address_fault ? 50 : 34;
+}
+
+void take_exception(uint32_t vector) {
+  add_cycles(machine.queue, enter_exception(vector));
+  abandon_instruction();
 }
 
 void guarded_exception(uint32_t vector) {
@@ -106,19 +120,24 @@ void guarded_exception(uint32_t vector) {
   take_exception(vector);
 }
 
-void illegal_instruction() {
+// While no instruction executes (a debugger's access) the exception is dropped; the
+// instruction, if any, is abandoned all the same.
+uint32_t illegal_instruction() {
   CpuState& c = cpu();
   c.pc -= 2;
   uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (c.pc & 0xFFFFFF));
   uint32_t vector = (opcode >> 12) == 0xF ? kVectorLineF : (opcode >> 12) == 0xA ? kVectorLineA : kVectorIllegal;
-  guarded_exception(vector);
-  throw CpuAbort{};  // dropped while idle: the instruction is abandoned anyway
+  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
+  if (c.cpu_idle) abandon_instruction();
+  return enter_exception(vector);
 }
 
-void privilege_violation() {
-  cpu().pc -= 2;
-  guarded_exception(kVectorPrivilege);
-  throw CpuAbort{};
+uint32_t privilege_violation() {
+  CpuState& c = cpu();
+  c.pc -= 2;
+  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
+  if (c.cpu_idle) abandon_instruction();
+  return enter_exception(kVectorPrivilege);
 }
 
 void set_sr(uint32_t value) {

@@ -20,7 +20,7 @@ namespace {
 std::string g_diagnostics;
 
 // The default record: illegal instruction, line A or line F.
-uint32_t op_illegal(const OpRecord&) { illegal_instruction(); }
+uint32_t op_illegal(const OpRecord&) { return illegal_instruction(); }
 
 void build_flag_table() {
   for (uint32_t i = 0; i < 4096; ++i) {

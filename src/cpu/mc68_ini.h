@@ -11,8 +11,9 @@ namespace koru {
 struct OpRecord;
 
 // Executes the instruction whose opcode word was just fetched (pc points past it) and
-// returns its cost in clock cycles. An instruction that takes an exception throws
-// CpuAbort instead.
+// returns its cost in clock cycles. An instruction that takes an exception returns the
+// exception's cycles; one abandoned for a fault in the middle (a bus or address error)
+// does not return (abandon_instruction).
 using OpHandler = uint32_t (*)(const OpRecord& op);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the

@@ -103,9 +103,7 @@ inline void push_long(uint32_t v) {
   ea::bus_write<4>(c.regs[15], v);
 }
 
-inline void require_supervisor() {
-  if (!(machine.cpu.sys & kSrS)) privilege_violation();
-}
+inline bool supervisor() { return machine.cpu.sys & kSrS; }
 
 inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
 
@@ -221,7 +219,7 @@ uint32_t op_rtr(const OpRecord& op) {
 }
 
 uint32_t op_rte(const OpRecord& op) {
-  require_supervisor();
+  if (!supervisor()) return privilege_violation();
   uint32_t& sp = machine.cpu.regs[15];
   uint32_t sr = ea::bus_read<2>(sp);
   uint32_t target = ea::bus_read<4>(sp + 2);
@@ -237,7 +235,7 @@ uint32_t op_rte(const OpRecord& op) {
 uint32_t op_trap(const OpRecord& op) { return trap_instruction(static_cast<uint32_t>(op.data)); }
 
 uint32_t op_trapv(const OpRecord& op) {
-  if (machine.cpu.ccr & kSrV) take_exception(kVectorTrapv);
+  if (machine.cpu.ccr & kSrV) return enter_exception(kVectorTrapv);
   return op.cost;
 }
 
@@ -245,14 +243,14 @@ uint32_t op_nop(const OpRecord& op) { return op.cost; }
 
 // The RESET line is not modelled: the devices keep their state.
 uint32_t op_reset(const OpRecord& op) {
-  require_supervisor();
+  if (!supervisor()) return privilege_violation();
   return op.cost;
 }
 
 // pc is left after the immediate, so the interrupt that ends the wait stacks the address
 // of the next instruction. The loop holds the wait while kAttnStopped is set.
 uint32_t op_stop(const OpRecord& op) {
-  require_supervisor();
+  if (!supervisor()) return privilege_violation();
   uint32_t sr = ea::fetch_word();
   raise_attention(kAttnStopped);
   set_sr(sr);

@@ -94,7 +94,7 @@ uint32_t op_logic_sr(const OpRecord& op) {
   CpuState& c = cpu();
   // Privileged: the violation is taken before the immediate is read, so the stacked PC
   // is the opcode's address.
-  if (!(c.sys & kSrS)) privilege_violation();
+  if (!(c.sys & kSrS)) return privilege_violation();
   uint32_t imm = ea::fetch_word();
   set_sr(Op::apply(c.sr(), imm));
   return op.cost;

@@ -35,7 +35,7 @@ template <int Src, int Dst>
     store_nzvc(flags_nz<4>(v));
   }
   address_error(fault_address, true);
-  throw CpuAbort{};
+  abandon_instruction();
 }
 
 template <int Src, int Dst>
@@ -108,7 +108,7 @@ uint32_t op_move_to_ccr(const OpRecord& op) {
 // is read.
 template <int M>
 uint32_t op_move_to_sr(const OpRecord& op) {
-  if (!(machine.cpu.sys & kSrS)) privilege_violation();
+  if (!(machine.cpu.sys & kSrS)) return privilege_violation();
   set_sr(ea::read<M, 2>(op.ea_reg));
   return op.cost;
 }
@@ -117,7 +117,7 @@ uint32_t op_move_to_sr(const OpRecord& op) {
 template <bool ToUsp>
 uint32_t op_move_usp(const OpRecord& op) {
   CpuState& c = machine.cpu;
-  if (!(c.sys & kSrS)) privilege_violation();
+  if (!(c.sys & kSrS)) return privilege_violation();
   if constexpr (ToUsp) {
     c.usp = c.regs[op.ea_reg];
   } else {
@@ -148,7 +148,7 @@ uint32_t op_movem_to_predec(const OpRecord& op) {
   // A long goes out low word first, at An - 2: that is the access that faults.
   if (S == 4 && (a & 1) && mask != 0) [[unlikely]] {
     address_error(a - 2, true);
-    throw CpuAbort{};
+    abandon_instruction();
   }
   for (; mask != 0; mask &= mask - 1) {
     a -= S;

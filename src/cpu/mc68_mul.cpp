@@ -52,7 +52,7 @@ uint32_t op_muldiv(const OpRecord& op) {
     // The stacked PC is the address after the instruction; the 68000 clears C.
     if (source == 0) {
       set_ccr_bits(kSrC, 0);
-      take_exception(kVectorZeroDivide);
+      return enter_exception(kVectorZeroDivide);
     }
     divide<Op == kDivs>(dn, source);
   }

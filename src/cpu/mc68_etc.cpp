@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -19,6 +20,18 @@ VectorSource g_level_vector[8] = {};
 Level6Controller g_level6 = nullptr;
 
 CpuState& cpu() { return machine.cpu; }
+
+// The cycles of exception processing: bus and address errors, the other exceptions, and
+// an interrupt's acknowledge and frame (which the flat tables of earlier versions do not
+// charge).
+struct ExceptionCosts {
+  uint8_t fault;
+  uint8_t other;
+  uint8_t interrupt;
+};
+constexpr ExceptionCosts kChipCosts = {50, 34, 44};
+constexpr ExceptionCosts kFlatCosts = {50, 34, 0};
+const ExceptionCosts& costs() { return chip_timing() ? kChipCosts : kFlatCosts; }
 
 TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
 
@@ -104,9 +117,7 @@ uint32_t enter_exception(uint32_t vector) {
   c.pc = load_be32(machine.ram + vector);
   c.sys = static_cast<uint16_t>(c.sys | kSrS);
   c.exception_in_progress = 256;
-  // The MC68000's exception processing time: 50 cycles for bus and address errors, 34 for
-  // the others.
-  return address_fault ? 50 : 34;
+  return address_fault ? costs().fault : costs().other;
 }
 
 void take_exception(uint32_t vector) {
@@ -179,6 +190,7 @@ void acknowledge_interrupt() {
   e.pc = TraceWord{c.pc};
   e.kind = kTraceInterrupt;
   e.value = TraceWord{c.irq.level};
+  add_cycles(machine.queue, costs().interrupt);
 }
 
 void set_stop_on_exception(bool on) { g_stop_on_exception = on; }

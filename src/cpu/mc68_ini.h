@@ -71,6 +71,17 @@ extern uint16_t flag_table[4096];
 
 void build_dispatch();
 
+// Whose cycle costs the records hold: the MC68000's own (by operand, count, register
+// count and path, as the chip spends them), or the flat tables of earlier versions (one
+// cost per form for most instructions), kept for programs tuned to them. The CPUTIMING
+// setting chooses; the chip's is the default.
+enum class CpuTiming : int32_t { kChip = 0, kFlat = 1 };
+CpuTiming cpu_timing();
+inline bool chip_timing() { return cpu_timing() == CpuTiming::kChip; }
+// Chooses the costs; a built table gets them at once (its handlers, counts and
+// disassemblers stay).
+void set_cpu_timing(CpuTiming timing);
+
 // Registration by the family builders: the record of `opcode`, reset to zero with its
 // handler set. A second registration of the same opcode is reported and replaces the first.
 OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost = 0);

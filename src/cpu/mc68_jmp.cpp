@@ -108,9 +108,10 @@ inline bool supervisor() { return machine.cpu.sys & kSrS; }
 inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
 
 // ---- Bcc, BRA, BSR ----
-// Record: data the 8-bit displacement (0 for the 16-bit forms), aux the condition code.
-// Condition code 1 (F) is BSR in this family. BSR pushes its return address before the
-// target's parity is seen: an odd target faults with the push done.
+// Record: data the 8-bit displacement (0 for the 16-bit forms), cost the cost of the
+// branch taken (BSR's), aux that of the branch not taken. Condition code 1 (F) is BSR in
+// this family. BSR pushes its return address before the target's parity is seen: an odd
+// target faults with the push done.
 
 template <int Cc>
 uint32_t op_bcc_short(const OpRecord& op) {
@@ -120,31 +121,33 @@ uint32_t op_bcc_short(const OpRecord& op) {
     branch_to(c.pc + static_cast<uint32_t>(op.data));
   } else if (condition<Cc>(c.ccr)) {
     branch_to(c.pc + static_cast<uint32_t>(op.data));
+  } else {
+    return op.aux;
   }
-  return 8;
+  return op.cost;
 }
 
 template <int Cc>
-uint32_t op_bcc_word(const OpRecord&) {
+uint32_t op_bcc_word(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
   uint32_t target = p + displacement(ea::stream_word(p));
   if constexpr (Cc == 1) {
     push_long(p + 2);
     branch_to(target);
-    return 8;
   } else {
     if (!condition<Cc>(c.ccr)) {
       c.pc = p + 2;
-      return 10;
+      return op.aux;
     }
     branch_to(target);
-    return 12;
   }
+  return op.cost;
 }
 
 // ---- DBcc ----
-// Record: reg the counter Dn, aux the condition code.
+// Record: reg the counter Dn, cost the cost of the branch back, aux that of a condition
+// that holds, data that of a counter that ran out.
 
 template <int Cc>
 uint32_t op_dbcc(const OpRecord& op) {
@@ -152,28 +155,30 @@ uint32_t op_dbcc(const OpRecord& op) {
   uint32_t p = c.pc;
   if (condition<Cc>(c.ccr)) {
     c.pc = p + 2;
-    return 12;
+    return op.aux;
   }
   uint32_t& dn = c.regs[op.reg];
   uint32_t count = (dn - 1) & 0xFFFF;
   if (count == 0xFFFF) {
     dn = (dn & 0xFFFF0000) | count;
     c.pc = p + 2;
-    return 14;
+    return static_cast<uint32_t>(op.data);
   }
   // An odd target faults before the 68000 writes the decremented count back.
   branch_to(p + displacement(ea::stream_word(p)));
   dn = (dn & 0xFFFF0000) | count;
-  return 10;
+  return op.cost;
 }
 
 // ---- Scc ----
-// Record: ea_reg the destination register, aux the condition code, cost 4 + EA time.
+// Record: ea_reg the destination register, cost, aux what a condition that holds adds
+// (a data register destination on the chip).
 
 template <int Cc, int M>
 uint32_t op_scc(const OpRecord& op) {
-  ea::write<M, 1>(op.ea_reg, condition<Cc>(machine.cpu.ccr) ? 0xFF : 0x00);
-  return op.cost;
+  bool holds = condition<Cc>(machine.cpu.ccr);
+  ea::write<M, 1>(op.ea_reg, holds ? 0xFF : 0x00);
+  return op.cost + (holds ? op.aux : 0u);
 }
 
 // ---- JMP, JSR ----
@@ -259,44 +264,65 @@ uint32_t op_stop(const OpRecord& op) {
 
 // ---- builders ----
 
-// The cycle costs of the control family as the records hold them. The branch and DBcc
-// handlers return the cost of the way they took themselves (taken, not taken, counter
-// expired); Scc adds the byte EA time; TRAP's cost comes with its exception.
+// The cycle costs of the control family: the chip's and the flat tables of earlier
+// versions. The branch and DBcc records hold the cost of each way they can take; TRAP's
+// cost comes with its exception.
+struct ControlCosts {
+  uint8_t branch_short[2];    // Bcc.S taken, not taken
+  uint8_t branch_word[2];     // Bcc.W taken, not taken
+  uint8_t bra;                // BRA.S, BRA.W
+  uint8_t bsr;                // BSR.S, BSR.W
+  uint8_t dbcc[3];            // branch back, condition holds, counter ran out
+  FormCost scc;               // Scc with the condition false
+  uint8_t scc_holds;          // what Scc Dn adds when the condition holds
+  uint8_t jmp[kEaModeCount];  // control modes
+  uint8_t jsr[kEaModeCount];  // control modes
+  uint8_t reset, nop, stop, rte, rts, trapv, rtr;
+};
 // clang-format off
-constexpr uint8_t kCostBranchShort = 8;                                             // Bcc.S, BRA.S, BSR.S
-constexpr uint8_t kCostBranchWord = 12;                                             // Bcc.W, BRA.W, BSR.W
-constexpr uint8_t kCostDbcc = 10;
-constexpr uint8_t kCostScc = 4;                                                     // + EA time
-constexpr uint8_t kCostJmp[kEaModeCount] = {0, 0,  8, 0, 0, 10, 14, 10,  4, 12, 10, 0};  // control modes
-constexpr uint8_t kCostJsr[kEaModeCount] = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0};  // control modes
-constexpr uint8_t kCostReset = 132;
-constexpr uint8_t kCostNop = 4;
-constexpr uint8_t kCostStop = 4;
-constexpr uint8_t kCostRte = 20;
-constexpr uint8_t kCostRts = 16;
-constexpr uint8_t kCostTrapv = 4;
-constexpr uint8_t kCostRtr = 20;
+constexpr ControlCosts kChipCosts = {
+  .branch_short = {10, 8}, .branch_word = {10, 12}, .bra = 10, .bsr = 18,
+  .dbcc = {10, 12, 14},
+  .scc = {{4, 4, 4}, {8, 8, 8}, kSizedEa}, .scc_holds = 2,
+  .jmp = {0, 0,  8, 0, 0, 10, 14, 10, 12, 10, 14, 0},
+  .jsr = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0},
+  .reset = 132, .nop = 4, .stop = 4, .rte = 20, .rts = 16, .trapv = 4, .rtr = 20,
+};
+constexpr ControlCosts kFlatCosts = {
+  .branch_short = {8, 8}, .branch_word = {12, 10}, .bra = 0, .bsr = 8,
+  .dbcc = {10, 12, 14},
+  .scc = {{4, 4, 4}, {4, 4, 4}, kSizedEa}, .scc_holds = 0,
+  .jmp = {0, 0,  8, 0, 0, 10, 14, 10,  4, 12, 10, 0},
+  .jsr = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0},
+  .reset = 132, .nop = 4, .stop = 4, .rte = 20, .rts = 16, .trapv = 4, .rtr = 20,
+};
 // clang-format on
+const ControlCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 void build_branches() {
   static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc()>>(); });
   static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc()>>(); });
+  const ControlCosts& c = costs();
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
-    OpRecord& r = new_ind(op, disp == 0 ? kWord[cc] : kShort[cc], disp == 0 ? kCostBranchWord : kCostBranchShort);
+    const uint8_t* way = disp == 0 ? c.branch_word : c.branch_short;
+    uint8_t taken = cc == 1 ? c.bsr : cc == 0 && c.bra != 0 ? c.bra : way[0];
+    OpRecord& r = new_ind(op, disp == 0 ? kWord[cc] : kShort[cc], taken);
     r.data = static_cast<int8_t>(disp);
-    r.aux = static_cast<uint8_t>(cc);
+    r.aux = way[1];
   }
 }
 
 void build_dbcc() {
   static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc()>>(); });
+  const ControlCosts& c = costs();
   for (uint32_t cc = 0; cc < 16; ++cc) {
     for (uint32_t n = 0; n < 8; ++n) {
-      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], kCostDbcc);
+      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], c.dbcc[0]);
       r.reg = static_cast<uint8_t>(n);
-      r.aux = static_cast<uint8_t>(cc);
+      r.aux = c.dbcc[1];
+      r.data = c.dbcc[2];
     }
   }
 }
@@ -307,27 +333,27 @@ void build_scc() {
   });
   for (uint32_t cc = 0; cc < 16; ++cc) {
     register_modes(
-        0x50C0 | cc << 8, kScc[cc], [](int mode) { return kCostScc + ea_time(1, mode); }, 0,
-        [cc](OpRecord& r, int) { r.aux = static_cast<uint8_t>(cc); });
+        0x50C0 | cc << 8, kScc[cc], [](int mode) { return cost_of(costs().scc, 1, mode); }, 0,
+        [](OpRecord& r, int mode) { r.aux = mode == kEaDn ? costs().scc_holds : 0; });
   }
 }
 
 void build_jumps() {
   static constexpr auto kJmp = by_valid_mode<kClassControl>([](auto m) { return &op_jmp<m()>; });
   static constexpr auto kJsr = by_valid_mode<kClassControl>([](auto m) { return &op_jsr<m()>; });
-  register_modes(0x4EC0, kJmp, [](int mode) { return kCostJmp[mode]; });
-  register_modes(0x4E80, kJsr, [](int mode) { return kCostJsr[mode]; });
+  register_modes(0x4EC0, kJmp, [](int mode) { return costs().jmp[mode]; });
+  register_modes(0x4E80, kJsr, [](int mode) { return costs().jsr[mode]; });
 }
 
 void build_system() {
   for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, handler<&op_trap>()).data = static_cast<int32_t>(n);
-  new_ind(0x4E70, handler<&op_reset>(), kCostReset);
-  new_ind(0x4E71, handler<&op_nop>(), kCostNop);
-  new_ind(0x4E72, handler<&op_stop>(), kCostStop);
-  new_ind(0x4E73, handler<&op_rte>(), kCostRte);
-  new_ind(0x4E75, handler<&op_rts>(), kCostRts);
-  new_ind(0x4E76, handler<&op_trapv>(), kCostTrapv);
-  new_ind(0x4E77, handler<&op_rtr>(), kCostRtr);
+  new_ind(0x4E70, handler<&op_reset>(), costs().reset);
+  new_ind(0x4E71, handler<&op_nop>(), costs().nop);
+  new_ind(0x4E72, handler<&op_stop>(), costs().stop);
+  new_ind(0x4E73, handler<&op_rte>(), costs().rte);
+  new_ind(0x4E75, handler<&op_rts>(), costs().rts);
+  new_ind(0x4E76, handler<&op_trapv>(), costs().trapv);
+  new_ind(0x4E77, handler<&op_rtr>(), costs().rtr);
 }
 
 }  // namespace

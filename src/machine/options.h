@@ -39,7 +39,8 @@ struct Options {
   int32_t joy0;
   int32_t joy1;
   int32_t joyout;
-  int32_t fpu;  // serve FLOAT2.X's FE calls with the host FPU
+  int32_t fpu;        // serve FLOAT2.X's FE calls with the host FPU
+  int32_t cputiming;  // instruction costs: 0 the MC68000's own, 1 the flat tables of earlier versions
   int32_t pal;
   int32_t priority;
   int32_t vsync;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/mc68_ini.h"
 #include "host/headless/headless_host.h"
 #include "sst/sst_suite.h"
 
@@ -31,21 +32,27 @@ int main(int argc, char** argv) {
   std::string folder;
   std::string only;
   int show = 0;
+  int show_cycles = 0;
+  bool flat_timing = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--show" && i + 1 < argc) {
       show = std::atoi(argv[++i]);
+    } else if (a == "--show-cycles" && i + 1 < argc) {
+      show_cycles = std::atoi(argv[++i]);
+    } else if (a == "--flat-timing") {
+      flat_timing = true;
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (folder.empty()) {
       folder = a;
     } else {
-      std::fprintf(stderr, "usage: koru-sst FOLDER [--only PREFIX] [--show N]\n");
+      std::fprintf(stderr, "usage: koru-sst FOLDER [--only PREFIX] [--show N] [--show-cycles N] [--flat-timing]\n");
       return 2;
     }
   }
   if (folder.empty()) {
-    std::fprintf(stderr, "usage: koru-sst FOLDER [--only PREFIX] [--show N]\n");
+    std::fprintf(stderr, "usage: koru-sst FOLDER [--only PREFIX] [--show N] [--show-cycles N] [--flat-timing]\n");
     return 2;
   }
   if (!fs::is_directory(folder)) {
@@ -67,6 +74,7 @@ int main(int argc, char** argv) {
 
   koru::HeadlessHost host;  // receives the "MPU HALT" message of a double fault, if any
   koru::set_host(&host);
+  if (flat_timing) koru::set_cpu_timing(koru::CpuTiming::kFlat);
   koru::sst::prepare();
 
   long passed = 0, failed = 0, apart_passed = 0, apart_failed = 0, cycles_differ = 0, cycles_checked = 0;
@@ -79,10 +87,16 @@ int main(int argc, char** argv) {
       continue;
     }
     koru::sst::Family family = koru::sst::family_of(file);
-    long ok = 0, shown = 0, other_cycles = 0;
+    long ok = 0, shown = 0, other_cycles = 0, cycles_shown = 0;
     for (const koru::sst::Test& t : tests) {
       koru::sst::Outcome outcome = koru::sst::run_test(t, family);
-      if (outcome.cycles != t.cycles) ++other_cycles;
+      if (outcome.cycles != t.cycles) {
+        ++other_cycles;
+        if (cycles_shown++ < show_cycles) {
+          std::printf("  CYCLES %s: %u (want %u)%s\n", t.name.c_str(), outcome.cycles, t.cycles,
+                      t.address_error ? " address error" : "");
+        }
+      }
       if (outcome.diff.empty()) {
         ++ok;
       } else if (shown < show) {

@@ -33,6 +33,51 @@ constexpr ExceptionCosts kChipCosts = {50, 34, 44};
 constexpr ExceptionCosts kFlatCosts = {50, 34, 0};
 const ExceptionCosts& costs() { return chip_timing() ? kChipCosts : kFlatCosts; }
 
+constexpr uint32_t kSpentUnknown = 0xFFFFFFFF;
+uint32_t g_fault_spent = kSpentUnknown;
+
+// Mode indices of an EA field (as m6a_acc.h numbers them: 4 -(An), 6 d8(An,Xn), 8 abs.L,
+// 10 d8(PC,Xn)).
+constexpr uint32_t mode_index(uint32_t mode, uint32_t reg) { return mode < 7 ? mode : 7 + reg; }
+constexpr bool indexed_or_predec(uint32_t m) { return m == 4 || m == 6 || m == 10; }
+
+// The chip's time in the instruction before its address error: the opcode's and each
+// extension word's fetch, the address calculation of the faulting operand (2 more for
+// -(An) and the indexed modes), the operand reads done before it and the faulting
+// access's own start.
+uint32_t spent_before_fault(const CpuState& c, uint32_t opcode) {
+  if (g_fault_spent != kSpentUnknown) return g_fault_spent;
+  uint32_t extension = c.pc - c.insn_pc() - 2;
+  if (extension > 10) return 0;  // the fetch of the instruction itself
+  uint32_t spent = 8 + 2 * extension;
+  uint32_t src = mode_index((opcode >> 3) & 7, opcode & 7);
+  uint32_t line = opcode >> 12;
+  uint32_t size = (opcode >> 6) & 3;
+  bool write = !(c.fault_status & 0x10);
+  if (line >= 1 && line <= 3 && write) {
+    // MOVE's destination, written after the source was read: after a memory source its
+    // last abs.L word is fetched after the fault; -(An) costs 4 there.
+    uint32_t dst = mode_index((opcode >> 6) & 7, (opcode >> 9) & 7);
+    bool memory_source = src >= 2 && src <= 10;
+    if (dst == 8 && memory_source) spent -= 4;
+    if (memory_source) spent += line == 2 ? 8 : 4;
+    if (indexed_or_predec(src)) spent += 2;
+    if (dst == 6) spent += 2;
+    if (dst == 4) spent += 4;
+    return spent;
+  }
+  uint32_t pair = opcode & 0xF138;
+  if ((pair == 0xD108 || pair == 0x9108 || pair == 0xB108) && size != 3) {
+    // ADDX, SUBX -(Ay),-(Ax) and CMPM (Ay)+,(Ax)+: the destination faults after the
+    // source was read, which leaves Ay even.
+    if (pair != 0xB108) spent += 2;
+    if (!(c.regs[8 + (opcode & 7)] & 1)) spent += size == 2 ? 8 : 4;
+    return spent;
+  }
+  if ((opcode & 0xFB80) == 0x4880 && src == 4) return spent;  // MOVEM to -(An): nothing more
+  return spent + (indexed_or_predec(src) ? 2 : 0);
+}
+
 TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
 
 // A bus or address error while the frame of another is being built: the processor halts;
@@ -103,10 +148,12 @@ uint32_t enter_exception(uint32_t vector) {
   c.regs[15] -= 2;
   bus_write16(c.regs[15], old_sr);
 
+  uint32_t cost = address_fault ? costs().fault : costs().other;
   if (address_fault) {
     // Bus and address errors add the status word, access address and instruction word.
     uint32_t ir_address = c.insn_pc() & 0xFFFFFE;
     uint32_t ir = ir_address < machine.ram_size ? bus_read16(ir_address) : 0;
+    if (vector == kVectorAddressError && chip_timing()) cost += spent_before_fault(c, ir);
     uint32_t sp = c.regs[15];
     bus_write16(sp - 2, ir);
     bus_write32(sp - 6, c.fault_address);
@@ -117,8 +164,11 @@ uint32_t enter_exception(uint32_t vector) {
   c.pc = load_be32(machine.ram + vector);
   c.sys = static_cast<uint16_t>(c.sys | kSrS);
   c.exception_in_progress = 256;
-  return address_fault ? costs().fault : costs().other;
+  g_fault_spent = kSpentUnknown;
+  return cost;
 }
+
+void note_fault_cycles(uint32_t spent) { g_fault_spent = spent; }
 
 void take_exception(uint32_t vector) {
   add_cycles(machine.queue, enter_exception(vector));

@@ -38,6 +38,10 @@ uint32_t enter_exception(uint32_t vector_offset);
 // its cycles counted, then the instruction is abandoned (abandon_instruction). Never
 // returns.
 [[noreturn]] void take_exception(uint32_t vector_offset);
+// An instruction that knows what it spent before an address error (a jump to an odd
+// target: the whole of its cost) says so before taking it; otherwise the chip's time up
+// to the fault is derived from the opcode and the extension words already read.
+void note_fault_cycles(uint32_t spent);
 // Leaves the running instruction for the loop. Inside the instruction loop this is a
 // jump to the loop's landing (no unwinding, no allocation: what lies between, the
 // handlers and the bus paths, holds nothing to clean up); elsewhere, or inside a

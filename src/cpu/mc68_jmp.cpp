@@ -64,16 +64,17 @@ constexpr std::array<T, 16> by_condition(Pick pick) {
 
 // A new pc at an odd address raises the address error of the instruction fetch there:
 // a program-space read (function code 2 or 6), the full 32-bit target as access address.
-[[noreturn]] void odd_target(uint32_t target) {
+[[noreturn]] void odd_target(uint32_t target, uint32_t spent) {
   CpuState& c = machine.cpu;
+  note_fault_cycles(spent);
   c.fault_address = target;
   c.fault_status = (c.sys & kSrS) ? 0x16 : 0x12;
   take_exception(kVectorAddressError);
 }
 
 // Branches stay in the same memory region, so fetch_base is kept.
-inline void branch_to(uint32_t target) {
-  if (target & 1) odd_target(target);
+inline void branch_to(uint32_t target, uint32_t cost) {
+  if (target & 1) odd_target(target, cost);
   machine.cpu.pc = target;
 }
 
@@ -92,8 +93,8 @@ inline void load_pc(uint32_t target) {
   }
 }
 
-inline void jump_to(uint32_t target) {
-  if (target & 1) odd_target(target);
+inline void jump_to(uint32_t target, uint32_t cost) {
+  if (target & 1) odd_target(target, cost);
   load_pc(target);
 }
 
@@ -118,9 +119,9 @@ uint32_t op_bcc_short(const OpRecord& op) {
   CpuState& c = machine.cpu;
   if constexpr (Cc == 1) {
     push_long(c.pc);
-    branch_to(c.pc + static_cast<uint32_t>(op.data));
+    branch_to(c.pc + static_cast<uint32_t>(op.data), op.cost);
   } else if (condition<Cc>(c.ccr)) {
-    branch_to(c.pc + static_cast<uint32_t>(op.data));
+    branch_to(c.pc + static_cast<uint32_t>(op.data), op.cost);
   } else {
     return op.aux;
   }
@@ -134,13 +135,13 @@ uint32_t op_bcc_word(const OpRecord& op) {
   uint32_t target = p + displacement(ea::stream_word(p));
   if constexpr (Cc == 1) {
     push_long(p + 2);
-    branch_to(target);
+    branch_to(target, op.cost);
   } else {
     if (!condition<Cc>(c.ccr)) {
       c.pc = p + 2;
       return op.aux;
     }
-    branch_to(target);
+    branch_to(target, op.cost);
   }
   return op.cost;
 }
@@ -165,7 +166,7 @@ uint32_t op_dbcc(const OpRecord& op) {
     return static_cast<uint32_t>(op.data);
   }
   // An odd target faults before the 68000 writes the decremented count back.
-  branch_to(p + displacement(ea::stream_word(p)));
+  branch_to(p + displacement(ea::stream_word(p)), op.cost);
   dn = (dn & 0xFFFF0000) | count;
   return op.cost;
 }
@@ -187,14 +188,14 @@ uint32_t op_scc(const OpRecord& op) {
 
 template <int M>
 uint32_t op_jmp(const OpRecord& op) {
-  jump_to(ea::address<M>(op.ea_reg));
+  jump_to(ea::address<M>(op.ea_reg), op.cost);
   return op.cost;
 }
 
 template <int M>
 uint32_t op_jsr(const OpRecord& op) {
   uint32_t target = ea::address<M>(op.ea_reg);
-  if (target & 1) odd_target(target);
+  if (target & 1) odd_target(target, op.cost - 8u);  // nothing pushed
   push_long(machine.cpu.pc);
   load_pc(target);
   return op.cost;
@@ -209,7 +210,7 @@ uint32_t op_rts(const OpRecord& op) {
   uint32_t& sp = machine.cpu.regs[15];
   uint32_t target = ea::bus_read<4>(sp);
   sp += 4;
-  jump_to(target);
+  jump_to(target, op.cost);
   return op.cost;
 }
 
@@ -219,7 +220,7 @@ uint32_t op_rtr(const OpRecord& op) {
   uint32_t target = ea::bus_read<4>(sp + 2);
   sp += 6;
   store_xnzvc(ccr);
-  jump_to(target);
+  jump_to(target, op.cost);
   return op.cost;
 }
 
@@ -230,7 +231,7 @@ uint32_t op_rte(const OpRecord& op) {
   uint32_t target = ea::bus_read<4>(sp + 2);
   sp += 6;
   set_sr(sr);
-  jump_to(target);
+  jump_to(target, op.cost);
   return op.cost;
 }
 

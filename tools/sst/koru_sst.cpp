@@ -1,12 +1,12 @@
 // koru-sst FOLDER: runs the MC68000 single-step suite in FOLDER on a flat 16 MB RAM bus
 // and reports per file and in total. A test passes when the final state (registers, SR,
-// PC and the memory the suite lists) is the suite's. The cycle counts are not part of the
-// verdict: the machine's cost tables are its own, and how many tests' counts differ from
-// the suite's is printed as information, a measure of how far they are from the real
-// chip. TAS and TRAPV are reported apart: the suite's records of them are known to be
-// unreliable.
+// PC and the memory the suite lists) is the suite's and the instruction took the suite's
+// clock cycles, apart from the cases kCycleAllowances lists. With --flat-timing the flat
+// cost tables of earlier versions run, and the cycle counts are information only. TAS
+// and TRAPV are reported apart: the suite's records of them are known to be unreliable.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +25,24 @@ namespace {
 constexpr int kSkipped = 77;
 
 bool unreliable(const std::string& file) { return file.rfind("TAS.", 0) == 0 || file.rfind("TRAPV.", 0) == 0; }
+
+// Where the machine's cycle count may differ from the suite's with the chip's timing, by
+// the start of the file name and of the test's name (empty: every test of the file).
+struct CycleAllowance {
+  const char* file;
+  const char* test;
+  const char* why;
+};
+// Empty: every instruction, exception and address-error frame of the suite costs what the
+// suite's chip spent.
+constexpr std::array<CycleAllowance, 0> kCycleAllowances{};
+
+bool cycles_may_differ(const std::string& file, const std::string& test) {
+  for (const CycleAllowance& a : kCycleAllowances) {
+    if (file.rfind(a.file, 0) == 0 && test.rfind(a.test, 0) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -96,6 +114,11 @@ int main(int argc, char** argv) {
           std::printf("  CYCLES %s: %u (want %u)%s\n", t.name.c_str(), outcome.cycles, t.cycles,
                       t.address_error ? " address error" : "");
         }
+        if (!flat_timing && !cycles_may_differ(file, t.name)) {
+          char line[64];
+          std::snprintf(line, sizeof line, " cycles=%u(want %u)", outcome.cycles, t.cycles);
+          outcome.diff += line;
+        }
       }
       if (outcome.diff.empty()) {
         ++ok;
@@ -122,8 +145,8 @@ int main(int argc, char** argv) {
   if (apart_passed + apart_failed > 0) {
     std::printf("TAS and TRAPV: %ld passed, %ld failed (not counted)\n", apart_passed, apart_failed);
   }
-  std::printf("cycle counts (information, not compared): %ld of %ld tests differ from the suite's\n", cycles_differ,
-              cycles_checked);
-  std::printf("final state compared: %ld passed, %ld failed\n", passed, failed);
+  std::printf("cycle counts%s: %ld of %ld tests differ from the suite's\n",
+              flat_timing ? " (flat tables, information, not compared)" : "", cycles_differ, cycles_checked);
+  std::printf("%ld passed, %ld failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

@@ -153,7 +153,9 @@ uint32_t enter_exception(uint32_t vector) {
     // Bus and address errors add the status word, access address and instruction word.
     uint32_t ir_address = c.insn_pc() & 0xFFFFFE;
     uint32_t ir = ir_address < machine.ram_size ? bus_read16(ir_address) : 0;
-    if (vector == kVectorAddressError && chip_timing()) cost += spent_before_fault(c, ir);
+    // A bus error is taken as the chip takes an address error at the same access (the
+    // X68000's bus timeout ends the cycle).
+    if (chip_timing()) cost += spent_before_fault(c, ir);
     uint32_t sp = c.regs[15];
     bus_write16(sp - 2, ir);
     bus_write32(sp - 6, c.fault_address);

@@ -28,6 +28,7 @@
 #include "platform/front_end.h"
 #include "platform/host.h"
 #include "sound/io_fm.h"
+#include "storage/host_drive.h"
 #include "storage/io_fd.h"
 #include "video/video.h"
 
@@ -133,7 +134,13 @@ int machine_startup() {
   }
   apply_user_font();
 
-  machine.ram_size = load_sram(kDefaultRamSize);
+  // MEMSIZE says how much main memory the machine has; a settings file from before that
+  // setting keeps what "sram.ram" gave the machine then (4-12 MB). The SRAM's memory-size
+  // field follows the machine, which is what the IPL ROM and Human68k go by.
+  uint32_t sram_size = load_sram(kDefaultRamSize);
+  if (machine.options.memsize == 0) machine.options.memsize = static_cast<int32_t>(sram_size >> 20);
+  machine.ram_size = main_memory_bytes(machine.options);
+  sram_follow_memory_size();
   load_access_map();
 
   forget_contrast();  // the colour table is rebuilt for the contrast the machine starts with
@@ -149,6 +156,7 @@ int machine_startup() {
 }
 
 void machine_shutdown() {
+  reset_host_drive();
   midi_close();
   fm_shutdown();
   write_config();
@@ -177,6 +185,7 @@ void machine_reset() {
   dma_reset();
   fm_reset();
   fdc_reset();
+  reset_host_drive();
   load_key_map();
   for (int i = 0; i < g_reset_step_count; ++i) g_reset_steps[i]();
 }

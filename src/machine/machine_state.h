@@ -14,6 +14,7 @@
 #include "machine/dma_state.h"
 #include "machine/fdc_state.h"
 #include "machine/floppy_state.h"
+#include "machine/host_drive_state.h"
 #include "machine/io_clock.h"
 #include "machine/io_emu.h"
 #include "machine/joystick_state.h"
@@ -87,6 +88,7 @@ struct MachineState {
   FdcStub fdc;
   FloppyDrive floppy[kFloppyDrives];
   int32_t hd_led;  // hard disk access lamp countdown
+  HostDriveState host_drive;
   Ppi ppi;
   JoystickPorts joy;
   MouseState mouse;  // lives through machine resets

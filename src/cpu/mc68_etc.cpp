@@ -155,7 +155,10 @@ uint32_t enter_exception(uint32_t vector) {
     uint32_t ir = ir_address < machine.ram_size ? bus_read16(ir_address) : 0;
     // A bus error is taken as the chip takes an address error at the same access (the
     // X68000's bus timeout ends the cycle).
-    if (chip_timing()) cost += spent_before_fault(c, ir);
+    if (chip_timing()) {
+      const uint8_t* code = reinterpret_cast<const uint8_t*>(c.fetch_base);
+      cost += spent_before_fault(c, load_be16(code + (c.insn_pc() & 0xFFFFFE)));
+    }
     uint32_t sp = c.regs[15];
     bus_write16(sp - 2, ir);
     bus_write32(sp - 6, c.fault_address);

@@ -108,67 +108,93 @@ inline bool supervisor() { return machine.cpu.sys & kSrS; }
 
 inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
 
+// The costs of the control family, by the tables beside its builders (kChipCosts,
+// kFlatCosts): the branch and DBcc handlers take theirs as constants.
+struct ControlCosts {
+  uint8_t branch_short[2];    // Bcc.S taken, not taken
+  uint8_t branch_word[2];     // Bcc.W taken, not taken
+  uint8_t bra;                // BRA.S, BRA.W
+  uint8_t bsr;                // BSR.S, BSR.W
+  uint8_t dbcc[3];            // branch back, condition holds, counter ran out
+  FormCost scc;               // Scc with the condition false
+  uint8_t scc_holds;          // what Scc Dn adds when the condition holds
+  uint8_t jmp[kEaModeCount];  // control modes
+  uint8_t jsr[kEaModeCount];  // control modes
+  uint8_t reset, nop, stop, rte, rts, trapv, rtr;
+};
+
 // ---- Bcc, BRA, BSR ----
-// Record: data the 8-bit displacement (0 for the 16-bit forms), cost the cost of the
-// branch taken (BSR's), aux that of the branch not taken. Condition code 1 (F) is BSR in
-// this family. BSR pushes its return address before the target's parity is seen: an odd
+// Record: data the 8-bit displacement (0 for the 16-bit forms). The costs of the branch
+// taken (BRA's, BSR's) and not taken are the table's. Condition code 1 (F) is BSR in this
+// family. BSR pushes its return address before the target's parity is seen: an odd
 // target faults with the push done.
 
-template <int Cc>
+template <int Cc, const ControlCosts& C, bool Word>
+constexpr uint32_t branch_taken() {
+  if constexpr (Cc == 1) return C.bsr;
+  if constexpr (Cc == 0) {
+    if constexpr (C.bra != 0) return C.bra;
+  }
+  return Word ? C.branch_word[0] : C.branch_short[0];
+}
+
+template <int Cc, const ControlCosts& C>
 uint32_t op_bcc_short(const OpRecord& op) {
+  constexpr uint32_t kTaken = branch_taken<Cc, C, false>();
   CpuState& c = machine.cpu;
   if constexpr (Cc == 1) {
     push_long(c.pc);
-    branch_to(c.pc + static_cast<uint32_t>(op.data), op.cost);
+    branch_to(c.pc + static_cast<uint32_t>(op.data), kTaken);
   } else if (condition<Cc>(c.ccr)) {
-    branch_to(c.pc + static_cast<uint32_t>(op.data), op.cost);
+    branch_to(c.pc + static_cast<uint32_t>(op.data), kTaken);
   } else {
-    return op.aux;
+    return C.branch_short[1];
   }
-  return op.cost;
+  return kTaken;
 }
 
-template <int Cc>
-uint32_t op_bcc_word(const OpRecord& op) {
+template <int Cc, const ControlCosts& C>
+uint32_t op_bcc_word(const OpRecord&) {
+  constexpr uint32_t kTaken = branch_taken<Cc, C, true>();
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
   uint32_t target = p + displacement(ea::stream_word(p));
   if constexpr (Cc == 1) {
     push_long(p + 2);
-    branch_to(target, op.cost);
+    branch_to(target, kTaken);
   } else {
     if (!condition<Cc>(c.ccr)) {
       c.pc = p + 2;
-      return op.aux;
+      return C.branch_word[1];
     }
-    branch_to(target, op.cost);
+    branch_to(target, kTaken);
   }
-  return op.cost;
+  return kTaken;
 }
 
 // ---- DBcc ----
-// Record: reg the counter Dn, cost the cost of the branch back, aux that of a condition
-// that holds, data that of a counter that ran out.
+// Record: reg the counter Dn. The costs of the branch back, of a condition that holds
+// and of a counter that ran out are the table's.
 
-template <int Cc>
+template <int Cc, const ControlCosts& C>
 uint32_t op_dbcc(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
   if (condition<Cc>(c.ccr)) {
     c.pc = p + 2;
-    return op.aux;
+    return C.dbcc[1];
   }
   uint32_t& dn = c.regs[op.reg];
   uint32_t count = (dn - 1) & 0xFFFF;
   if (count == 0xFFFF) {
     dn = (dn & 0xFFFF0000) | count;
     c.pc = p + 2;
-    return static_cast<uint32_t>(op.data);
+    return C.dbcc[2];
   }
   // An odd target faults before the 68000 writes the decremented count back.
-  branch_to(p + displacement(ea::stream_word(p)), op.cost);
+  branch_to(p + displacement(ea::stream_word(p)), C.dbcc[0]);
   dn = (dn & 0xFFFF0000) | count;
-  return op.cost;
+  return C.dbcc[0];
 }
 
 // ---- Scc ----
@@ -266,20 +292,8 @@ uint32_t op_stop(const OpRecord& op) {
 // ---- builders ----
 
 // The cycle costs of the control family: the chip's and the flat tables of earlier
-// versions. The branch and DBcc records hold the cost of each way they can take; TRAP's
-// cost comes with its exception.
-struct ControlCosts {
-  uint8_t branch_short[2];    // Bcc.S taken, not taken
-  uint8_t branch_word[2];     // Bcc.W taken, not taken
-  uint8_t bra;                // BRA.S, BRA.W
-  uint8_t bsr;                // BSR.S, BSR.W
-  uint8_t dbcc[3];            // branch back, condition holds, counter ran out
-  FormCost scc;               // Scc with the condition false
-  uint8_t scc_holds;          // what Scc Dn adds when the condition holds
-  uint8_t jmp[kEaModeCount];  // control modes
-  uint8_t jsr[kEaModeCount];  // control modes
-  uint8_t reset, nop, stop, rte, rts, trapv, rtr;
-};
+// versions (ControlCosts, above). The branch and DBcc handlers have one instance per
+// table, with its costs as constants; TRAP's cost comes with its exception.
 // clang-format off
 constexpr ControlCosts kChipCosts = {
   .branch_short = {10, 8}, .branch_word = {10, 12}, .bra = 10, .bsr = 18,
@@ -300,33 +314,27 @@ constexpr ControlCosts kFlatCosts = {
 // clang-format on
 const ControlCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
-void build_branches() {
-  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc()>>(); });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc()>>(); });
-  const ControlCosts& c = costs();
+template <const ControlCosts& C>
+void build_branches_with() {
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C>>(); });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc(), C>>(); });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
-    const uint8_t* way = disp == 0 ? c.branch_word : c.branch_short;
-    uint8_t taken = cc == 1 ? c.bsr : cc == 0 && c.bra != 0 ? c.bra : way[0];
-    OpRecord& r = new_ind(op, disp == 0 ? kWord[cc] : kShort[cc], taken);
-    r.data = static_cast<int8_t>(disp);
-    r.aux = way[1];
+    new_ind(op, disp == 0 ? kWord[cc] : kShort[cc]).data = static_cast<int8_t>(disp);
   }
 }
 
-void build_dbcc() {
-  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc()>>(); });
-  const ControlCosts& c = costs();
+template <const ControlCosts& C>
+void build_dbcc_with() {
+  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc(), C>>(); });
   for (uint32_t cc = 0; cc < 16; ++cc) {
-    for (uint32_t n = 0; n < 8; ++n) {
-      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], c.dbcc[0]);
-      r.reg = static_cast<uint8_t>(n);
-      r.aux = c.dbcc[1];
-      r.data = c.dbcc[2];
-    }
+    for (uint32_t n = 0; n < 8; ++n) new_ind(0x50C8 | cc << 8 | n, kDbcc[cc]).reg = static_cast<uint8_t>(n);
   }
 }
+
+void build_branches() { chip_timing() ? build_branches_with<kChipCosts>() : build_branches_with<kFlatCosts>(); }
+void build_dbcc() { chip_timing() ? build_dbcc_with<kChipCosts>() : build_dbcc_with<kFlatCosts>(); }
 
 void build_scc() {
   static constexpr auto kScc = by_condition<ModeTable>([](auto cc) {

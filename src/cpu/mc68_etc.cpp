@@ -156,8 +156,9 @@ uint32_t enter_exception(uint32_t vector) {
     // A bus error is taken as the chip takes an address error at the same access (the
     // X68000's bus timeout ends the cycle).
     if (chip_timing()) {
+      // The opcode as the instruction ran it (a fault outside an instruction has no code).
       const uint8_t* code = reinterpret_cast<const uint8_t*>(c.fetch_base);
-      cost += spent_before_fault(c, load_be16(code + (c.insn_pc() & 0xFFFFFE)));
+      cost += spent_before_fault(c, code ? load_be16(code + (c.insn_pc() & 0xFFFFFE)) : ir);
     }
     uint32_t sp = c.regs[15];
     bus_write16(sp - 2, ir);

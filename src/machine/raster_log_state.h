@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "machine/video_state.h"
+
 namespace koru {
 
-inline constexpr uint32_t kRasterLines = 512;
+// Every raster line a picture can show: 848 output lines, two raster lines each in the
+// 31 kHz 256-line mode (the most raster lines per output line).
+inline constexpr uint32_t kRasterLines = 2 * kOutputLines;
 
 inline constexpr uint16_t kLogged16 = 0x8000;
 

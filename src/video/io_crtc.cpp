@@ -144,7 +144,8 @@ void set_raster_position(uint32_t v) {
   Crtc& c = crtc();
   c.raster_abs = v;
   int64_t line = static_cast<int64_t>(v) - c.reg[6];
-  c.raster_line = static_cast<uint32_t>(line < 0 ? 0 : line > 511 ? 511 : line);
+  constexpr int64_t kLast = kRasterLines - 1;
+  c.raster_line = static_cast<uint32_t>(line < 0 ? 0 : line > kLast ? kLast : line);
 }
 
 void crtc_frame_start() {
@@ -236,6 +237,9 @@ int32_t output_line_of_raster(int32_t raster) {
 
 uint32_t raster_of_output_line(uint32_t line) {
   static constexpr uint32_t kHalf[8] = {2, 1, 1, 1, 4, 2, 1, 1};
+  // The raster log and the composition's tables hold every raster line of the tallest
+  // picture.
+  static_assert((kOutputLines - 1) * 4 / 2 < kRasterLines);
   return line * kHalf[resolution_index()] / 2;
 }
 

@@ -4,6 +4,7 @@
 // per-frame state the renderers share.
 
 #include <cstdint>
+#include "machine/raster_log_state.h"
 #include "machine/video_state.h"
 
 namespace koru {
@@ -22,14 +23,14 @@ enum DisplaySwitch : uint32_t {
 // Per-composition values the renderers share (filled by compose_frame).
 struct FrameContext {
   VideoOutput* out;
-  int32_t width;             // W, display width in pixels
-  int32_t lines;             // output lines
-  uint32_t raster_u;         // raster line of output line i: i * raster_u / 2
-  uint8_t r2[512];           // R2 low byte per raster line, filled forward
-  uint8_t layers_on;         // all of r2 or-ed
-  uint16_t bg_control[512];  // filled per raster line (when sprites are on)
-  uint16_t bg_x[2][512];
-  uint16_t bg_y[2][512];
+  int32_t width;                      // W, display width in pixels
+  int32_t lines;                      // output lines
+  uint32_t raster_u;                  // raster line of output line i: i * raster_u / 2
+  uint8_t r2[kRasterLines];           // R2 low byte per raster line, filled forward
+  uint8_t layers_on;                  // all of r2 or-ed
+  uint16_t bg_control[kRasterLines];  // filled per raster line (when sprites are on)
+  uint16_t bg_x[2][kRasterLines];
+  uint16_t bg_y[2][kRasterLines];
   bool sprites_on;  // BG control bit 9 on some line
   bool half_tone;   // the live R2 high byte's half-tone condition
   int32_t dirty_top;

@@ -66,7 +66,7 @@ TEST_F(BlockTransferTest, SupervisorCyclesThatStopAtTheFirstRefusedByte) {
   uint32_t n[3] = {};
   // Inside an instruction, where a refused or protected access would raise an exception.
   EXPECT_FALSE(faults([&] {
-    n[0] = write_block(0x1F0, data.data(), 32);  // RAM the area set protects from user writes
+    n[0] = write_block(0x1F0, data.data(), 32);     // RAM the area set protects from user writes
     n[1] = write_block(0x3FFFF0, data.data(), 32);  // main memory ends at 4 MB
     n[2] = read_block(0x3FFFF0, back.data(), 32);
   }));

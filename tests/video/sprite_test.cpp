@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/video_fixture.h"
+#include "video/io_crtc.h"
 
 namespace koru::test {
 namespace {
@@ -110,6 +111,31 @@ TEST_F(SpriteTest, BgControlFromARasterLineOn) {
   EXPECT_EQ(pixel(0, 99), host(kRed));
   EXPECT_EQ(pixel(0, 100), 0);
   EXPECT_EQ(pixel(0, 300), 0);
+}
+
+// BG scroll and control written at raster lines past 511 (a 31 kHz 256-line mode showing
+// 1000 raster lines on 500 output lines) take effect from their own lines on.
+TEST_F(SpriteTest, BgValuesOfRasterLinesPast511) {
+  machine.crtc.reg[20] = static_cast<uint16_t>((machine.crtc.reg[20] & ~0x1Cu) | 0x10);
+  set_crtc(7, 1000);
+  bus_write16(0xEB0810, 0x04);
+  bus_write16(0xEB8000 + 2 * 32, 0x1111);
+  for (uint32_t r = 1; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
+  for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);
+  bus_write16(0xEB0808, 0x0201);
+  start_frame();
+  set_raster_position(600);
+  bus_write16(0xEB0800, 508);  // BG0 four pixels to the right from output line 300
+  set_raster_position(800);
+  bus_write16(0xEB0808, 0x0200);  // BG0 off from output line 400
+  machine.video.full_countdown = 1;
+  compose_frame(video_output());
+  ASSERT_EQ(video_output().height, 500);
+  EXPECT_EQ(pixel(0, 299), host(kRed));
+  EXPECT_EQ(pixel(0, 300), 0);
+  EXPECT_EQ(pixel(4, 300), host(kRed));
+  EXPECT_EQ(pixel(4, 399), host(kRed));
+  EXPECT_EQ(pixel(4, 400), 0);
 }
 
 // Two raster interrupts that each rewrite the sprite table: three snapshots, each drawn

@@ -23,6 +23,9 @@ constexpr uint32_t kHoldoffFrames = 16;
 constexpr uint32_t kQuietFramesForRedraw = 200;
 constexpr uint32_t kPaletteBatch = 29;
 
+constexpr uint8_t kR2SpritesOn = 0x40;    // video controller R2 low byte bit 6
+constexpr uint16_t kBgDisplayOn = 0x200;  // BG control bit 9
+
 // Palette value GGGGG RRRRR BBBBB I.
 uint16_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t i, bool format16) {
   if (format16) return static_cast<uint16_t>(r << 11 | g << 6 | b | i << 5);
@@ -153,8 +156,14 @@ void prepare_frame(FrameContext& f) {
   f.layers_on = on;
 
   fill_forward<uint16_t, kLogged16>(log.bg_control, f.bg_control);
+  // Sprites and BG show on a line only while both switches are on there: the sprite
+  // controller's display bit (BG control bit 9) and the video controller's (R2 bit 6).
+  // The filled table's bit 9 carries both.
+  for (uint32_t i = 0; i < kRasterLines; ++i) {
+    if (!(f.r2[i] & kR2SpritesOn)) f.bg_control[i] = static_cast<uint16_t>(f.bg_control[i] & ~kBgDisplayOn);
+  }
   f.sprites_on = false;
-  for (uint32_t i = 0; i < kRasterLines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & 0x200;
+  for (uint32_t i = 0; i < kRasterLines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & kBgDisplayOn;
   for (uint32_t b = 0; b < 2; ++b) {
     fill_forward<uint16_t, kLogged16>(log.bg_x[b], f.bg_x[b]);
     fill_forward<uint16_t, kLogged16>(log.bg_y[b], f.bg_y[b]);

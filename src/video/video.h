@@ -23,15 +23,17 @@ enum DisplaySwitch : uint32_t {
 // Per-composition values the renderers share (filled by compose_frame).
 struct FrameContext {
   VideoOutput* out;
-  int32_t width;                      // W, display width in pixels
-  int32_t lines;                      // output lines
-  uint32_t raster_u;                  // raster line of output line i: i * raster_u / 2
-  uint8_t r2[kRasterLines];           // R2 low byte per raster line, filled forward
-  uint8_t layers_on;                  // all of r2 or-ed
-  uint16_t bg_control[kRasterLines];  // filled per raster line (when sprites are on)
+  int32_t width;             // W, display width in pixels
+  int32_t lines;             // output lines
+  uint32_t raster_u;         // raster line of output line i: i * raster_u / 2
+  uint8_t r2[kRasterLines];  // R2 low byte per raster line, filled forward
+  uint8_t layers_on;         // all of r2 or-ed
+  // BG control filled per raster line, its bit 9 (sprite/BG display) cleared on the lines
+  // where R2 bit 6 is off: the layer shows where bit 9 is set.
+  uint16_t bg_control[kRasterLines];
   uint16_t bg_x[2][kRasterLines];
   uint16_t bg_y[2][kRasterLines];
-  bool sprites_on;  // BG control bit 9 on some line
+  bool sprites_on;  // the layer shows on some line (bit 9 of the filled BG control)
   bool half_tone;   // the live R2 high byte's half-tone condition
   int32_t dirty_top;
   int32_t dirty_bottom;

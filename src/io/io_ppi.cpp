@@ -5,19 +5,21 @@
 #include <atomic>
 #include <cstring>
 
+#include "io/io_area.h"
 #include "io/io_joy.h"
 #include "machine/machine_state.h"
-#include "sound/io_adpcm.h"
 
 namespace koru {
 namespace {
 
 std::atomic_ref<uint8_t> reg_ref(uint32_t n) { return std::atomic_ref<uint8_t>(machine.ppi.reg[n & 15]); }
 
+PortCObserver g_port_c_observer = nullptr;
+
 // Port C's outputs moved: the ADPCM follows its rate and panning bits.
 void set_port_c(uint8_t v) {
   uint8_t old = reg_ref(kPpiPortC).exchange(v, std::memory_order_relaxed);
-  if (old != v) adpcm_port_c_changed(v);
+  if (old != v && g_port_c_observer) g_port_c_observer(v);
 }
 
 }  // namespace
@@ -32,8 +34,12 @@ uint8_t ppi_port_c() { return ppi_reg_load(kPpiPortC); }
 // them tells the joystick poll that the program is watching the port.
 uint32_t ppi_read8(uint32_t a) {
   switch (a & 0xFFFFFF) {
-    case 0xE9A001: joystick_port_read(0); return ppi_reg_load(ppi_port_c() & 0x10 ? kPpiPortAHigh : kPpiPortA);
-    case 0xE9A003: joystick_port_read(1); return ppi_reg_load(ppi_port_c() & 0x20 ? kPpiPortBHigh : kPpiPortB);
+    case 0xE9A001:
+      joystick_port_read(0);
+      return ppi_reg_load(kPortCSelect1.in(ppi_port_c()) ? kPpiPortAHigh : kPpiPortA);
+    case 0xE9A003:
+      joystick_port_read(1);
+      return ppi_reg_load(kPortCSelect2.in(ppi_port_c()) ? kPpiPortBHigh : kPpiPortB);
     default: return ppi_reg_load(a & 15);
   }
 }
@@ -45,11 +51,10 @@ void ppi_write8(uint32_t a, uint32_t value) {
   if (a >= 0xE9A008) return;  // the other registers are not writable
   uint8_t v = static_cast<uint8_t>(value);
   uint32_t n = a & 7;
-  if (n == kPpiControl && !(v & 0x80)) {
-    // Bit set/reset: bits 1-3 pick the port C bit, bit 0 is its new level.
-    uint32_t bit = (v >> 1) & 7;
+  if (n == kPpiControl && !kControlModeSet.in(v)) {
     uint8_t c = ppi_port_c();
-    set_port_c(static_cast<uint8_t>((v & 1) ? c | (1u << bit) : c & ~(1u << bit)));
+    RegisterBits8{static_cast<uint8_t>(1u << kControlBitNumber.of(v))}.set(c, kControlBitLevel.in(v));
+    set_port_c(c);
   }
   if (n == kPpiPortC) {
     set_port_c(v);
@@ -62,5 +67,9 @@ void ppi_write32(uint32_t a, uint32_t v) {
   ppi_write8(a + 1, (v >> 16) & 0xFF);
   ppi_write8(a + 3, v & 0xFF);
 }
+
+void install_ppi() { install_io_slot(13, {ppi_read8, ppi_read16, ppi_read32, ppi_write8, ppi_write16, ppi_write32}); }
+
+void set_port_c_observer(PortCObserver observer) { g_port_c_observer = observer; }
 
 }  // namespace koru

@@ -5,16 +5,14 @@
 #include "io/io_key.h"
 #include "io/io_mfp.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 
 namespace koru {
 namespace {
 
-constexpr uint32_t kEjectInhibited = 0x40;
-constexpr uint32_t kLampBlink = 0x80;
-
 // Asks for another refresh in n frames, unless one is already on its way.
 void keep_refreshing(uint32_t n) {
-  if (machine.panel_refresh_countdown == 0) machine.panel_refresh_countdown = n;
+  if (front_end().panel_refresh_countdown == 0) front_end().panel_refresh_countdown = n;
 }
 
 // An access counter: 0 no disk, 1 present, more an access whose lamp burns for that many
@@ -23,7 +21,7 @@ Lamp counter_lamp(int32_t& counter) {
   if (counter == 0) return kLampOff;
   if (counter == 1) return kLampOn;
   --counter;
-  machine.panel_refresh_countdown = 2;
+  front_end().panel_refresh_countdown = 2;
   return kLampBusy;
 }
 
@@ -35,13 +33,13 @@ PanelView refresh_panel_view() {
     FloppyDrive& f = machine.floppy[d];
     v.drive_names[d] = f.image_name.c_str();
     if (v.drive_names[d].empty()) v.drive_names[d] = "no disk";
-    if (f.presence == 0 && (f.status_bits & kLampBlink)) {
+    if (f.presence == 0 && kDriveLampBlink.in(f.status_bits)) {
       v.access[d] = (machine.frame_count & 0x20) ? kLampOn : kLampOff;
       keep_refreshing(32);
     } else {
       v.access[d] = counter_lamp(f.presence);
     }
-    v.eject[d] = f.presence != 0 && !(f.status_bits & kEjectInhibited) ? kLampOn : kLampOff;
+    v.eject[d] = f.presence != 0 && !kDriveEjectInhibited.in(f.status_bits) ? kLampOn : kLampOff;
   }
   v.hard_disk = counter_lamp(machine.hd_led);
 

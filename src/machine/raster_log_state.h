@@ -27,6 +27,8 @@ struct RasterLog {
   uint32_t text_changed;
   uint32_t graphic_changed;
   uint32_t bg_changed;
+  // One past the highest line logged since the frame start, which clears that many.
+  uint32_t lines_used;
 };
 
 }  // namespace koru

@@ -434,7 +434,7 @@ bool draw_sprites(FrameContext& f, bool drawn) {
   vs.sprite_zero_seen = 0;
 
   bool bg_on[2] = {false, false};
-  for (uint32_t i = 0; i < kRasterLines; ++i) {
+  for (uint32_t i = 0; i < f.raster_lines; ++i) {
     if (!(f.bg_control[i] & kSpriteDisplayOn)) continue;
     bg_on[0] |= (f.bg_control[i] & kBgOn[0]) != 0;
     bg_on[1] |= (f.bg_control[i] & kBgOn[1]) != 0;

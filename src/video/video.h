@@ -26,8 +26,9 @@ struct FrameContext {
   int32_t width;             // W, display width in pixels
   int32_t lines;             // output lines
   uint32_t raster_u;         // raster line of output line i: i * raster_u / 2
+  uint32_t raster_lines;     // the raster lines shown: the tables below are filled for them
   uint8_t r2[kRasterLines];  // R2 low byte per raster line, filled forward
-  uint8_t layers_on;         // all of r2 or-ed
+  uint8_t layers_on;         // r2 of the lines shown or-ed
   // BG control filled per raster line, its bit 9 (sprite/BG display) cleared on the lines
   // where R2 bit 6 is off: the layer shows where bit 9 is set.
   uint16_t bg_control[kRasterLines];

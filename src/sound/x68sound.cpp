@@ -506,6 +506,13 @@ void x68sound_opm_poke(uint8_t value) {
   }
 }
 
+void x68sound_opm_csm() {
+  SoundLibrary& s = lib();
+  if (!s.started) return;
+  catch_up();
+  ym2151_csm_key_on(s.opm);
+}
+
 uint8_t x68sound_adpcm_peek() {
   if (!lib().started) return 0xC0;
   x68sound_sync();

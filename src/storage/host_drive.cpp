@@ -60,11 +60,10 @@ HostDriveState& state() { return machine.host_drive; }
 bool in_ram(uint32_t address, uint32_t bytes) {
   return machine.ram && static_cast<uint64_t>(address) + bytes <= machine.ram_size;
 }
-// Transfer buffers may also lie in graphic or text video memory.
-bool in_transfer_range(uint32_t a, uint32_t n) {
-  uint64_t end = static_cast<uint64_t>(a) + n;
-  return in_ram(a, n) || (a >= 0xC00000 && end <= 0xD00000) || (a >= 0xE00000 && end <= 0xE80000);
-}
+// Transfer buffers may lie anywhere in the address space: the data goes through the bus
+// (write_block, read_block), so that video memory, the sprite controller's patterns and
+// every other device see it.
+bool in_transfer_range(uint32_t a, uint32_t n) { return static_cast<uint64_t>(a) + n <= kAddressSpaceSize; }
 uint32_t rd8(uint32_t a) { return *host_ptr(a); }
 uint32_t rd32(uint32_t a) { return load_be32(host_ptr(a)); }
 void wr8(uint32_t a, uint32_t v) { store_8(host_ptr(a), v); }
@@ -690,8 +689,7 @@ int32_t transfer(const Request& r, bool write) {
   std::vector<uint8_t> data(length);
   ssize_t done = 0;
   if (write) {
-    for (uint32_t i = 0; i < length; ++i)
-      data[i] = static_cast<uint8_t>(in_ram(buf, length) ? rd8(buf + i) : bus_read8(buf + i));
+    if (read_block(buf, data.data(), length) < length) return kHostFailed;
     if (length == 0) {
       // A write of nothing ends the file at the position, as on every DOS.
       if (::ftruncate(fd, position) != 0) return host_error(errno);
@@ -716,13 +714,7 @@ int32_t transfer(const Request& r, bool write) {
       if (n <= 0) break;
       done += n;
     }
-    for (ssize_t i = 0; i < done; ++i) {
-      if (in_ram(buf, length)) {
-        wr8(buf + static_cast<uint32_t>(i), data[i]);
-      } else {
-        bus_write8(buf + static_cast<uint32_t>(i), data[i]);
-      }
-    }
+    if (write_block(buf, data.data(), static_cast<uint32_t>(done)) < static_cast<uint32_t>(done)) return kHostFailed;
   }
   position += static_cast<uint32_t>(done);
   wr32(fcb + kFcbPosition, position);

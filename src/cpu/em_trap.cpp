@@ -39,6 +39,7 @@ TrapHook g_adpcm_prehook;
 TrapBridge g_trap2_bridge;
 TrapHook g_type_ahead = inject_next_character;
 IocsObserver g_observer;
+DosObserver g_dos_observer;
 
 // Calls that change the LEDs or the keyboard mode: the status panel shows them two
 // frames later.
@@ -116,6 +117,10 @@ bool apply_adpcm_hooks(int32_t fm_mode) {
 void set_trap2_bridge(TrapBridge bridge) { g_trap2_bridge = bridge; }
 
 void set_iocs_observer(IocsObserver observer) { g_observer = observer; }
+
+void set_dos_observer(DosObserver observer) { g_dos_observer = observer; }
+
+DosObserver dos_observer() { return g_dos_observer; }
 
 TrapHook replace_type_ahead(TrapHook routine) {
   TrapHook previous = g_type_ahead;

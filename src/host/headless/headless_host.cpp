@@ -61,8 +61,16 @@ bool HeadlessHost::frame_limit_reached() { return frame_limit_ != 0 && frames_co
 bool HeadlessHost::frame_completed() {
   ++frames_completed_;
   take_periodic_screenshot();
+  bool go_on = true;
+  for (RunObserver* o : observers_) go_on = o->frame_completed() && go_on;
+  if (!go_on) return false;
   if (stop_when_ && stop_when_()) return false;
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
+}
+
+void HeadlessHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {
+  wav_.append(frames, count, rate);
+  for (RunObserver* o : observers_) o->audio_frames(frames, count, rate);
 }
 
 void HeadlessHost::draw_frame() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/emulated_timers.h"
 #include "host/freetype_glyphs.h"
@@ -11,6 +12,7 @@
 #include "host/terminal_console.h"
 #include "host/wav_file.h"
 #include "platform/host.h"
+#include "platform/run_observer.h"
 
 namespace koru {
 
@@ -23,6 +25,9 @@ class HeadlessHost : public HostServices {
   uint64_t frames_completed() const { return frames_completed_; }
   // The run also ends after the first completed frame at which `done` returns true.
   void stop_when(bool (*done)()) { stop_when_ = done; }
+  // Watches the run from here on (a script, `koru run`): called after every frame, and
+  // with the sound; the run ends after the first frame that one of them ends.
+  void add_observer(RunObserver* observer) { observers_.push_back(observer); }
   // Host nanoseconds (performance_counter) at the first event pump: the loop's start,
   // after the machine's start-up.
   uint64_t loop_started() const { return loop_started_; }
@@ -51,7 +56,7 @@ class HeadlessHost : public HostServices {
   // Writes the sound output to a WAVE file from here on; false when it cannot be created.
   bool capture_audio(const std::string& path) { return wav_.open(path, 44100); }
   bool finish_audio_capture() { return wav_.close(); }
-  void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override { wav_.append(frames, count, rate); }
+  void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override;
 
   bool pump_events() override;
   bool main_window_has_focus() override { return true; }
@@ -88,6 +93,7 @@ class HeadlessHost : public HostServices {
   WavFile wav_;
   uint64_t frame_limit_ = 0;
   bool (*stop_when_)() = nullptr;
+  std::vector<RunObserver*> observers_;
   uint64_t loop_started_ = 0;
   GuardAnswer guard_answer_ = GuardAnswer::kAllow;
   uint64_t frames_completed_ = 0;

@@ -13,6 +13,7 @@ struct DesktopRun {
   bool register_dump = false;
   uint64_t frames = 0;     // end the run after this many frames (0: when the user does)
   std::string screenshot;  // save the window's picture there when the run ends
+  std::string script;      // a Lua script beside the machine
   std::vector<std::string> machine_args;
 };
 

@@ -23,6 +23,10 @@
 #endif
 #include "host/screenshot.h"
 #include "machine/machine_state.h"
+#include "main/run_command.h"
+#include "script/screen_text.h"
+#include "script/script_runner.h"
+#include "script/text_wait.h"
 #include "storage/boot_watch.h"
 #include "storage/disk_image.h"
 #include "storage/host_drive.h"
@@ -44,7 +48,11 @@ struct RunnerOptions {
   std::vector<std::string> host_folders;  // --host-folder: host drive units for this run
   std::string screenshot;                 // PNG of the screen at the end of the run (or a "%d" pattern)
   uint64_t screenshot_every = 0;
-  std::string wav;                        // sound capture
+  std::string wav;            // sound capture
+  std::string script;         // a Lua script beside the machine
+  bool print_screen = false;  // the text screen on stdout at the end
+  bool wait_text_given = false;
+  std::string wait_text;                  // the run ends once the screen shows it
   std::vector<std::string> machine_args;  // left for the machine's own command line
 };
 
@@ -55,6 +63,8 @@ constexpr uint64_t kMostFrames = 10000000;
 constexpr int kExitDidNotRun = 1;  // the machine did not start
 constexpr int kExitBadArguments = 2;
 constexpr int kExitNotSaved = 3;  // the run ended, but a file could not be saved
+// 4: the script failed (kScriptFailedStatus)
+constexpr int kExitTextNotSeen = 5;  // --wait-text: the run ended before the text appeared
 
 // Decimal digits only (no sign, no blanks), 1 to kMostFrames.
 bool parse_frames(const char* text, uint64_t& frames) {
@@ -73,6 +83,8 @@ bool parse_frames(const char* text, uint64_t& frames) {
 void usage() {
   std::printf(
       "usage: koru [options] [image.xdf | config.cfg]\n"
+      "       koru run [--system IMAGE] [--timeout SECONDS] PROGRAM.X [ARGUMENTS...]\n"
+      "                     run an X68000 program as a host command (koru run --help)\n"
       "  -c TEXT            type TEXT into the machine once it is up (';' is Enter)\n"
       "  -n                 do not save the configuration at shutdown\n"
       "  -o FILE            use FILE as the configuration file\n"
@@ -90,9 +102,16 @@ void usage() {
       "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
       "  --host-folder DIR  offer DIR to Human68k as a host drive unit for this run\n"
       "                     (repeatable; after the HOSTDIRn folders of the settings)\n"
+      "  --script FILE.lua  drive the machine with a Lua script (docs/SCRIPTING.md); headless,\n"
+      "                     the run ends when the script does\n"
+      "  --wait-text TEXT   end the run once the text screen shows TEXT\n"
+      "  --print-screen     print the text screen on stdout when the run ends\n"
       "  --help             show this text\n"
+      "With --script or --print-screen the one-line summary goes to stderr.\n"
       "exit status: 0 done; 1 the machine did not start, or a screenshot or the sound capture\n"
-      "failed; 2 bad arguments; 3 a file could not be saved at the end (the message says which)\n",
+      "failed; 2 bad arguments; 3 a file could not be saved at the end (the message says which);\n"
+      "4 the script failed (its file and line are shown); 5 the run ended before --wait-text's\n"
+      "text appeared; a script's stop(N) gives N\n",
       static_cast<unsigned long long>(kMostFrames));
 }
 
@@ -156,6 +175,21 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
         return false;
       }
       out.host_folders.push_back(argv[++i]);
+    } else if (arg == "--script") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "koru: --script needs a Lua script's file name\n");
+        return false;
+      }
+      out.script = argv[++i];
+    } else if (arg == "--wait-text") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "koru: --wait-text needs the text to wait for\n");
+        return false;
+      }
+      out.wait_text = argv[++i];
+      out.wait_text_given = true;
+    } else if (arg == "--print-screen") {
+      out.print_screen = true;
     } else if (arg == "--help") {
       usage();
       std::exit(0);
@@ -182,6 +216,7 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
 
 int main(int argc, char** argv) {
   using namespace koru;
+  if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return run_command(argc, argv);
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return kExitBadArguments;
   set_command_line_host_folders(opts.host_folders);
@@ -194,7 +229,12 @@ int main(int argc, char** argv) {
     run.register_dump = opts.register_dump;
     run.frames = opts.frames;
     run.screenshot = opts.screenshot;
+    run.script = opts.script;
     run.machine_args = opts.machine_args;
+    if (opts.print_screen || opts.wait_text_given) {
+      std::fprintf(stderr, "koru: --print-screen and --wait-text run with --headless only\n");
+      return 2;
+    }
     if (opts.screenshot_every) {
       std::fprintf(stderr, "koru: --screenshot-every runs with --headless only\n");
       return 2;
@@ -219,6 +259,16 @@ int main(int argc, char** argv) {
   }
   host.set_frame_limit(opts.frames);
   if (opts.screenshot_every) host.set_screenshot_every(opts.screenshot, opts.screenshot_every);
+  ScriptRunner script(true);
+  if (!opts.script.empty()) {
+    if (!script.load(opts.script)) {
+      std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+      return kScriptFailedStatus;
+    }
+    host.add_observer(&script);
+  }
+  TextWait text_wait(opts.wait_text);
+  if (opts.wait_text_given) host.add_observer(&text_wait);
   host.catch_interrupts();
   if (!opts.wav.empty() && !host.capture_audio(opts.wav)) {
     std::fprintf(stderr, "koru: cannot write '%s'\n", opts.wav.c_str());
@@ -250,12 +300,17 @@ int main(int argc, char** argv) {
     std::printf("boot: prompt=%s frames=%llu host_ms=%.1f\n", boot_prompt_seen() ? "yes" : "no",
                 static_cast<unsigned long long>(host.frames_completed()), ms);
   }
+  if (!script.finish()) {
+    std::fprintf(stderr, "koru: writing the script's sound capture failed\n");
+    ran = false;
+  }
   if (!use_debugger) {
     uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
-                static_cast<unsigned long long>(cycles), ms);
+    std::fprintf(opts.print_screen || !opts.script.empty() ? stderr : stdout, "frames=%llu cycles=%llu host_ms=%lld\n",
+                 static_cast<unsigned long long>(host.frames_completed()), static_cast<unsigned long long>(cycles), ms);
   }
+  if (opts.print_screen) std::fputs(screen_text().c_str(), stdout);
   // Pictures are written after the normal shutdown, so that a bad name costs nothing else.
   bool shots_ok = true;
   if (!host.screenshot_error().empty()) {
@@ -269,6 +324,15 @@ int main(int argc, char** argv) {
     }
   }
   host.flush_messages();
+  if (script.outcome() == ScriptRunner::Outcome::kFailed) {
+    std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+    return kScriptFailedStatus;
+  }
   if (!ran || !shots_ok) return kExitDidNotRun;
+  if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
+  if (opts.wait_text_given && !text_wait.seen()) {
+    std::fprintf(stderr, "koru: the run ended before the screen showed \"%s\"\n", opts.wait_text.c_str());
+    return kExitTextNotSeen;
+  }
   return save_failures() > 0 ? kExitNotSaved : 0;
 }

@@ -3,6 +3,7 @@
 
 #include "app/init.h"
 
+#include <cassert>
 #include <cstring>
 #include <filesystem>
 
@@ -13,7 +14,6 @@
 #include "base/user_file.h"
 #include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
-#include "debugger/acc_break.h"
 #include "io/io_area.h"
 #include "io/io_dma.h"
 #include "io/io_key.h"
@@ -25,13 +25,19 @@
 #include "io/key_conf.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "platform/host.h"
 #include "sound/io_fm.h"
+#include "storage/host_drive.h"
 #include "storage/io_fd.h"
 #include "video/video.h"
 
 namespace koru {
 namespace {
+
+constexpr int kMaxResetSteps = 4;
+void (*g_reset_steps[kMaxResetSteps])() = {};
+int g_reset_step_count = 0;
 
 constexpr uint32_t kDefaultRamSize = 0x400000;
 constexpr const char* kAccessMapName = "access.dat";
@@ -63,7 +69,9 @@ bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32
   return false;
 }
 
-void failure(const char* text, const char* caption) { host().message_box(text, caption, MessageIcon::kInformation); }
+void failure(const char* text, const char* caption) {
+  host_dialogs().message_box(text, caption, MessageIcon::kInformation);
+}
 
 constexpr OwnedFile kAccessMapFile{"the IPL ROM access map", "", sizeof MachineState::rom_access_map};
 
@@ -135,19 +143,20 @@ int machine_startup() {
   mouse_set_work_area(kMouseWorkArea);
   reset_keyboard();
   machine_reset();
-  machine.panel_refresh_countdown = 0;
-  machine.service_request = kServiceFrameStart;  // the first slice begins with a frame start
+  front_end().panel_refresh_countdown = 0;
+  machine.service_requests = service_bit(kServiceFrameStart);  // the first slice begins with a frame start
   run_flags_clear(kRunRtcPoll);
   return 0;
 }
 
 void machine_shutdown() {
+  reset_host_drive();
   midi_close();
   fm_shutdown();
   write_config();
   save_sram();
   save_access_map();
-  host().sleep_ms(250);
+  host_clock().sleep_ms(250);
 }
 
 bool reload_rom_images() {
@@ -162,7 +171,7 @@ bool reload_rom_images() {
 void machine_reset() {
   advance();  // the cycles already run still count for the devices' timing
   cpu_reset();
-  machine.service_request = 0;
+  machine.service_requests = 0;
   run_flags_clear(kRunService);
   reset_slots();
   rtc_reset();
@@ -170,8 +179,17 @@ void machine_reset() {
   dma_reset();
   fm_reset();
   fdc_reset();
+  reset_host_drive();
   load_key_map();
-  io_log_reset();
+  for (int i = 0; i < g_reset_step_count; ++i) g_reset_steps[i]();
+}
+
+void add_reset_step(void (*step)()) {
+  for (int i = 0; i < g_reset_step_count; ++i) {
+    if (g_reset_steps[i] == step) return;
+  }
+  assert(g_reset_step_count < kMaxResetSteps && "more reset steps than room");
+  g_reset_steps[g_reset_step_count++] = step;
 }
 
 }  // namespace koru

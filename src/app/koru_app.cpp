@@ -16,7 +16,6 @@
 #include "base/startup_log.h"
 #include "base/user_file.h"
 #include "cpu/mc68_ini.h"
-#include "debugger/debugger.h"
 #include "io/io_232c.h"
 #include "io/io_joy.h"
 #include "io/io_key.h"
@@ -49,7 +48,6 @@ void log_performance_counter(HostServices& host) {
 void program_load(HostServices& host) {
   build_dispatch();
   install_machine_wiring();
-  attach_debugger();
   construct_machine();
   detect_joysticks(host);
   log_performance_counter(host);
@@ -68,7 +66,7 @@ void program_startup(const char* argv0, const std::vector<std::string>& args) {
   paths.image_name = cmd.image_name;
   paths.type_ahead = cmd.type_ahead;
   set_type_ahead(cmd.type_ahead);
-  machine.no_save = cmd.no_save ? 1 : 0;
+  program_paths().no_save = cmd.no_save ? 1 : 0;
   append_log("current path:" + paths.start_folder);
   install_file_messages();
   remove_interrupted_saves(paths);
@@ -77,7 +75,7 @@ void program_startup(const char* argv0, const std::vector<std::string>& args) {
 void install_file_messages() {
   set_file_message_sink([](std::string_view text) {
     if (has_host()) {
-      host().message_box(text, kFileMessageCaption, MessageIcon::kWarning);
+      host_dialogs().message_box(text, kFileMessageCaption, MessageIcon::kWarning);
     } else {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }

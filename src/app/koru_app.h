@@ -10,7 +10,8 @@ namespace koru {
 class HostServices;
 struct ProgramPaths;
 
-// Once, before anything else: the dispatch table and the machine record's defaults.
+// Once, before anything else: the dispatch table, the machine's wiring and the record's
+// defaults. The front end attaches the debugger after it.
 void program_load(HostServices& host);
 
 // Records where the program runs, logs it, and takes the command line (the arguments after

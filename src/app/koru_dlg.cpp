@@ -3,6 +3,7 @@
 
 #include "app/koru_dlg.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/init.h"
@@ -12,6 +13,7 @@
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "platform/host.h"
 #include "sound/io_adpcm.h"
 
@@ -25,15 +27,17 @@ constexpr uint32_t kTitleRefreshMs = 800;
 // Once per frame at most: the achieved rates in the title and the information window.
 void refresh_title(HostServices& host) {
   uint32_t now = host.millis();
-  uint32_t e = now - machine.title_timestamp;
+  uint32_t e = now - front_end().title_timestamp;
   if (e <= kTitleRefreshMs) return;
-  machine.title_timestamp = now;
+  front_end().title_timestamp = now;
   if (e == 0) return;
 
   const CpuState& cpu = machine.cpu;
   const uint8_t* mfp = machine.mfp.image;
-  uint32_t draw_rate = machine.draw_count * 1000 / e;
-  uint32_t vsync_rate = machine.vsync_count * 1000 / e;
+  FrontEndState& fe = front_end();
+  uint32_t frames = machine.frame_count - fe.frames_at_title;
+  uint32_t draw_rate = fe.draw_count * 1000 / e;
+  uint32_t vsync_rate = frames * 1000 / e;
   char text[128];
   std::snprintf(text, sizeof text, "draw= %d  vsync=%d cycle.base=%d", static_cast<int>(draw_rate),
                 static_cast<int>(vsync_rate), static_cast<int>(machine.queue.cycle_base));
@@ -51,20 +55,21 @@ void refresh_title(HostServices& host) {
     // Cycles per frame at 55 frames per second in MHz, or the frame rate against the
     // nominal 10 MHz machine when the clock is not adaptive.
     float mhz = machine.options.frame ? static_cast<float>(machine.queue.cycle_base) * 0.000055000055f
-                                      : static_cast<float>(machine.vsync_count) * 181.81818f / static_cast<float>(e);
+                                      : static_cast<float>(frames) * 181.81818f / static_cast<float>(e);
     std::snprintf(text, sizeof text, "X68000 %.1fMHz %df/s:%df/s", static_cast<double>(mhz),
                   static_cast<int>(vsync_rate), static_cast<int>(draw_rate));
   }
-  machine.vsync_count = 0;
-  machine.draw_count = 0;
+  fe.frames_at_title = machine.frame_count;
+  fe.draw_count = 0;
   host.set_title(text);
 }
 
 // The focus rule: whether this pass runs frames. An inactive window runs only while the
 // power switch is on, or one pass in 16 with background operation; otherwise it sleeps.
 bool pass_may_run(HostServices& host, uint32_t& background_passes) {
-  machine.window_active = host.main_window_has_focus() ? 1 : 0;
-  if (machine.window_active) return true;
+  bool focused = host.main_window_has_focus();
+  std::atomic_ref<uint32_t>(machine.host_muted).store(focused ? 0 : 1, std::memory_order_relaxed);
+  if (focused) return true;
   bool power_on = gpip_bit(kGpipPowerSwitch);
   if (!machine.options.backg && !power_on) {
     host.sleep_ms(32);
@@ -96,7 +101,7 @@ void emulation_loop(HostServices& host, uint32_t argument) {
     if (g_dialog.stop_request != 0) break;
 
     bool frame_done = false;
-    accumulator += machine.draw_interval;
+    accumulator += front_end().draw_interval;
     uint32_t frames = accumulator / 10;
     for (uint32_t i = 0; i < frames; ++i) {
       meter_start(kMeterMpu);
@@ -104,14 +109,13 @@ void emulation_loop(HostServices& host, uint32_t argument) {
       meter_stop(kMeterMpu);
       host.timers().poll();
       if (run_flags_load() & kRunLeave) break;
-      if (machine.service_request == kServiceFrameDone) {
+      if (take_service(kServiceFrameDone)) {
         frame_done = true;
-        machine.service_request = 0;
         run_flags_clear(kRunService);
         if (!host.frame_completed()) g_dialog.stop_request = 3;
       }
       poll_adpcm_end();
-      if (machine.panel_refresh_countdown != 0 && --machine.panel_refresh_countdown == 0) host.refresh_panel();
+      if (front_end().panel_refresh_countdown != 0 && --front_end().panel_refresh_countdown == 0) host.refresh_panel();
       refresh_title(host);
       if (machine.options.frame) pace_frame(host);
       if (g_dialog.stop_request != 0) break;
@@ -120,7 +124,7 @@ void emulation_loop(HostServices& host, uint32_t argument) {
 
     if (run_flags_load() & kRunLeave) break;
     if (frame_done) {
-      ++machine.draw_count;
+      ++front_end().draw_count;
       host.draw_frame();
     }
   }
@@ -128,34 +132,35 @@ void emulation_loop(HostServices& host, uint32_t argument) {
 }
 
 DialogResult command_reset(HostServices& host) {
-  if (machine.machine_active) {
+  if (front_end().machine_active) {
     machine_reset();
     return DialogResult::kKeepOpen;
   }
-  machine.machine_active = 1;
+  front_end().machine_active = 1;
   g_dialog.debugger_console = 0;
   if (machine_startup() == 0) {
     emulation_loop(host, 0);
     machine_shutdown();
   }
-  machine.machine_active = 0;
+  front_end().machine_active = 0;
   return DialogResult::kCloseOk;
 }
 
+// NMI and power are ignored while another service request is pending.
 void command_nmi() {
-  if (machine.service_request == 0) machine.service_request = kServiceNmi;
+  if (machine.service_requests == 0) post_service(kServiceNmi);
 }
 
 void command_power() {
-  if (machine.service_request != 0) return;
-  machine.mfp.image[kMfpGpip] ^= 1u << kGpipPowerSwitch;
-  machine.service_request = kServicePower;
-  machine.panel_refresh_countdown = 2;
+  if (machine.service_requests != 0) return;
+  set_gpip(kGpipPowerSwitch, !gpip_bit(kGpipPowerSwitch));
+  post_service(kServicePower);
+  request_panel_refresh(2);
 }
 
 DialogResult command_ac_plug() {
   g_dialog.stop_request = 3;
-  return machine.machine_active ? DialogResult::kKeepOpen : DialogResult::kCloseCancel;
+  return front_end().machine_active ? DialogResult::kKeepOpen : DialogResult::kCloseCancel;
 }
 
 }  // namespace koru

@@ -4,6 +4,7 @@
 #include "app/load_cfg.h"
 
 #include "cpu/em_trap.h"
+#include "platform/front_end.h"
 
 #include <charconv>
 #include <cstdio>
@@ -250,7 +251,7 @@ FilePtr open_config(const std::string& path, std::string& text) {
 }
 
 void read_keyboard_type() {
-  KeyboardType k = host().keyboard_type();
+  KeyboardType k = host_devices().keyboard_type();
   char text[96];
   std::snprintf(text, sizeof text, "keyboard type: %d , subtype %d, Fkey %d", k.type, k.subtype, k.function_keys);
   append_log(text);
@@ -295,7 +296,7 @@ std::string config_path(std::string_view name, const ProgramPaths& paths) {
 void read_config(const ProgramPaths& paths) {
   reset_drives();
   read_keyboard_type();
-  set_default_options(machine.options, host().japanese_keyboard());
+  set_default_options(machine.options, host_devices().japanese_keyboard());
   apply_settings();
   const ReadContext ctx{paths.image_name};
   if (!ctx.command_line_image.empty()) field(machine.floppy[0].image_name).set(ctx.command_line_image);
@@ -328,7 +329,7 @@ void read_config(const ProgramPaths& paths) {
 void read_config() { read_config(program_paths()); }
 
 bool write_config(const ProgramPaths& paths) {
-  if (machine.no_save) return false;
+  if (program_paths().no_save) return false;
   // Only over KORU's own settings file: the name may be any file the user typed.
   return save_user_file(config_path(paths.config_name, paths), config_text(),
                         {"the settings", kConfigMarker, kMostConfigBytes});
@@ -337,12 +338,12 @@ bool write_config(const ProgramPaths& paths) {
 bool write_config() { return write_config(program_paths()); }
 
 void apply_settings() {
-  machine.draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
+  front_end().draw_interval = static_cast<uint32_t>(draw_interval_for_speed(machine.options.speed));
   // The meters need the host's performance counter.
-  if (has_host() && host().performance_frequency() == 0) machine.options.perform = 0;
+  if (has_host() && host_clock().performance_frequency() == 0) machine.options.perform = 0;
   // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.
   apply_key_setting();
-  apply_adpcm_hooks(machine.opm.fm_mode);
+  apply_adpcm_hooks(runs_sound_library(machine.opm));
   // JOY0, JOY1 and JOYOUT take effect; the PC-98 stick check runs.
   joystick_apply_settings();
   // The MIDI board answers while MIDI is on and the host has an output.

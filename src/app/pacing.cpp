@@ -38,7 +38,9 @@ TimingMode timing_mode() {
   return {16285, 393};
 }
 
-void timer_failure(const char* text) { host().message_box(text, "タイマー割り当て", MessageIcon::kInformation); }
+void timer_failure(const char* text) {
+  host_dialogs().message_box(text, "タイマー割り当て", MessageIcon::kInformation);
+}
 
 }  // namespace
 

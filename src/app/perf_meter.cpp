@@ -16,14 +16,14 @@ PerfMeter& meter(MeterId id) { return g_meters[id]; }
 
 void meter_start(MeterId id) {
   if (!machine.options.perform) return;
-  g_meters[id].start = host().performance_counter();
+  g_meters[id].start = host_clock().performance_counter();
 }
 
 void meter_stop(MeterId id) {
   if (!machine.options.perform) return;
   PerfMeter& m = g_meters[id];
-  m.stop = host().performance_counter();
-  uint64_t freq = host().performance_frequency();
+  m.stop = host_clock().performance_counter();
+  uint64_t freq = host_clock().performance_frequency();
   m.value = freq ? static_cast<int32_t>((m.stop - m.start) * 10000 / freq) : 0;
   m.history[m.history_count++ & 15] = m.value;
 }

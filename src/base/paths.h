@@ -13,6 +13,7 @@ struct ProgramPaths {
   std::string config_name = "X68.CFG";
   std::string image_name;  // the disk image named on the command line
   std::string type_ahead;  // text typed into the machine once the operating system is up
+  bool no_save = false;    // -n: the settings are not written back at the end
 };
 
 ProgramPaths& program_paths();

@@ -4,8 +4,8 @@
 #include "cpu/em_trap.h"
 
 #include "cpu/mc68_etc.h"
-#include "io/io_key.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 
 namespace koru {
 
@@ -37,13 +37,14 @@ Row service_row(uint32_t f) {
 TrapHook g_services[256];
 TrapHook g_adpcm_prehook;
 TrapBridge g_trap2_bridge;
-TrapHook g_type_ahead = inject_next_character;
+TrapHook g_type_ahead = nullptr;
+TrapHook g_key_sense = nullptr;
 IocsObserver g_observer;
 DosObserver g_dos_observer;
 
 // Calls that change the LEDs or the keyboard mode: the status panel shows them two
 // frames later.
-void start_panel_refresh() { machine.panel_refresh_countdown = kPanelRefreshFrames; }
+void start_panel_refresh() { request_panel_refresh(kPanelRefreshFrames); }
 
 bool refreshes_panel(uint32_t f) { return f == 0x03 || f == 0x06 || f == 0x07 || f == 0x0D; }
 
@@ -66,9 +67,9 @@ uint32_t iocs_call() {
   // Key sense is polled in tight loops; typed text advances with every other call, and
   // with a long run of polls, which shows the program waiting for a key.
   if (f != kKeySense) {
-    g_type_ahead();
-  } else {
-    key_sense_polled();
+    if (g_type_ahead) g_type_ahead();
+  } else if (g_key_sense) {
+    g_key_sense();
   }
   if (hook == nullptr) take_exception(kVectorTrap0 + 4 * kIocsTrap);
   hook();
@@ -105,8 +106,8 @@ void apply_key_setting() {
   }
 }
 
-bool apply_adpcm_hooks(int32_t fm_mode) {
-  bool on = fm_mode == 4 && machine.options.fmpcm8 == 1;
+bool apply_adpcm_hooks(bool sound_library_runs) {
+  bool on = sound_library_runs && machine.options.fmpcm8 == 1;
   for (uint32_t f = 0x60; f <= 0x66; ++f) {
     iocs_hooks[f] = on && service_row(f) == Row::kAdpcm ? g_services[f] : nullptr;
   }
@@ -121,6 +122,11 @@ void set_iocs_observer(IocsObserver observer) { g_observer = observer; }
 void set_dos_observer(DosObserver observer) { g_dos_observer = observer; }
 
 DosObserver dos_observer() { return g_dos_observer; }
+
+void set_keyboard_call_hooks(TrapHook before_call, TrapHook key_sense) {
+  g_type_ahead = before_call;
+  g_key_sense = key_sense;
+}
 
 TrapHook replace_type_ahead(TrapHook routine) {
   TrapHook previous = g_type_ahead;

@@ -31,10 +31,10 @@ bool register_iocs_prehook(uint32_t number, TrapHook prehook);
 // $03, $06, $07 and $0D start the status panel's refresh countdown.
 void apply_key_setting();
 
-// Installs the ADPCM services when the active FM back-end is the external sound library
-// (mode 4) and the FMPCM8 setting is 1, and removes them otherwise. Returns whether they
-// are installed (the sound library bridge keeps that as its installed flag).
-bool apply_adpcm_hooks(int32_t fm_mode);
+// Installs the ADPCM services while the built-in sound library runs as the FM back-end
+// and the FMPCM8 setting is 1, and removes them otherwise. Returns whether they are
+// installed (the sound library bridge keeps that as its installed flag).
+bool apply_adpcm_hooks(bool sound_library_runs);
 
 // The sound library bridge's TRAP #2 service: returns true when it served the call (it
 // checks its own conditions: the library running, FMPCM8 on, a PCM8 function it handles).
@@ -42,9 +42,11 @@ using TrapBridge = bool (*)();
 // nullptr (the state at start) leaves every TRAP #2 to the emulated program.
 void set_trap2_bridge(TrapBridge bridge);
 
-// What runs before every IOCS call except $01 (which runs the keyboard's key_sense_polled):
-// the keyboard's inject_next_character. Tests
-// put a double in its place; returns the routine it replaces.
+// What runs before every IOCS call: `before_call` before every call except $01 (the
+// keyboard's type-ahead, inject_next_character), `key_sense` before every $01 (its
+// key_sense_polled). Installed by the keyboard at program load; none until then.
+void set_keyboard_call_hooks(TrapHook before_call, TrapHook key_sense);
+// Tests put a double in place of `before_call`; returns the routine it replaces.
 TrapHook replace_type_ahead(TrapHook routine);
 
 // Sees every IOCS call (its function number, before anything else happens), for the

@@ -5,10 +5,7 @@
 
 #include <cstdio>
 
-#include "app/init.h"
 #include "cpu/memory.h"
-#include "io/io_dma.h"
-#include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
@@ -17,6 +14,9 @@ namespace koru {
 namespace {
 
 bool g_stop_on_exception = false;
+HaltReset g_halt_reset = nullptr;
+VectorSource g_level_vector[8] = {};
+Level6Controller g_level6 = nullptr;
 
 CpuState& cpu() { return machine.cpu; }
 
@@ -28,8 +28,8 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
   char text[160];
   std::snprintf(text, sizeof text, "%s\n PC=%8X", "double buss haltが発生しました。\nMC68000をリセットします",
                 cpu().insn_pc());
-  host().message_box(text, "MPU HALT", MessageIcon::kInformation);
-  machine_reset();
+  host_dialogs().message_box(text, "MPU HALT", MessageIcon::kInformation);
+  if (g_halt_reset) g_halt_reset();
   cpu().exception_in_progress = 256;
   // The halt and reset take time too: with broken vectors the machine halts again at
   // once, and frames must still complete.
@@ -41,9 +41,9 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
 uint32_t interrupt_mask() { return (cpu().sys >> 8) & 7; }
 
 uint32_t level_vector(uint32_t level) {
+  if (VectorSource source = g_level_vector[level]) return source() & 0xFF;
   switch (level) {
     case 2: return 66;
-    case 3: return dmac_interrupt_vector() & 0xFF;
     case 4: return 142;
     case 5: return 84;
     default: return 24 + level;  // autovectors for levels 1 and 7
@@ -163,6 +163,11 @@ void acknowledge_interrupt() {
 }
 
 void set_stop_on_exception(bool on) { g_stop_on_exception = on; }
+
+void set_halt_reset(HaltReset reset) { g_halt_reset = reset; }
+void set_level_vector_source(uint32_t level, VectorSource source) { g_level_vector[level & 7] = source; }
+void set_level6_controller(Level6Controller accept) { g_level6 = accept; }
+void install_cpu_interrupts() { install_slot_action(SlotAction::kLevel, raise_level); }
 bool stop_on_exception() { return g_stop_on_exception; }
 
 void set_pending(uint32_t vector, uint32_t level) {
@@ -181,21 +186,6 @@ void raise_level(uint32_t level) {
   if (level == 7 || interrupt_mask() < level) evaluate_interrupts();
 }
 
-void raise_mfp_channel(uint32_t channel) {
-  cpu().irq.request_mask |= (1u << channel) | (1u << 22);
-  machine.queue.slot[channel] = 0;  // slot n requests channel n
-  post_service(kServiceRepick);
-  schedule(-1, 0);
-  switch (channel) {
-    case kMfpChannelTimerD: rearm_timer_d(RearmCause::kExpiry); break;
-    case kMfpChannelTimerC: rearm_timer_c(RearmCause::kExpiry); break;
-    case kMfpChannelKeyReceiveFull: machine.service_request = kServiceKeyboard; break;
-    case kMfpChannelRaster: machine.service_request = kServiceRaster; break;
-    default: break;
-  }
-  evaluate_interrupts();
-}
-
 void evaluate_interrupts() {
   uint32_t& mask = cpu().irq.request_mask;
   if (mask == 0) return;
@@ -206,7 +196,7 @@ void evaluate_interrupts() {
   uint32_t level_mask = interrupt_mask();
   if (level_mask >= 6) return;
   if (mask & (1u << 22)) {
-    bool raised = accept_interrupt();
+    bool raised = g_level6 && g_level6();
     if ((mask & 0xFFFF) == 0) mask &= ~(1u << 22);
     if (raised) return;
   }

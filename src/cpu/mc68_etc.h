@@ -41,8 +41,22 @@ void set_sr(uint32_t value);
 // Interrupt side, used by the event queue and the MFP.
 void set_pending(uint32_t vector, uint32_t level);
 void raise_level(uint32_t level);
-void raise_mfp_channel(uint32_t channel);
 void evaluate_interrupts();
+
+// What the CPU asks of the machine around it, installed at program load by the modules
+// that own it: the reset a double bus fault ends in (the whole machine's), the vector a
+// device presents for its interrupt level (the DMA controller's for level 3), and the
+// level-6 controller (the MFP), which chooses the requesting channel and posts it with
+// set_pending, false when no channel could be raised. The request mask's bits 0-15 and
+// 22 are the controller's.
+using HaltReset = void (*)();
+void set_halt_reset(HaltReset reset);
+using VectorSource = uint32_t (*)();
+void set_level_vector_source(uint32_t level, VectorSource source);
+using Level6Controller = bool (*)();
+void set_level6_controller(Level6Controller accept);
+// The event queue's interrupt-level slots (16-23) raise their level here.
+void install_cpu_interrupts();
 // At an instruction boundary with `pending` set: stacks pc and sr and enters the handler.
 void acknowledge_interrupt();
 

@@ -174,9 +174,8 @@ void instruction_loop() {
   stop_countdown(q);
   uint32_t flags = run_flags_load();
   if ((flags & (kRunStop | kRunLeave | kRunService)) == 0 && (flags & kRunRtcPoll)) {
-    machine.service_request = kServiceRtcPoll;
     run_flags_clear(kRunRtcPoll);
-    run_flags_set(kRunService);
+    post_service(kServiceRtcPoll);
   }
 }
 
@@ -210,12 +209,12 @@ void run_entry(uint32_t mode) {
   machine.continue_slice = 1;
   bool stepped = false;
   for (;;) {
-    if (machine.service_request == 0) {
+    if (!services_waiting()) {
       // A step serves what its instruction posted, but runs no second instruction.
       if (stepped) break;
       instruction_loop();
       stepped = mode == 1;
-      if (machine.service_request == 0) break;
+      if (!services_waiting()) break;
     }
     c.cpu_idle = 1;
     uint32_t go_on = service_routine();

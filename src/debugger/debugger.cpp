@@ -23,6 +23,7 @@
 #include "debugger/comment_list.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "platform/host.h"
 
 namespace koru {
@@ -225,8 +226,7 @@ bool frame_limit_reached() {
 // A step that completed a frame: it counts as the loop counts it, so that the frame
 // limit ends these runs too. False when the host wants no further frames.
 bool count_frame() {
-  if (machine.service_request != kServiceFrameDone) return true;
-  machine.service_request = 0;
+  if (!take_service(kServiceFrameDone)) return true;
   run_flags_clear(kRunService);
   return g.host->frame_completed();
 }
@@ -603,6 +603,7 @@ bool debugger_running() { return g.running; }
 void attach_debugger() {
   attach_disassemblers();
   set_io_access_observer(io_trace);
+  add_reset_step(io_log_reset);
 }
 
 void debug_out(std::string_view text) {
@@ -629,7 +630,7 @@ uint32_t debug_disassemble(uint32_t address, DisasmOptions opts) {
 }
 
 bool run_debugger(HostServices& host) {
-  if (g.running || machine.machine_active) {
+  if (g.running || front_end().machine_active) {
     write_register_dump();
     return true;
   }
@@ -640,14 +641,14 @@ bool run_debugger(HostServices& host) {
   g.running = true;
   g.host = &host;
   g.console = console;
-  machine.machine_active = 1;
+  front_end().machine_active = 1;
   main_dialog().debugger_console = 1;
   // A watch stops the run at least one instruction after its hit.
   if (machine.bus.watch_delay == 0) machine.bus.watch_delay = 1;
 
   bool started = command_loop();
 
-  machine.machine_active = 0;
+  front_end().machine_active = 0;
   main_dialog().debugger_console = 0;
   g.console = nullptr;
   g.running = false;

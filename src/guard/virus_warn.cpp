@@ -19,13 +19,13 @@ bool guard_check(int kind) {
   bool allowed = true;
   if (o.warnvirus != 0 && o.suppress_guard_warnings == 0 && has_host()) {
     asked = true;
-    switch (host().ask_write_guard(kind, guard_text(kind))) {
+    switch (host_dialogs().ask_write_guard(kind, guard_text(kind))) {
       case GuardAnswer::kAllowAndSilence: o.suppress_guard_warnings = 1; break;
       case GuardAnswer::kRefuse: allowed = false; break;
       case GuardAnswer::kAllow: break;
     }
   }
-  if (has_host()) host().guarded_write(kind, guard_text(kind), allowed, asked);
+  if (has_host()) host_dialogs().guarded_write(kind, guard_text(kind), allowed, asked);
   return allowed;
 }
 

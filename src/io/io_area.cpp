@@ -3,28 +3,14 @@
 
 #include "io/io_area.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "base/startup_log.h"
 #include "cpu/memory.h"
-#include "io/io_dma.h"
-#include "io/io_mfp.h"
 #include "io/io_midi.h"
-#include "io/io_ppi.h"
-#include "io/io_rtc.h"
-#include "io/io_scc.h"
 #include "io/io_sram.h"
-#include "io/io_sys.h"
 #include "machine/machine_state.h"
-#include "sound/io_adpcm.h"
-#include "sound/io_fm.h"
-#include "storage/host_drive.h"
-#include "storage/io_fd.h"
-#include "video/io_crtc.h"
-#include "video/io_pal.h"
-#include "video/io_spr.h"
-#include "video/vid_grap.h"
-#include "video/vid_text.h"
 
 namespace koru {
 
@@ -45,53 +31,29 @@ void area_write8(uint32_t a, uint32_t v) {
   apply_area_set(v & 0xFF);
 }
 
-// ---- the host drive port (slot 15) answers bytes only ----
-
-uint32_t wide_bus_error_read(uint32_t a) { return bus_error(a, false); }
-void wide_bus_error_write(uint32_t a, uint32_t) { bus_error(a, true); }
-
 }  // namespace
-
-// Byte handlers by slot; the word and long forms follow each device's own rule.
-const IoSlot kIoSlotTable[kIoSlotCount] = {
-    /* 0 CRTC */ {crtc_read8, split_read16<crtc_read8>, split_read32<split_read16<crtc_read8>>, crtc_write8,
-                  split_write16<crtc_write8>, split_write32<split_write16<crtc_write8>>},
-    /* 1 video controller and palette */
-    {vc_read8, split_read16<vc_read8>, split_read32<split_read16<vc_read8>>, vc_write8, split_write16<vc_write8>,
-     split_write32<split_write16<vc_write8>>},
-    /* 2 DMA controller */
-    {dma_read8, split_read16<dma_read8>, split_read32<split_read16<dma_read8>>, dma_write8, split_write16<dma_write8>,
-     split_write32<split_write16<dma_write8>>},
-    /* 3 area set */
-    {area_read, area_read, area_read, area_write8, split_write16<area_write8>,
-     split_write32<split_write16<area_write8>>},
-    /* 4 MFP */ {mfp_read8, mfp_read16, split_read32<mfp_read16>, mfp_write8, mfp_write16, split_write32<mfp_write16>},
-    /* 5 RTC */ {rtc_read8, rtc_read16, split_read32<rtc_read16>, rtc_write8, rtc_write16, rtc_write32},
-    /* 6 printer */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
-    /* 7 system port */
-    {sysport_read8, odd_read16<sysport_read8>, split_read32<odd_read16<sysport_read8>>, sysport_write8,
-     odd_write16<sysport_write8>, split_write32<odd_write16<sysport_write8>>},
-    /* 8 OPM */
-    {opm_read8, opm_read16, split_read32<opm_read16>, opm_write8, split_write16<opm_write8>,
-     split_write32<split_write16<opm_write8>>},
-    /* 9 ADPCM */
-    {adpcm_read8, split_read16<adpcm_read8>, split_read32<split_read16<adpcm_read8>>, adpcm_write8,
-     split_write16<adpcm_write8>, split_write32<split_write16<adpcm_write8>>},
-    /* 10 floppy controller */
-    {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8, split_write16<fdc_write8>,
-     split_write32<split_write16<fdc_write8>>},
-    /* 11 hard disk controller port */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
-    /* 12 SCC */ {scc_read8, scc_read16, scc_read32, scc_write8, scc_write16, scc_write32},
-    /* 13 PPI */ {ppi_read8, ppi_read16, ppi_read32, ppi_write8, ppi_write16, ppi_write32},
-    /* 14 I/O controller */ {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write},
-    /* 15 host drive port */
-    {host_drive_read8, wide_bus_error_read, wide_bus_error_read, host_drive_write8, wide_bus_error_write,
-     wide_bus_error_write},
-};
 
 namespace {
 
 // ---- the I/O page: one slot per 8 KB, then the access observer ----
+
+constexpr IoSlot kSilentSlot = {zero_read, zero_read, zero_read, ignore_write, ignore_write, ignore_write};
+constexpr IoSlot kAreaSetSlot = {area_read,
+                                 area_read,
+                                 area_read,
+                                 area_write8,
+                                 split_write16<area_write8>,
+                                 split_write32<split_write16<area_write8>>};
+constexpr uint32_t kAreaSetSlotIndex = 3;
+
+IoSlot g_io_slots[kIoSlotCount] = {kSilentSlot, kSilentSlot, kSilentSlot, kAreaSetSlot, kSilentSlot, kSilentSlot,
+                                   kSilentSlot, kSilentSlot, kSilentSlot, kSilentSlot,  kSilentSlot, kSilentSlot,
+                                   kSilentSlot, kSilentSlot, kSilentSlot, kSilentSlot};
+IoSlot g_sprite_window = {};
+
+constexpr int kMaxPageInstallers = 4;
+void (*g_page_installers[kMaxPageInstallers])() = {};
+int g_page_installer_count = 0;
 
 IoAccessObserver g_io_observer = nullptr;
 
@@ -100,30 +62,30 @@ inline void io_trace(uint32_t kind, uint32_t address, uint32_t value) {
 }
 
 uint32_t io_read8(uint32_t a) {
-  uint32_t v = kIoSlotTable[io_slot_index(a)].read8(a);
+  uint32_t v = g_io_slots[io_slot_index(a)].read8(a);
   io_trace(kIoRead8, a, v);
   return v;
 }
 uint32_t io_read16(uint32_t a) {
-  uint32_t v = kIoSlotTable[io_slot_index(a)].read16(a);
+  uint32_t v = g_io_slots[io_slot_index(a)].read16(a);
   io_trace(kIoRead16, a, v);
   return v;
 }
 uint32_t io_read32(uint32_t a) {
-  uint32_t v = kIoSlotTable[io_slot_index(a)].read32(a);
+  uint32_t v = g_io_slots[io_slot_index(a)].read32(a);
   io_trace(kIoRead32, a, v);
   return v;
 }
 void io_write8(uint32_t a, uint32_t v) {
-  kIoSlotTable[io_slot_index(a)].write8(a, v);
+  g_io_slots[io_slot_index(a)].write8(a, v);
   io_trace(kIoWrite8, a, v);
 }
 void io_write16(uint32_t a, uint32_t v) {
-  kIoSlotTable[io_slot_index(a)].write16(a, v);
+  g_io_slots[io_slot_index(a)].write16(a, v);
   io_trace(kIoWrite16, a, v);
 }
 void io_write32(uint32_t a, uint32_t v) {
-  kIoSlotTable[io_slot_index(a)].write32(a, v);
+  g_io_slots[io_slot_index(a)].write32(a, v);
   io_trace(kIoWrite32, a, v);
 }
 
@@ -131,13 +93,13 @@ void io_write32(uint32_t a, uint32_t v) {
 
 bool midi_window(uint32_t a) { return a >= 0xEAFA00 && a < 0xEAFA10; }
 uint32_t page117_read8(uint32_t a) {
-  if (a >= kSpriteBase) return sprite_read8(a);
+  if (a >= kSpriteBase) return g_sprite_window.read8(a);
   if (midi_window(a)) return midi_read8(a);
   return bus_error(a, false);
 }
 void page117_write8(uint32_t a, uint32_t v) {
   if (a >= kSpriteBase) {
-    sprite_write8(a, v);
+    g_sprite_window.write8(a, v);
   } else if (midi_window(a)) {
     midi_write8(a, v);
   } else {
@@ -145,18 +107,22 @@ void page117_write8(uint32_t a, uint32_t v) {
   }
 }
 // The sprite controller stores words: its word and long accesses stay whole.
-uint32_t page117_read16(uint32_t a) { return a >= kSpriteBase ? sprite_read16(a) : split_read16<page117_read8>(a); }
-uint32_t page117_read32(uint32_t a) { return a >= kSpriteBase ? sprite_read32(a) : split_read32<page117_read16>(a); }
+uint32_t page117_read16(uint32_t a) {
+  return a >= kSpriteBase ? g_sprite_window.read16(a) : split_read16<page117_read8>(a);
+}
+uint32_t page117_read32(uint32_t a) {
+  return a >= kSpriteBase ? g_sprite_window.read32(a) : split_read32<page117_read16>(a);
+}
 void page117_write16(uint32_t a, uint32_t v) {
   if (a >= kSpriteBase) {
-    sprite_write16(a, v);
+    g_sprite_window.write16(a, v);
   } else {
     split_write16<page117_write8>(a, v);
   }
 }
 void page117_write32(uint32_t a, uint32_t v) {
   if (a >= kSpriteBase) {
-    sprite_write32(a, v);
+    g_sprite_window.write32(a, v);
   } else {
     split_write32<page117_write16>(a, v);
   }
@@ -211,6 +177,25 @@ bool ipl_rom_mentions_scsi() {
 
 }  // namespace
 
+void install_io_slot(uint32_t slot, const IoSlot& handlers) {
+  assert(slot < kIoSlotCount && slot != kAreaSetSlotIndex);
+  assert(handlers.read8 && handlers.read16 && handlers.read32 && handlers.write8 && handlers.write16 &&
+         handlers.write32 && "every I/O slot has all six handlers");
+  g_io_slots[slot] = handlers;
+}
+
+const IoSlot& io_slot(uint32_t slot) { return g_io_slots[slot]; }
+
+void install_sprite_window(const IoSlot& handlers) { g_sprite_window = handlers; }
+
+void add_page_installer(void (*installer)()) {
+  for (int i = 0; i < g_page_installer_count; ++i) {
+    if (g_page_installers[i] == installer) return;
+  }
+  assert(g_page_installer_count < kMaxPageInstallers && "more page installers than room");
+  g_page_installers[g_page_installer_count++] = installer;
+}
+
 void set_io_access_observer(IoAccessObserver observer) { g_io_observer = observer; }
 
 void apply_area_set(uint32_t value) { install_ram_pages(value); }
@@ -227,10 +212,9 @@ void install_io_map() {
   install_default_pages();
   install_ram_pages(255);  // low RAM protected until the program writes the area set
   machine.area_set.value = 0;
-  vc_set_memory_mode(4);
-  install_graphic_pages();
-  install_text_pages();
+  for (int i = 0; i < g_page_installer_count; ++i) g_page_installers[i]();
   set_page(kIoPage, io_read8, io_read16, io_read32, io_write8, io_write16, io_write32, false);
+  assert(g_sprite_window.read8 && "the sprite controller installs its window first");
   set_page(117, page117_read8, page117_read16, page117_read32, page117_write8, page117_write16, page117_write32, true);
   set_page(118, sram_read8, sram_read16, sram_read32, ignore_write, ignore_write, ignore_write, true);
   set_sram_write_enable(0x31);

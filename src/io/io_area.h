@@ -24,9 +24,19 @@ inline constexpr uint32_t kIoPage = 116;
 inline constexpr uint32_t kIoBase = 0xE80000;
 inline constexpr uint32_t kIoSlotCount = 16;
 
-// The machine's wiring of the I/O page: slot n serves kIoBase + n x 0x2000.
-extern const IoSlot kIoSlotTable[kIoSlotCount];
+// The I/O page's wiring: slot n serves kIoBase + n x 0x2000. Each device installs its
+// handlers into its slot at program load; a slot nothing installed reads 0 and ignores
+// writes (the printer, the hard-disk controller port and the I/O controller stay so).
+void install_io_slot(uint32_t slot, const IoSlot& handlers);
+const IoSlot& io_slot(uint32_t slot);
 inline uint32_t io_slot_index(uint32_t address) { return (address & 0x1E000) >> 13; }
+
+// The sprite controller's window above the MIDI board in page 117 (0xEB0000-0xEBFFFF),
+// installed by the sprite controller.
+void install_sprite_window(const IoSlot& handlers);
+// What install_io_map also installs for the devices outside the I/O page (the video
+// memory's pages and the memory mode they start with), in the order added.
+void add_page_installer(void (*installer)());
 
 // Machine start-up: every page of the bus gets its handlers for the current machine.
 void install_io_map();

@@ -3,10 +3,10 @@
 
 #include "io/io_dma.h"
 
+#include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "machine/machine_state.h"
-#include "sound/io_adpcm.h"
-#include "sound/x68sound.h"
 
 namespace koru {
 namespace {
@@ -188,11 +188,16 @@ void start_channel2() {
 
 }  // namespace
 
-// With the built-in sound library (FM mode 4) channel 3 is the library's: its registers
-// are read through it, so that the counters it advances are current.
+namespace {
+DmaChannel3Device g_channel3 = {};
+bool channel3_device_runs() { return g_channel3.runs_channel && g_channel3.runs_channel(); }
+}  // namespace
+
+// While its device runs channel 3, the channel's registers are read through it, so that
+// the counters it advances are current.
 uint32_t dma_read8(uint32_t a) {
   const uint32_t k = a & 0xFF;
-  if (k >= 0xC0 && machine.opm.fm_mode == 4) return x68sound_dma_peek(k & 0x3F);
+  if (k >= 0xC0 && channel3_device_runs()) return g_channel3.peek(k & 0x3F);
   return machine.dma.reg[k];
 }
 
@@ -206,12 +211,12 @@ void dma_write8(uint32_t a, uint32_t v) {
   } else {
     r = b;
   }
-  if (k >= 0xC0 && machine.opm.fm_mode == 4) {
-    x68sound_dma_poke(k & 0x3F, b);
+  if (k >= 0xC0 && channel3_device_runs()) {
+    g_channel3.poke(k & 0x3F, b);
   } else if (k == kCcr2 && (b & kCcrStr)) {
     start_channel2();
   } else if (k == kCcr3 && (b & (kCcrStr | kCcrInt)) == (kCcrStr | kCcrInt)) {
-    adpcm_dma_start();
+    if (g_channel3.started) g_channel3.started();
   }
 }
 
@@ -233,6 +238,14 @@ uint32_t dmac_interrupt_vector() { return machine.dma.interrupt_vector; }
 void dma_reset() {
   machine.bus.probe_mode = 0;
   machine.dma.transfer_running = 0;
+}
+
+void install_dma_channel3(const DmaChannel3Device& device) { g_channel3 = device; }
+
+void install_dma() {
+  install_io_slot(2, {dma_read8, split_read16<dma_read8>, split_read32<split_read16<dma_read8>>, dma_write8,
+                      split_write16<dma_write8>, split_write32<split_write16<dma_write8>>});
+  set_level_vector_source(3, dmac_interrupt_vector);
 }
 
 }  // namespace koru

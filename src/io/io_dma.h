@@ -37,6 +37,20 @@ void dmac_raise_interrupt(uint32_t vector);
 // The vector number the controller presents for its level-3 interrupt.
 uint32_t dmac_interrupt_vector();
 
+// The device on channel 3, the ADPCM, installed by the sound modules at program load.
+// While `runs_channel` answers true (the built-in sound library is the FM back-end) it
+// runs channel 3 itself: the channel's register reads and writes go through it.
+// Otherwise a start of the channel with its interrupt enabled is told to `started`.
+struct DmaChannel3Device {
+  bool (*runs_channel)();
+  uint8_t (*peek)(uint32_t offset);
+  void (*poke)(uint32_t offset, uint8_t value);
+  void (*started)();
+};
+void install_dma_channel3(const DmaChannel3Device& device);
+
+// Program load: the controller's I/O slot, and its vector for interrupt level 3.
+void install_dma();
 // Machine reset: no transfer is running any more.
 void dma_reset();
 

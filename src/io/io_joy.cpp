@@ -87,7 +87,7 @@ void poll_joystick(uint32_t j) {
   switch (source) {
     case kJoyPad:
     case kJoyPadEx: {
-      JoystickHost* h = has_host() ? host().joysticks() : nullptr;
+      JoystickHost* h = has_host() ? host_devices().joysticks() : nullptr;
       JoystickReading r{};
       if (!h || !h->read(j, r)) return;  // the port keeps its bytes
       read_axes(p, r, w);
@@ -112,7 +112,10 @@ void joystick_construct() {
   for (JoystickPort& p : joy().port) p.source_word = 0xFFFF;
 }
 
-void install_joystick_ports() { add_construct_step(joystick_construct); }
+void install_joystick_ports() {
+  add_construct_step(joystick_construct);
+  install_service(kServiceFrameStart, request_joystick_polls);
+}
 
 void detect_joysticks(HostServices& h) {
   JoystickHost* js = h.joysticks();
@@ -135,7 +138,7 @@ void joystick_apply_settings() {
   store(joy().port[0].host_source, static_cast<uint32_t>(o.joy0));
   store(joy().port[1].host_source, static_cast<uint32_t>(o.joy1));
   store(joy().pad_type, static_cast<uint32_t>(o.joyout));
-  if (JoystickHost* h = has_host() ? host().joysticks() : nullptr) {
+  if (JoystickHost* h = has_host() ? host_devices().joysticks() : nullptr) {
     for (uint32_t j = 0; j < 2; ++j) h->set_map(j, o.joymap[j]);
   }
   check_pc98_stick();
@@ -235,7 +238,7 @@ void request_joystick_polls() {
 }
 
 void joystick_fast_tick() {
-  if (std::atomic_ref<uint32_t>(machine.window_active).load(std::memory_order_relaxed) != 1) return;
+  if (std::atomic_ref<uint32_t>(machine.host_muted).load(std::memory_order_relaxed) != 0) return;
   for (uint32_t j = 0; j < 2; ++j) {
     if (load(joy().port[j].poll_request)) {
       store(joy().port[j].poll_request, 0);

@@ -27,7 +27,8 @@ enum JoystickSource : uint32_t {
 // Program load: the PPI registers read 0xFF, nothing is pressed, and the host's joysticks
 // are counted and their axis thresholds read once.
 void joystick_construct();
-// Program load: joystick_construct becomes a construct step of the machine record.
+// Program load: joystick_construct becomes a construct step of the machine record, and
+// every frame start asks for fresh polls.
 void install_joystick_ports();
 void detect_joysticks(HostServices& host);
 // The settings were applied: JOY0, JOY1, JOYOUT and the controller maps (JOYMAP0:,

@@ -11,6 +11,7 @@
 #include "io/io_joy.h"
 #include "io/io_mfp.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 
 namespace koru {
 namespace {
@@ -41,13 +42,11 @@ constexpr uint32_t kBreak = 0x80;
 constexpr uint8_t kFirstModifierKey = 0x70;  // SHIFT, CTRL, OPT.1, OPT.2 and up
 constexpr uint32_t kShiftKey = 0x70;
 
-// The type-ahead text belongs to the program, not to the machine: it is typed once.
-std::string g_type_ahead;
-uint32_t g_type_ahead_delay = kTypeAheadDelay;
-uint32_t g_key_sense_run;  // key sense calls since the last other IOCS call
+TypeAhead& typing() { return machine.type_ahead; }
+bool nothing_to_type() { return typing().next >= typing().text.view().size(); }
 
 bool led_key(uint32_t code) { return code >= 0x5A && code <= 0x60; }
-void start_panel_refresh() { machine.panel_refresh_countdown = kPanelRefreshFrames; }
+void start_panel_refresh() { request_panel_refresh(kPanelRefreshFrames); }
 
 uint8_t* work(uint32_t address) { return host_ptr(address); }
 uint32_t work16(uint32_t address) { return load_be16(work(address)); }
@@ -161,9 +160,9 @@ bool typed_with_shift(uint32_t ch) {
 
 // The first character of the text, unless the keyboard has no room for it yet.
 void type_next_character() {
-  uint32_t ch = static_cast<uint8_t>(g_type_ahead.front());
+  uint32_t ch = static_cast<uint8_t>(typing().text.view()[typing().next]);
   if (ch == ';') ch = 0x0D;
-  if (type_character_now(ch)) g_type_ahead.erase(0, 1);
+  if (type_character_now(ch)) ++typing().next;
 }
 
 bool matrix_bit(uint32_t code) {
@@ -349,6 +348,13 @@ uint8_t keyboard_leds() {
 }
 
 void register_keyboard_services() {
+  set_keyboard_call_hooks(inject_next_character, key_sense_polled);
+  // The hardware keyboard's next byte reaches the USART 4.6 ms after the last.
+  install_service(kServiceKeyboard, [] {
+    if (machine.options.key && keyboard_has_data()) {
+      schedule(kSlotKeyReceive, frame_fraction(machine.queue.cycle_base, kNextByteTenths));
+    }
+  });
   register_iocs_service(0x00, iocs_key_input);
   register_iocs_service(0x01, iocs_key_sense);
   register_iocs_service(0x02, iocs_shift_sense);
@@ -357,27 +363,31 @@ void register_keyboard_services() {
 }
 
 void set_type_ahead(std::string_view text) {
-  g_type_ahead = text;
-  g_type_ahead_delay = kTypeAheadDelay;
-  g_key_sense_run = 0;
+  TypeAhead& t = typing();
+  t.text.set(text);
+  t.next = 0;
+  t.delay = kTypeAheadDelay;
+  t.key_sense_run = 0;
 }
 
-std::string_view type_ahead_text() { return g_type_ahead; }
+std::string_view type_ahead_text() { return typing().text.view().substr(typing().next); }
 
 void inject_next_character() {
-  g_key_sense_run = 0;
-  if (g_type_ahead.empty()) return;
-  if (g_type_ahead_delay > 0) {
-    --g_type_ahead_delay;
+  TypeAhead& t = typing();
+  t.key_sense_run = 0;
+  if (nothing_to_type()) return;
+  if (t.delay > 0) {
+    --t.delay;
     return;
   }
   type_next_character();
 }
 
 void key_sense_polled() {
-  if (g_type_ahead.empty() || ++g_key_sense_run < kWaitingForKeyPolls) return;
-  g_key_sense_run = 0;
-  g_type_ahead_delay = 0;
+  TypeAhead& t = typing();
+  if (nothing_to_type() || ++t.key_sense_run < kWaitingForKeyPolls) return;
+  t.key_sense_run = 0;
+  t.delay = 0;
   type_next_character();
 }
 

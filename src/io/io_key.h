@@ -86,8 +86,9 @@ void usart_receive();
 // off the ROM's LED byte at $810.
 uint8_t keyboard_leds();
 
-// Registers the IOCS keyboard services $00-$04 with the trap hooks (program load, before
-// the settings are applied).
+// Registers the IOCS keyboard services $00-$04 with the trap hooks, the type-ahead before
+// each IOCS call and the hardware keyboard's byte service (program load, before the
+// settings are applied).
 void register_keyboard_services();
 
 // The type-ahead text: typed into the machine one character per IOCS call (other than

@@ -5,6 +5,7 @@
 
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "io/io_key.h"
 #include "machine/machine_state.h"
 
@@ -24,6 +25,10 @@ constexpr uint32_t kImageSize = sizeof(Mfp::image);
 constexpr uint8_t kIeraTimerA = 0x20;  // IERA bit 5: channel 13
 constexpr uint8_t kIerbTimerC = 0x20;  // IERB bit 5: channel 5
 constexpr uint8_t kIerbTimerD = 0x10;  // IERB bit 4: channel 4
+constexpr uint8_t kIerbVDisp = 0x40;   // IERB bit 6: channel 6, the V-DISP line (GPIP 4)
+
+// Cycles from a V-DISP edge to its channel's request.
+constexpr int64_t kVDispRequestDelay = 10;
 
 constexpr uint8_t kVrSoftwareEoi = 0x08;   // VR bit 3 (S): in-service bits stay set until cleared
 constexpr uint8_t kUdrLedCommand = 0x80;   // a byte to the keyboard with bit 7 sets its LEDs
@@ -97,9 +102,18 @@ uint8_t hsync_level() {
 
 }  // namespace
 
-void set_gpip_bit(int bit) { reg(kMfpGpip) |= static_cast<uint8_t>(1u << bit); }
-void clear_gpip_bit(int bit) { reg(kMfpGpip) &= static_cast<uint8_t>(~(1u << bit)); }
-bool gpip_bit(int bit) { return (reg(kMfpGpip) >> bit) & 1; }
+void set_gpip(int line, bool level) {
+  uint8_t& gpip = reg(kMfpGpip);
+  const uint8_t bit = static_cast<uint8_t>(1u << line);
+  const bool was = gpip & bit;
+  gpip = level ? static_cast<uint8_t>(gpip | bit) : static_cast<uint8_t>(gpip & ~bit);
+  if (line != kGpipVDisp || was == level) return;
+  if (static_cast<bool>(reg(kMfpAer) & bit) != level) return;  // not the active edge
+  if (reg(kMfpIerb) & kIerbVDisp) schedule(kSlotVDisp, kVDispRequestDelay);
+  timer_a_event();
+}
+
+bool gpip_bit(int line) { return (reg(kMfpGpip) >> line) & 1; }
 
 uint32_t mfp_read8(uint32_t a) {
   if (!(a & 1)) return bus_error(a, false);
@@ -183,6 +197,28 @@ void mfp_write8(uint32_t a, uint32_t v) {
 uint32_t mfp_read16(uint32_t a) { return mfp_read8(a + 1); }
 void mfp_write16(uint32_t a, uint32_t v) { mfp_write8(a + 1, v & 0xFF); }
 
+void raise_mfp_channel(uint32_t channel) {
+  machine.cpu.irq.request_mask |= (1u << channel) | (1u << 22);
+  machine.queue.slot[channel] = 0;  // slot n requests channel n
+  post_service(kServiceRepick);
+  schedule(-1, 0);
+  switch (channel) {
+    case kMfpChannelTimerD: rearm_timer_d(RearmCause::kExpiry); break;
+    case kMfpChannelTimerC: rearm_timer_c(RearmCause::kExpiry); break;
+    case kMfpChannelKeyReceiveFull: post_service(kServiceKeyboard); break;
+    case kMfpChannelRaster: post_service(kServiceRaster); break;
+    default: break;
+  }
+  evaluate_interrupts();
+}
+
+void install_mfp() {
+  install_io_slot(
+      4, {mfp_read8, mfp_read16, split_read32<mfp_read16>, mfp_write8, mfp_write16, split_write32<mfp_write16>});
+  install_slot_action(SlotAction::kMfpChannel, raise_mfp_channel);
+  set_level6_controller(accept_interrupt);
+}
+
 bool accept_interrupt() {
   uint32_t& requests = machine.cpu.irq.request_mask;
   for (int n = 15; n >= 0; --n) {
@@ -201,12 +237,12 @@ bool accept_interrupt() {
     }
     ipr |= bit;
     if (!(imr & bit)) {  // masked: stays pending until unmasked
-      if (n == kMfpChannelFmInt) clear_gpip_bit(kGpipFmInt);
-      if (n == kMfpChannelRaster) clear_gpip_bit(kGpipRaster);
+      if (n == kMfpChannelFmInt) set_gpip(kGpipFmInt, false);
+      if (n == kMfpChannelRaster) set_gpip(kGpipRaster, false);
       continue;
     }
-    if (n == kMfpChannelFmInt) set_gpip_bit(kGpipFmInt);
-    if (n == kMfpChannelRaster) set_gpip_bit(kGpipRaster);
+    if (n == kMfpChannelFmInt) set_gpip(kGpipFmInt, true);
+    if (n == kMfpChannelRaster) set_gpip(kGpipRaster, true);
     requests &= ~(1u << n);
     set_pending((reg(kMfpVr) & 0xF0u) + static_cast<uint32_t>(n), 6);
     ipr &= static_cast<uint8_t>(~bit);

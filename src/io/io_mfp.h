@@ -35,29 +35,6 @@ enum MfpReg : uint32_t {
   kMfpUdr = 0x2F,
 };
 
-// The sixteen interrupt channels, by the number the MFP gives them (the low four bits of
-// its vector; 15 has the highest priority). Channel n is requested when event slot n
-// expires (see kSlotTable).
-enum MfpChannel : uint32_t {
-  kMfpChannelRtcAlarm = 0,
-  kMfpChannelExpowerOn = 1,
-  kMfpChannelPowerSwitch = 2,
-  kMfpChannelFmInt = 3,
-  kMfpChannelTimerD = 4,
-  kMfpChannelTimerC = 5,
-  kMfpChannelVDisp = 6,
-  kMfpChannelUnused = 7,
-  kMfpChannelUsartTimerB = 8,
-  kMfpChannelKeyTransmitError = 9,
-  kMfpChannelKeyTransmitEmpty = 10,
-  kMfpChannelKeyReceiveError = 11,
-  kMfpChannelKeyReceiveFull = 12,
-  kMfpChannelTimerA = 13,
-  kMfpChannelRaster = 14,
-  kMfpChannelHSync = 15,
-  kMfpChannelCount = 16,
-};
-
 // GPIP input lines driven by the machine.
 enum GpipBit : int {
   kGpipRtcAlarm = 0,
@@ -77,12 +54,23 @@ uint32_t mfp_read16(uint32_t address);
 void mfp_write16(uint32_t address, uint32_t value);
 
 // Chooses the highest-priority requesting channel and posts it to the CPU; false when no
-// channel could be raised.
+// channel could be raised. The CPU's level-6 controller.
 bool accept_interrupt();
 
-void set_gpip_bit(int bit);
-void clear_gpip_bit(int bit);
-bool gpip_bit(int bit);
+// Expiry of event slot n (0-15): channel n requests its interrupt, and the channel's
+// follow-up runs (timers C and D reload, the keyboard and raster services are posted).
+void raise_mfp_channel(uint32_t channel);
+
+// Program load: the MFP's I/O slot, its event slots and its level-6 choice.
+void install_mfp();
+
+// Drives GPIP input line `line` to `level`. The MFP owns the edge logic: on the V-DISP
+// line the edge AER selects counts timer A's event input and requests channel 6 when
+// IERB enables it. The other lines' channels are raised by event slots of their own when
+// their device decides (the RTC alarm, the FM interrupt, the raster match): on them the
+// level is what the program reads.
+void set_gpip(int line, bool level);
+bool gpip_bit(int line);
 
 // Timer events: the V-DISP edge counts timer A; slots 5 and 4 re-arm timers C and D. A
 // register write re-arms C and D only when their slot is idle; an expiry always does.

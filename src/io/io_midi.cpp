@@ -10,14 +10,15 @@
 #include "machine/machine_state.h"
 #include "platform/device_host.h"
 #include "platform/host.h"
-#include "sound/x68sound.h"
 
 namespace koru {
 namespace {
 
+void (*g_output_sync)() = nullptr;
+
 MidiBoard& board() { return machine.midi; }
 
-MidiPort* port() { return has_host() ? host().midi_port() : nullptr; }
+MidiPort* port() { return has_host() ? host_devices().midi_port() : nullptr; }
 
 uint32_t register_index(uint32_t a) {
   uint32_t i = a & 15;
@@ -44,8 +45,9 @@ void output_failed(MidiPort& p) {
   board().output_state = -1;
   p.close();
   if (has_host()) {
-    host().message_box(std::string("MIDI出力 \"") + p.name() + "\" に送れなくなりました。以後MIDIは鳴りません。",
-                       "MIDI", MessageIcon::kWarning);
+    host_dialogs().message_box(
+        std::string("MIDI出力 \"") + p.name() + "\" に送れなくなりました。以後MIDIは鳴りません。", "MIDI",
+        MessageIcon::kWarning);
   }
 }
 
@@ -118,9 +120,7 @@ void send_byte(uint8_t b) {
     std::memset(&m.out, 0, sizeof m.out);
   }
   if (m.output_state != 1) return;
-  // The sound output catches up to this moment first, so that the built-in synthesiser's
-  // notes start at their own sample in the mix.
-  if (x68sound_started()) x68sound_sync();
+  if (g_output_sync) g_output_sync();
   collect(b);
 }
 
@@ -188,5 +188,7 @@ void midi_write8(uint32_t a, uint32_t v) {
 void midi_mix_audio(int16_t* out, size_t frames, uint32_t rate) {
   if (MidiPort* p = port()) p->mix_audio(out, frames, rate);
 }
+
+void set_midi_output_sync(void (*sync)()) { g_output_sync = sync; }
 
 }  // namespace koru

@@ -25,6 +25,11 @@ enum MidiRegister : uint32_t {
   kMidiTimerBHigh = 0x8F,
 };
 
+// Before a transmitted byte goes out: the sound output catches up to this moment (the
+// built-in sound library installs its sync), so that the built-in synthesiser's notes
+// start at their own sample in the mix.
+void set_midi_output_sync(void (*sync)());
+
 // Machine start-up: group 0, every register 0.
 void midi_clear();
 // Machine shutdown: closes the host output.

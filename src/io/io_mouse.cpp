@@ -5,10 +5,11 @@
 
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
-#include "video/video_output.h"
 
 namespace koru {
 namespace {
+
+MouseDisplay (*g_display_source)() = nullptr;
 
 // Distances of report values 1-72, then a terminating 0.
 constexpr int16_t kMouseStepTable[73] = {1,   2,   3,   5,   6,   7,   8,   10,  11,  12,  13,  15,  16,  17,  18,
@@ -64,12 +65,12 @@ void report_axis(int16_t pos, uint32_t cursor_word, int16_t& reported, int16_t& 
 }  // namespace
 
 MouseDisplay mouse_display() {
-  const VideoOutput& v = video_output();
-  // Before the first composition the picture is the start-up screen of 768 x 512, shown
-  // one host pixel per emulated pixel.
-  if (v.width <= 0 || v.height <= 0) return {768, 512, 4096, 1024};
-  return {v.width, v.height, v.h_scale, v.v_scale};
+  MouseDisplay d = g_display_source ? g_display_source() : MouseDisplay{};
+  if (d.width <= 0 || d.height <= 0) return {768, 512, 4096, 1024};
+  return d;
 }
+
+void set_mouse_display_source(MouseDisplay (*source)()) { g_display_source = source; }
 
 void mouse_set_work_area(uint32_t offset) { mouse().work_area = offset; }
 

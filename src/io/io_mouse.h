@@ -34,6 +34,10 @@ struct MouseDisplay {
   int32_t h_scale, v_scale;
 };
 MouseDisplay mouse_display();
+// Where the displayed size and scale come from: the video output installs its own at
+// program load; without one the picture counts as the start-up screen of 768 x 512, one
+// host pixel per emulated pixel.
+void set_mouse_display_source(MouseDisplay (*source)());
 
 // Machine start-up tells the mouse where the system keeps its work area.
 void mouse_set_work_area(uint32_t offset);

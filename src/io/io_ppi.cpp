@@ -5,19 +5,21 @@
 #include <atomic>
 #include <cstring>
 
+#include "io/io_area.h"
 #include "io/io_joy.h"
 #include "machine/machine_state.h"
-#include "sound/io_adpcm.h"
 
 namespace koru {
 namespace {
 
 std::atomic_ref<uint8_t> reg_ref(uint32_t n) { return std::atomic_ref<uint8_t>(machine.ppi.reg[n & 15]); }
 
+PortCObserver g_port_c_observer = nullptr;
+
 // Port C's outputs moved: the ADPCM follows its rate and panning bits.
 void set_port_c(uint8_t v) {
   uint8_t old = reg_ref(kPpiPortC).exchange(v, std::memory_order_relaxed);
-  if (old != v) adpcm_port_c_changed(v);
+  if (old != v && g_port_c_observer) g_port_c_observer(v);
 }
 
 }  // namespace
@@ -62,5 +64,9 @@ void ppi_write32(uint32_t a, uint32_t v) {
   ppi_write8(a + 1, (v >> 16) & 0xFF);
   ppi_write8(a + 3, v & 0xFF);
 }
+
+void install_ppi() { install_io_slot(13, {ppi_read8, ppi_read16, ppi_read32, ppi_write8, ppi_write16, ppi_write32}); }
+
+void set_port_c_observer(PortCObserver observer) { g_port_c_observer = observer; }
 
 }  // namespace koru

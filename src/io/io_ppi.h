@@ -20,6 +20,11 @@ enum PpiRegister : uint32_t {
 
 // Program load: every register reads 0xFF.
 void ppi_init();
+// Program load: the PPI's I/O slot.
+void install_ppi();
+// Who follows port C's outputs when they change (the ADPCM: rate and panning).
+using PortCObserver = void (*)(uint8_t port_c);
+void set_port_c_observer(PortCObserver observer);
 
 uint8_t ppi_reg_load(uint32_t n);  // n below 16
 void ppi_reg_store(uint32_t n, uint8_t v);

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "io/io_mfp.h"
 #include "machine/io_clock.h"
 #include "machine/io_emu.h"
@@ -115,7 +116,7 @@ void rtc_refresh() {
   const uint8_t minutes = bank0(kRtcMinuteUnits);
   const uint8_t hours = bank0(kRtcHourUnits);
 
-  LocalTime t = host().local_time();
+  LocalTime t = host_clock().local_time();
   store_digits(kRtcSecondUnits, t.second);
   store_digits(kRtcMinuteUnits, t.minute);
   store_digits(kRtcHourUnits, t.hour);
@@ -130,7 +131,7 @@ void rtc_refresh() {
     return;
   }
   if (!(bank0(kRtcReset) & kReset1HzOff)) {
-    clear_gpip_bit(kGpipRtcAlarm);  // the alarm input is active low
+    set_gpip(kGpipRtcAlarm, false);  // the alarm input is active low
     schedule(kSlotRtcAlarm, 30);
     keep_polling(kPollAfterAlarm);
   }
@@ -152,6 +153,12 @@ void rtc_poll_tick() {
   while (ticks != 0 && !c.compare_exchange_weak(ticks, ticks - 1, std::memory_order_relaxed)) {
   }
   if (ticks != 0) run_flags_set_async(kRunRtcPoll);
+}
+
+void install_rtc() {
+  install_io_slot(5, {rtc_read8, rtc_read16, split_read32<rtc_read16>, rtc_write8, rtc_write16, rtc_write32});
+  install_service(kServiceRtcAccess, rtc_access_service);
+  install_service(kServiceRtcPoll, rtc_refresh);
 }
 
 }  // namespace koru

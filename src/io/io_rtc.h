@@ -20,6 +20,8 @@ void rtc_refresh();
 void rtc_access_service();
 // Slow timer tick: while the poll countdown runs, request a refresh.
 void rtc_poll_tick();
+// Program load: the RTC's I/O slot and its service requests (access, poll).
+void install_rtc();
 // Machine reset: bank 0, no polling.
 void rtc_reset();
 

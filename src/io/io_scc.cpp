@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "io/io_area.h"
 #include "io/io_mouse.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -86,6 +87,13 @@ void scc_write16(uint32_t a, uint32_t v) { scc_write8(a + 1, v); }
 void scc_write32(uint32_t a, uint32_t v) {
   scc_write8(a + 1, v >> 16);
   scc_write8(a + 3, v & 0xFFFF);
+}
+
+void install_scc() {
+  install_io_slot(12, {scc_read8, scc_read16, scc_read32, scc_write8, scc_write16, scc_write32});
+  install_service(kServiceMouse, [] {
+    if (machine.options.mouse) schedule(kSlotScc, frame_fraction(machine.queue.cycle_base, 24));
+  });
 }
 
 }  // namespace koru

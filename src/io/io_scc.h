@@ -13,6 +13,9 @@
 namespace koru {
 
 void scc_reset();
+// Program load: the SCC's I/O slot; the mouse's report request (service 16) arms the
+// SCC's level-5 slot while MOUSE selects SCC reports.
+void install_scc();
 
 // Slot 12 handlers.
 uint32_t scc_read8(uint32_t address);

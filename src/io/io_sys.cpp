@@ -4,9 +4,11 @@
 
 #include "io/io_area.h"
 #include "machine/machine_state.h"
-#include "video/video.h"
 
 namespace koru {
+namespace {
+void (*g_contrast_observer)() = nullptr;
+}  // namespace
 
 uint32_t sysport_read8(uint32_t a) {
   if ((a & 0x1FFF) >= 0x10) return 0;
@@ -22,7 +24,9 @@ void sysport_write8(uint32_t a, uint32_t v) {
   port.reg[offset] = static_cast<uint8_t>(v);
   switch (offset) {
     case 0x0: port.power_off_counter = 0; break;
-    case 0x1: rebuild_colour_table(); break;
+    case 0x1:
+      if (g_contrast_observer) g_contrast_observer();
+      break;
     case 0xD: set_sram_write_enable(v & 0xFF); break;
     case 0xF:
       // The software power-off: the second write to offset 0xF since one to offset 0x0.
@@ -31,5 +35,12 @@ void sysport_write8(uint32_t a, uint32_t v) {
     default: break;
   }
 }
+
+void install_system_port() {
+  install_io_slot(7, {sysport_read8, odd_read16<sysport_read8>, split_read32<odd_read16<sysport_read8>>, sysport_write8,
+                      odd_write16<sysport_write8>, split_write32<odd_write16<sysport_write8>>});
+}
+
+void set_contrast_observer(void (*observer)()) { g_contrast_observer = observer; }
 
 }  // namespace koru

@@ -256,8 +256,8 @@ void load_key_map() {
   while (read_line(f.get(), line) && parser.line(line)) {
   }
   if (parser.result().old_pad_format) {
-    host().message_box("PADの定義ファイルが変更になりました。\n\r新しいAT2X.KEYに差し替えてください。",
-                       "PAD定義変更のお知らせ", MessageIcon::kInformation);
+    host_dialogs().message_box("PADの定義ファイルが変更になりました。\n\r新しいAT2X.KEYに差し替えてください。",
+                               "PAD定義変更のお知らせ", MessageIcon::kInformation);
   }
 }
 

@@ -5,12 +5,9 @@
 
 #include <atomic>
 
-#include "cpu/mc68_etc.h"
-#include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
-#include "sound/io_fm.h"
-#include "sound/x68sound.h"
+#include "machine/mfp_state.h"
 
 namespace koru {
 
@@ -141,6 +138,16 @@ void reset_slots() {
   schedule(-1, 0);
 }
 
+namespace {
+SlotHandler g_slot_handler[kSlotCount];
+}
+
+void install_slot_action(SlotAction action, SlotHandler handler) {
+  for (const SlotEntry& e : kSlotTable) {
+    if (e.action == action) g_slot_handler[e.slot] = handler;
+  }
+}
+
 void expire() {
   if (machine.queue.next_slot == kHostTickSlot) {
     machine.queue.host_tick = 0;
@@ -149,18 +156,17 @@ void expire() {
     return;
   }
   const SlotEntry& e = kSlotTable[machine.queue.next_slot];
-  switch (e.action) {
-    case SlotAction::kMfpChannel: raise_mfp_channel(e.arg); return;
-    case SlotAction::kLevel: raise_level(e.arg); return;
-    case SlotAction::kService: post_service(e.arg); return;
-    case SlotAction::kFmTimer: fm_timer_overflow(static_cast<int>(e.arg)); return;
-    case SlotAction::kAdpcm: x68sound_adpcm_request(); return;
-    case SlotAction::kNone:
-      // Nothing to do, but the slot must not stay pending: advance() would keep it due
-      // with its tiny countdown, and the queue would serve it again and again.
-      schedule(static_cast<int>(machine.queue.next_slot), 0);
-      return;
+  if (e.action == SlotAction::kService) {
+    post_service(e.arg);
+    return;
   }
+  if (SlotHandler handler = g_slot_handler[e.slot]; handler && e.action != SlotAction::kNone) {
+    handler(e.arg);
+    return;
+  }
+  // Nothing to do, but the slot must not stay pending: advance() would keep it due with
+  // its tiny countdown, and the queue would serve it again and again.
+  schedule(static_cast<int>(machine.queue.next_slot), 0);
 }
 
 }  // namespace koru

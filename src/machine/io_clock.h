@@ -45,14 +45,16 @@ enum Slot : int {
   kSlotVDispEnd = 29,
 };
 
-// What a slot does when its countdown expires.
+// What a slot does when its countdown expires. The queue serves kNone and kService
+// itself; the others run the handler that the owning module installed for the kind
+// (install_slot_action) with the row's argument.
 enum class SlotAction : uint8_t {
   kNone,        // nothing (slots never armed)
-  kMfpChannel,  // raise_mfp_channel(arg), which also does the channel's follow-up
-  kLevel,       // raise_level(arg): an interrupt request at level arg
+  kMfpChannel,  // the MFP requests channel arg, and does the channel's follow-up
+  kLevel,       // the CPU takes an interrupt request at level arg
   kService,     // post_service(arg)
-  kFmTimer,     // fm_timer_overflow(arg): FM timer A (0) or B (1)
-  kAdpcm,       // x68sound_adpcm_request(): the ADPCM asks DMA channel 3 for a byte
+  kFmTimer,     // the OPM's timer A (arg 0) or B (1) overflows
+  kAdpcm,       // the ADPCM asks DMA channel 3 for a byte (the built-in sound library)
 };
 
 // One row of the slot table: the register dump's label, the action on expiry, and
@@ -129,6 +131,12 @@ inline void arm_countdown(EventQueue& q) {
 inline void add_cycles(EventQueue& q, uint32_t n) {
   q.cpu_left = static_cast<int32_t>(static_cast<uint32_t>(q.cpu_left) - n);
 }
+
+// What an expiring slot of an installed kind runs, with its row's argument.
+using SlotHandler = void (*)(uint32_t arg);
+// Installs the handler of every row of `action` (program load, by the owning module). A
+// slot of a kind nothing installed expires as kNone does.
+void install_slot_action(SlotAction action, SlotHandler handler);
 
 // Event queue operations (emulation thread).
 void schedule(int slot, int64_t delay);

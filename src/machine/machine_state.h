@@ -8,12 +8,15 @@
 
 #include "machine/adpcm_state.h"
 #include "machine/area_set_state.h"
+#include "machine/boot_watch_state.h"
 #include "machine/cpu_state.h"
 #include "machine/crtc_state.h"
 #include "machine/dma_state.h"
 #include "machine/fdc_state.h"
 #include "machine/floppy_state.h"
+#include "machine/host_drive_state.h"
 #include "machine/io_clock.h"
+#include "machine/io_emu.h"
 #include "machine/joystick_state.h"
 #include "machine/key_map_state.h"
 #include "machine/keyboard_state.h"
@@ -48,22 +51,17 @@ enum RunFlag : uint32_t {
 };
 
 struct MachineState {
-  uint8_t* ram;       // the emulated address space's host image; main memory at its base
-  uint32_t ram_size;  // bytes of main memory
-  uint32_t service_request;
-  uint32_t run_flags;  // shared with the timer thread: use the run_flags_* helpers
+  uint8_t* ram;               // the emulated address space's host image; main memory at its base
+  uint32_t ram_size;          // bytes of main memory
+  uint32_t service_requests;  // one bit per ServiceCode posted and not yet served
+  uint32_t run_flags;         // shared with the timer thread: use the run_flags_* helpers
   uint32_t continue_slice;
-  uint32_t no_save;
   Options options;
 
-  uint32_t vsync_count;  // frames started since the last title refresh
-  uint32_t draw_count;   // frames drawn since the last title refresh
   uint32_t frame_count;  // frames started since the timers were started
-  uint32_t window_active;
-  uint32_t machine_active;
-  uint32_t draw_interval;  // frames per drawn frame x 10
-  uint32_t panel_refresh_countdown;
-  uint32_t title_timestamp;
+  // An input from the host: the window has lost the focus while the machine runs on
+  // (BACKG): the host's sound outputs are muted and its joysticks are not read.
+  uint32_t host_muted;
 
   CpuState cpu;
   MemoryBus bus;
@@ -74,6 +72,7 @@ struct MachineState {
   SystemPort system_port;
   Mfp mfp;
   KeyFifo keyboard;
+  TypeAhead type_ahead;
   KeyMap key_map;  // the key tables and the joystick pad types
   Rtc rtc;
   Sram sram;
@@ -89,12 +88,13 @@ struct MachineState {
   FdcStub fdc;
   FloppyDrive floppy[kFloppyDrives];
   int32_t hd_led;  // hard disk access lamp countdown
+  HostDriveState host_drive;
   Ppi ppi;
   JoystickPorts joy;
   MouseState mouse;  // lives through machine resets
   SccState scc;
-  int32_t hd_rename_notice_shown;  // the notice about the old ".xdf" unit names, once per run
   MidiBoard midi;
+  BootWatch boot_watch;
   Rs232cPort rs232c;
 };
 
@@ -139,10 +139,20 @@ inline void run_flags_set(uint32_t bits) {
 inline void run_flags_set_async(uint32_t bits) { run_flags_ref().fetch_or(bits, std::memory_order_relaxed); }
 inline void run_flags_clear(uint32_t bits) { run_flags_ref().fetch_and(~bits, std::memory_order_relaxed); }
 
-// Posts a service request: the CPU leaves its instruction loop at once.
+// Posts a service request: the CPU leaves its instruction loop at once. Requests are
+// kept as a set, so that one posted while another waits is served too.
 inline void post_service(uint32_t code) {
-  machine.service_request = code;
+  machine.service_requests |= service_bit(code);
   run_flags_set(kRunService);
+}
+inline bool service_pending(uint32_t code) { return machine.service_requests & service_bit(code); }
+// Requests the service routine serves (all but the frame's end, which the loop takes).
+inline bool services_waiting() { return machine.service_requests & ~service_bit(kServiceFrameDone); }
+// The loop takes the frame's end (kServiceFrameDone) when it sees it: true if it was there.
+inline bool take_service(uint32_t code) {
+  bool pending = service_pending(code);
+  machine.service_requests &= ~service_bit(code);
+  return pending;
 }
 
 }  // namespace koru

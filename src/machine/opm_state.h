@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "machine/options.h"
+
 namespace koru {
 
 struct Opm {
   uint8_t reg[256];  // last value written to each register; reg[0] holds the status flags
   uint8_t address;   // register number of the last write to 0xE90001
-  int32_t fm_mode;   // active back-end 0-4
+  int32_t fm_mode;   // the back-end that runs (FmBackendKind)
   // The OPL back-ends (FM 1 and 2).
   uint16_t opl_shadow[512];  // last value written to each OPL register, bank 1 from 256
   uint32_t opl_capability;   // 15 OPL3, 7 OPL2
@@ -18,5 +20,9 @@ struct Opm {
   uint32_t opl_rate;
   uint64_t opl_cycles, opl_remainder, opl_now, opl_rendered;
 };
+
+// The back-end that runs.
+inline bool runs_sound_library(const Opm& o) { return o.fm_mode == kFmSoundLibrary; }
+inline bool runs_opl(const Opm& o) { return o.fm_mode == kFmOpl3 || o.fm_mode == kFmOpl2; }
 
 }  // namespace koru

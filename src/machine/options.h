@@ -14,6 +14,16 @@ inline constexpr const char* kDefaultDiskFilter =
     "KORU (*.xdf;*.DIM;*.2HD;*.DUP;*.HDM)|*.xd*;*.2HD;*.DUP;*.DIM;*.HDM|KORU All Files (*.*)|*.*||";
 inline constexpr const char* kDefaultWinFont = "ＭＳ ゴシック";
 
+// The FM setting's values: which back-end plays the OPM (Opm::fm_mode keeps the one that
+// runs). The PC-98 card (3) is never found on this platform.
+enum FmBackendKind : int32_t {
+  kFmNone = 0,
+  kFmOpl3 = 1,
+  kFmOpl2 = 2,
+  kFmOpnCard = 3,
+  kFmSoundLibrary = 4,
+};
+
 struct Options {
   FixedString<256> ext;  // filter of the disk-image file dialog
   int32_t fdnum;         // four floppy drives instead of two
@@ -71,6 +81,9 @@ struct Options {
   int32_t display_off[8];  // "text off", "graph 0 off" ... "spr bg1 off"
   int32_t suppress_guard_warnings;
 };
+
+// The settings' intent.
+inline bool uses_builtin_sound(const Options& o) { return o.fm == kFmSoundLibrary; }
 
 // Gives every option its default. KEY defaults to 1 on a Japanese host keyboard.
 void set_default_options(Options& o, bool japanese_keyboard);

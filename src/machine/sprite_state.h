@@ -5,6 +5,8 @@
 
 namespace koru {
 
+// The sprite controller's address, above the MIDI board in page 117.
+inline constexpr uint32_t kSpriteBase = 0xEB0000;
 inline constexpr uint32_t kSpriteSplits = 16;
 
 inline constexpr uint32_t kSpriteTableWords = 512;  // 128 entries: X, Y, pattern, priority

@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
   host.set_guard_answer(opts.guard);
   set_host(&host);
   program_load(host);
+  attach_debugger();
   program_startup(argv[0], opts.machine_args);
   read_config();
   setup_frame_buffer(machine.options.sel15bpp == 0);

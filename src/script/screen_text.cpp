@@ -25,7 +25,7 @@ constexpr uint32_t kFullGlyphs = 0x00000;  // the 16 x 16 set, rows of two bytes
 constexpr int kFullCount = 7238;
 constexpr uint32_t kFullBytes = kFullCount * 32;
 constexpr uint32_t kPlaneBytes = 0x20000;
-constexpr uint32_t kLineBytes = 128;  // one line of a plane: 1024 pixels
+constexpr uint32_t kLineBytes = 128;              // one line of a plane: 1024 pixels
 constexpr const char* kUnknown = "\xEF\xBF\xBD";  // U+FFFD
 
 using Half = std::array<uint8_t, 16>;

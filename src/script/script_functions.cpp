@@ -187,7 +187,7 @@ void line_at(lua_State* L, int i, uint32_t& lines, uint32_t& sources) {
   static constexpr struct {
     const char* name;
     uint32_t line;
-  } kLines[] = {{"up", kJoyUp},     {"down", kJoyDown}, {"left", kJoyLeft},
+  } kLines[] = {{"up", kJoyUp},       {"down", kJoyDown},  {"left", kJoyLeft},
                 {"right", kJoyRight}, {"a", kJoyTriggerA}, {"b", kJoyTriggerB}};
   for (const auto& l : kLines) {
     if (name == l.name) {

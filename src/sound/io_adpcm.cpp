@@ -7,11 +7,12 @@
 
 #include "base/le_bytes.h"
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "io/io_dma.h"
 #include "io/io_ppi.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
-#include "sound/opl_backend.h"
+#include "sound/fm_backend.h"
 #include "sound/x68sound.h"
 
 namespace koru {
@@ -22,7 +23,7 @@ constexpr uint32_t kCommand = 0xE92001;
 constexpr uint32_t kChannel3 = 3;
 constexpr uint8_t kCsrAct = 0x08;
 
-bool library() { return machine.opm.fm_mode == 4; }
+bool library() { return runs_sound_library(machine.opm); }
 
 // The wave being played; it belongs to the host's playback until it is stopped.
 std::vector<uint8_t> g_wave;
@@ -30,7 +31,7 @@ std::vector<uint8_t> g_wave;
 uint8_t& dma3(uint32_t offset) { return machine.dma.reg[(kChannel3 * 0x40 + offset) & 0xFF]; }
 
 void stop_playback() {
-  if (has_host()) host().stop_wave();
+  if (has_host()) host_sound().stop_wave();
   g_wave.clear();
   machine.adpcm.play_end_time = 0;
   dma3(kDmaCsr) &= static_cast<uint8_t>(~kCsrAct);
@@ -91,7 +92,7 @@ void adpcm_start() {
   if (!collect_sample(data)) return;
   stop_playback();
   const int32_t rate = sample_rate();
-  const uint32_t now = has_host() ? host().millis() : 0;
+  const uint32_t now = has_host() ? host_clock().millis() : 0;
   if (machine.options.wav == 0 || rate <= 0) {
     machine.adpcm.play_end_time = now + 1;
     return;
@@ -101,7 +102,7 @@ void adpcm_start() {
   const uint32_t bytes = static_cast<uint32_t>(g_wave.size() - 44);
   // A host that cannot play still lets the transfer complete on time: the program waits
   // for it.
-  if (machine.window_active && has_host()) host().play_wave(g_wave.data(), g_wave.size());
+  if (!machine.host_muted && has_host()) host_sound().play_wave(g_wave.data(), g_wave.size());
   machine.adpcm.play_end_time = now + static_cast<uint32_t>(uint64_t{bytes} * 1000 / out_rate) + 7;
   if (machine.adpcm.play_end_time == 0) machine.adpcm.play_end_time = 1;
   dma3(kDmaCsr) = kCsrAct;
@@ -198,14 +199,11 @@ void adpcm_write8(uint32_t a, uint32_t v) {
 }
 
 void poll_adpcm_end() {
-  if (library()) {
-    x68sound_sync();
-    return;
-  }
-  opl_sync();
+  fm_backend().sync();
+  if (library()) return;
   Adpcm& a = machine.adpcm;
   if (a.play_end_time == 0 || !has_host()) return;
-  if (static_cast<int32_t>(host().millis() - a.play_end_time) <= 0) return;
+  if (static_cast<int32_t>(host_clock().millis() - a.play_end_time) <= 0) return;
   stop_playback();
   dma3(kDmaCsr) |= 0xE0;
   if (dma3(kDmaCcr) & 0x08) dmac_raise_interrupt(dma3(kDmaNiv));
@@ -217,6 +215,13 @@ void adpcm_dma_start() {
 
 void adpcm_port_c_changed(uint8_t port_c) {
   if (library()) x68sound_ppi_poke(port_c);
+}
+
+void install_adpcm() {
+  install_io_slot(9, {adpcm_read8, split_read16<adpcm_read8>, split_read32<split_read16<adpcm_read8>>, adpcm_write8,
+                      split_write16<adpcm_write8>, split_write32<split_write16<adpcm_write8>>});
+  set_port_c_observer(adpcm_port_c_changed);
+  install_dma_channel3({library, x68sound_dma_peek, x68sound_dma_poke, adpcm_dma_start});
 }
 
 }  // namespace koru

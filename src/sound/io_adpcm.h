@@ -19,6 +19,9 @@ uint8_t adpcm_decode_nibble(uint32_t nibble);
 // I/O slot 9 handlers.
 uint32_t adpcm_read8(uint32_t address);
 void adpcm_write8(uint32_t address, uint32_t value);
+// Program load: the ADPCM's I/O slot, and what it follows of the PPI's port C and of DMA
+// channel 3.
+void install_adpcm();
 
 // Once per frame: notices that host playback of the last sample has ended.
 void poll_adpcm_end();

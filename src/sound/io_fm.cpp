@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "base/startup_log.h"
+#include "io/io_area.h"
 #include "machine/machine_state.h"
+#include "sound/fm_backend.h"
 #include "sound/opl_backend.h"
 #include "sound/sound_bridge.h"
 #include "sound/x68sound.h"
@@ -80,33 +82,50 @@ void timer_control(uint8_t v) {
   }
 }
 
-// What the back-end makes of a register write. Each back-end runs the timer control;
-// the host FM chip of fm_mode receives the voice registers here.
-void backend_write(uint32_t r, uint8_t v) {
-  if (r == kRegTimerControl) timer_control(v);
-  if (machine.opm.fm_mode == 4) {
-    // The built-in library is never busy for longer than the write takes.
-    x68sound_opm_reg(static_cast<uint8_t>(r));
-    x68sound_opm_poke(v);
-  } else if (machine.opm.fm_mode != 3) {
-    opl_translate(r, v);
+// ---- the back-ends ----
+
+uint8_t quiet_status() { return 0; }
+void nothing() {}
+
+// The built-in library is never busy for longer than the write takes.
+void library_write(uint32_t r, uint8_t v) {
+  x68sound_opm_reg(static_cast<uint8_t>(r));
+  x68sound_opm_poke(v);
+}
+uint8_t library_status() { return x68sound_opm_peek() & 0x80; }
+void library_sync() { x68sound_sync(); }
+
+// Without a chip the OPL translation still follows the voices (its writes reach nothing),
+// as it does for the OPL chips.
+constexpr FmBackend kNoBackend = {opl_translate, quiet_status, nothing, nothing, nothing};
+constexpr FmBackend kOplBackend = {opl_translate, quiet_status, nothing, opl_stop, opl_sync};
+constexpr FmBackend kLibraryBackend = {library_write, library_status, sound_library_reset, sound_library_stop,
+                                       library_sync};
+
+const FmBackend& backend_of(int32_t mode) {
+  switch (mode) {
+    case kFmOpl3:
+    case kFmOpl2: return kOplBackend;
+    case kFmSoundLibrary: return kLibraryBackend;
+    default: return kNoBackend;
   }
 }
 
+// Each back-end runs the timer control; the voice registers go to the one that runs.
+void backend_write(uint32_t r, uint8_t v) {
+  if (r == kRegTimerControl) timer_control(v);
+  fm_backend().write(r, v);
+}
+
 void shut_down_backend() {
-  if (machine.opm.fm_mode == 4) sound_library_stop();
-  if (machine.opm.fm_mode == 1 || machine.opm.fm_mode == 2) opl_stop();
-  machine.opm.fm_mode = 0;
+  fm_backend().stop();
+  machine.opm.fm_mode = kFmNone;
 }
 
 }  // namespace
 
 // The status: the timer flags, and with the built-in library its busy flag in bit 7.
-uint32_t opm_read8(uint32_t) {
-  uint32_t status = machine.opm.reg[kRegStatus] & 3;
-  if (machine.opm.fm_mode == 4) status |= x68sound_opm_peek() & 0x80;
-  return status;
-}
+uint32_t opm_read8(uint32_t) { return (machine.opm.reg[kRegStatus] & 3u) | fm_backend().status(); }
 uint32_t opm_read16(uint32_t a) { return opm_read8(a); }
 
 void opm_write8(uint32_t a, uint32_t v) {
@@ -142,14 +161,16 @@ void fm_timer_overflow(int timer) {
 void fm_reset() {
   schedule(kSlotFmTimerA, 0);
   schedule(kSlotFmTimerB, 0);
-  if (machine.opm.fm_mode == 4) sound_library_reset();
+  fm_backend().reset();
 }
+
+const FmBackend& fm_backend() { return backend_of(machine.opm.fm_mode); }
 
 void select_fm_backend(int32_t fm) {
   if (fm == machine.opm.fm_mode) {
     // The back-end stays; what the other sound settings decide follows them: the
     // library's output rate (FMSAMPLE) and the PCM8 calls (FMPCM8).
-    if (fm == 4 && !sound_library_matches_settings()) {
+    if (fm == kFmSoundLibrary && !sound_library_matches_settings()) {
       sound_library_stop();
       sound_library_start();
     }
@@ -157,12 +178,12 @@ void select_fm_backend(int32_t fm) {
     return;
   }
   shut_down_backend();
-  int32_t mode = 0;
+  int32_t mode = kFmNone;
   switch (fm) {
-    case 1:
-    case 2: mode = opl_start(fm); break;
-    case 3: opn_probe(); break;
-    case 4: mode = sound_library_start() ? 4 : 0; break;
+    case kFmOpl3:
+    case kFmOpl2: mode = opl_start(fm); break;
+    case kFmOpnCard: opn_probe(); break;
+    case kFmSoundLibrary: mode = sound_library_start() ? kFmSoundLibrary : kFmNone; break;
     default: break;
   }
   machine.opm.fm_mode = mode;
@@ -173,5 +194,11 @@ void select_fm_backend(int32_t fm) {
 }
 
 void fm_shutdown() { shut_down_backend(); }
+
+void install_fm() {
+  install_io_slot(8, {opm_read8, opm_read16, split_read32<opm_read16>, opm_write8, split_write16<opm_write8>,
+                      split_write32<split_write16<opm_write8>>});
+  install_slot_action(SlotAction::kFmTimer, [](uint32_t timer) { fm_timer_overflow(static_cast<int>(timer)); });
+}
 
 }  // namespace koru

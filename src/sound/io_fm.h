@@ -14,6 +14,8 @@ void opm_write8(uint32_t address, uint32_t value);
 
 // Expiry of event slot 26 (timer 0 = A) or 27 (timer 1 = B).
 void fm_timer_overflow(int timer);
+// Program load: the OPM's I/O slot and its timers' event slots.
+void install_fm();
 // Machine reset of the FM chip: both timers stop; the register image stays.
 void fm_reset();
 

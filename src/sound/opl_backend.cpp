@@ -18,6 +18,8 @@
 namespace koru {
 namespace {
 
+bool g_own_sequence = false;  // opl_start or opl_stop is writing its sequence
+
 Opm& opm() { return machine.opm; }
 
 std::unique_ptr<CNemuopl> g_chip;  // the software OPL3 behind the ports
@@ -147,7 +149,7 @@ void render_to_now() {
     int n = static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512));
     g_chip->update(buffer, n);
     o.opl_rendered += static_cast<uint64_t>(n);
-    if (has_host()) host().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
+    if (has_host()) host_sound().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
   }
 }
 
@@ -178,9 +180,11 @@ void set_opl_observer(OplObserver observer) { g_observer = observer; }
 
 void opl_write(uint32_t reg, uint8_t value) {
   Opm& o = opm();
-  if (!machine.window_active || o.fm_mode == 0) return;
+  // The program's writes stop while the host is muted; the back-end's own start and stop
+  // sequences always reach the chip.
+  if ((machine.host_muted && !g_own_sequence) || o.fm_mode == kFmNone) return;
   reg &= 0x1FF;
-  if (o.fm_mode != 4) {
+  if (!runs_sound_library(o)) {
     render_to_now();
     if (g_chip) {
       g_chip->setchip(reg >> 8);
@@ -201,20 +205,18 @@ int32_t opl_start(int32_t fm) {
   o.opl_cycles = current_cycles();
   o.opl_remainder = o.opl_now = o.opl_rendered = 0;
   o.fm_mode = mode;  // the ports take writes from here on
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   return mode;
 }
 
 void opl_stop() {
   if (!g_chip) return;
-  const uint32_t active = machine.window_active;
-  machine.window_active = 1;
+  g_own_sequence = true;
   silence();
   opl_init();
-  machine.window_active = active;
+  g_own_sequence = false;
   render_to_now();
   g_chip.reset();
 }
@@ -242,7 +244,7 @@ void opl_translate(uint32_t r, uint8_t v) {
 }
 
 void opl_sync() {
-  if (opm().fm_mode == 1 || opm().fm_mode == 2) render_to_now();
+  if (runs_opl(opm())) render_to_now();
 }
 
 }  // namespace koru

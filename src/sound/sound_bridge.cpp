@@ -92,12 +92,13 @@ void sound_library_install_calls() {
     register_iocs_prehook(0x67, iocs_adpcm_mode);
     calls_registered = true;
   }
-  bool on = apply_adpcm_hooks(machine.opm.fm_mode);
+  bool on = apply_adpcm_hooks(runs_sound_library(machine.opm));
   set_trap2_bridge(on ? pcm8_call : nullptr);
 }
 
 void opn_probe() {
-  if (has_host()) host().message_box("PC9801系カードが検出出来ません。", "カードチェック", MessageIcon::kInformation);
+  if (has_host())
+    host_dialogs().message_box("PC9801系カードが検出出来ません。", "カードチェック", MessageIcon::kInformation);
 }
 
 }  // namespace koru

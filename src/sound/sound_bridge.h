@@ -16,7 +16,8 @@ bool sound_library_matches_settings();
 void sound_library_stop();
 // Machine reset: the chips go silent, the library keeps running.
 void sound_library_reset();
-// Installs or removes the TRAP #2 and IOCS ADPCM services by fm_mode and FMPCM8.
+// Installs or removes the TRAP #2 and IOCS ADPCM services by the running back-end and
+// FMPCM8.
 void sound_library_install_calls();
 
 // The PC-9801 card (FM 3): there is none on this platform; reports it.

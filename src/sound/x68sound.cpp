@@ -395,7 +395,7 @@ void render_chunk(int n) {
   int frames = resampler_run(s.resampler, mix, n, s.out);
   // The MIDI output's own synthesiser (when no MIDI port is attached) joins the mix.
   if (frames > 0) midi_mix_audio(s.out, static_cast<size_t>(frames), s.out_rate);
-  if (frames > 0 && has_host()) host().audio_frames(s.out, static_cast<size_t>(frames), s.out_rate);
+  if (frames > 0 && has_host()) host_sound().audio_frames(s.out, static_cast<size_t>(frames), s.out_rate);
 }
 
 void render_to(uint64_t target) {
@@ -639,6 +639,13 @@ void x68sound_pcm8_abort() {
     v.active = 0;
     v.output = 0;
   }
+}
+
+void install_sound_library() {
+  install_slot_action(SlotAction::kAdpcm, [](uint32_t) { x68sound_adpcm_request(); });
+  set_midi_output_sync([] {
+    if (x68sound_started()) x68sound_sync();
+  });
 }
 
 }  // namespace koru

@@ -50,6 +50,8 @@ uint8_t x68sound_dma_peek(uint32_t offset);
 void x68sound_dma_poke(uint32_t offset, uint8_t value);
 // Expiry of the ADPCM's event slot: the chip asks DMA channel 3 for its next byte.
 void x68sound_adpcm_request();
+// Program load: the ADPCM's event slot, and the sound's catch-up before MIDI output.
+void install_sound_library();
 
 // The PCM8 driver's calls. Results as the driver gives them: 0 done, -1 bad channel.
 int32_t x68sound_pcm8_out(uint32_t channel, uint32_t address, uint32_t mode, uint32_t length);

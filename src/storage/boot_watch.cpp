@@ -22,9 +22,6 @@ constexpr uint32_t kCgRom8x16 = 0xF3A800;
 // keyboard (for a break) between them; waiting for a command line polls without end.
 constexpr uint32_t kWaitingPolls = 200;
 
-uint32_t g_polls;
-bool g_seen;
-
 uint32_t word_at(uint32_t a) { return static_cast<uint32_t>(machine.ram[a] << 8 | machine.ram[a + 1]); }
 
 bool prompt_at_cursor() {
@@ -37,9 +34,10 @@ bool prompt_at_cursor() {
 }
 
 void observe(uint32_t f) {
-  if (g_seen || (f != kKeySense && f != kKeyInput)) return;
+  BootWatch& w = machine.boot_watch;
+  if (w.seen || (f != kKeySense && f != kKeyInput)) return;
   // Looked at now and then: the shell polls thousands of times a frame.
-  if (++g_polls % kWaitingPolls == 0 && prompt_at_cursor()) g_seen = true;
+  if (++w.polls % kWaitingPolls == 0 && prompt_at_cursor()) w.seen = 1;
 }
 
 }  // namespace
@@ -60,13 +58,12 @@ bool text_cell_shows(int column, int row, char ch) {
 }
 
 void start_boot_watch() {
-  g_polls = 0;
-  g_seen = false;
+  machine.boot_watch = BootWatch{};
   set_iocs_observer(observe);
 }
 
 void stop_boot_watch() { set_iocs_observer(nullptr); }
 
-bool boot_prompt_seen() { return g_seen; }
+bool boot_prompt_seen() { return machine.boot_watch.seen != 0; }
 
 }  // namespace koru

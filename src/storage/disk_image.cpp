@@ -174,9 +174,11 @@ FilePtr open_hard_disk(int unit, const char* mode) {
   path = hard_disk_candidate(unit, ".xdf");
   if (path.empty()) return nullptr;
   FilePtr f = open_image_file(path.c_str(), mode);
-  if (f && !machine.hd_rename_notice_shown) {
-    machine.hd_rename_notice_shown = 1;
-    host().message_box(kRenameText, kRenameCaption, MessageIcon::kInformation);
+  // The notice about the old names comes once per run, not once per machine.
+  static bool notice_shown = false;
+  if (f && !notice_shown) {
+    notice_shown = true;
+    host_dialogs().message_box(kRenameText, kRenameCaption, MessageIcon::kInformation);
   }
   return f;
 }
@@ -252,7 +254,7 @@ void eject_image(int d) {
   fd.inserted_flag = 0;
   fd.status_bits &= ~0x0Bu;
   fd.ejected_flag = 1;
-  if (has_host()) host().refresh_panel();
+  if (has_host()) host_picture().refresh_panel();
 }
 
 int insert_configured_images(std::string* report) {

@@ -281,7 +281,7 @@ void disk_led_touch(uint32_t unit) {
     else
       return;
   }
-  if (old <= 1 && has_host()) host().refresh_panel();
+  if (old <= 1 && has_host()) host_picture().refresh_panel();
 }
 
 int64_t copy_in(uint32_t address, uint32_t n, std::FILE* file) {

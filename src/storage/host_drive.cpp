@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "cpu/memory.h"
+#include "io/io_area.h"
 #include "machine/machine_state.h"
 #include "storage/dos_time.h"
 #include "storage/sjis_name.h"
@@ -22,41 +24,36 @@
 namespace koru {
 namespace {
 
-// ---- units and the tables of open files and searches ----
+// ---- units, and the host-side listings of the searches ----
 
 struct Unit {
   std::string path;
   int fd = -1;  // the folder, opened once; every name is resolved from it
 };
 
-struct OpenFile {
-  bool used = false;
-  int unit = 0;
-  std::vector<std::string> path;  // host names from the unit's folder down to the file
-  uint32_t sequence = 0;
-  uint32_t key = 0;
-  bool date_set = false;  // a date given by the program, kept over later writes
+// An entry of a search's listing, as the search buffer receives it.
+struct Entry {
+  std::string sjis;
+  uint8_t attr = 0;
   uint16_t time = 0, date = 0;
+  uint32_t size = 0;
 };
 
-// What a search needs to find its next entry: the folder is enumerated again each time.
-struct Search {
-  uint32_t id = 0;
-  int unit = 0;
-  std::vector<std::string> folder;
-  std::string stem_pattern, ext_pattern;  // 18 and 3 bytes, '?' any byte
-  uint8_t mask = 0;
+// The matches of a search, listed once at its first request and served from here by the
+// next ones. A cache of the host's, not emulated state: it is built again from the
+// search's record whenever it is missing (after a restore, or after its end freed it).
+struct Listing {
+  uint32_t id = 0;  // the search it belongs to; 0 when none is held
+  std::vector<Entry> entries;
 };
-constexpr std::size_t kSearches = 64;
 
 std::vector<std::string> g_command_line_folders;
 int g_first_drive = -1;
 HostProgramService g_program_service;
 std::vector<Unit> g_units;
-OpenFile g_files[kHostOpenFiles];
-uint32_t g_next_key = 1;
-Search g_searches[kSearches];
-uint32_t g_next_search = 1;
+Listing g_listings[kHostSearches];
+
+HostDriveState& state() { return machine.host_drive; }
 
 // ---- emulated memory ----
 
@@ -82,6 +79,7 @@ constexpr uint32_t kFilesBytes = 53;
 
 // ---- control block fields ----
 constexpr uint32_t kFcbPosition = 6;
+constexpr uint32_t kFcbMode = 14;  // the open mode in the low four bits
 constexpr uint32_t kFcbTime = 58;
 constexpr uint32_t kFcbDate = 60;
 constexpr uint32_t kFcbSize = 64;
@@ -109,6 +107,11 @@ struct FileDescriptor {
   FileDescriptor& operator=(FileDescriptor&& o) noexcept {
     std::swap(fd, o.fd);
     return *this;
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
   }
   ~FileDescriptor() {
     if (fd >= 0) ::close(fd);
@@ -147,23 +150,29 @@ std::string pattern_text(uint32_t a, uint32_t n) {
   return s;
 }
 
-EmulatedName read_name(uint32_t a) {
-  EmulatedName out;
-  if (!in_ram(a, kNameBytes)) return out;
+// The path field of a name structure: the folder's components, 0x09 between them.
+bool read_folder(uint32_t a, std::vector<std::string>& folder) {
+  if (!in_ram(a, kNameBytes)) return false;
   std::string part;
   for (uint32_t i = 0; i < 65; ++i) {
     uint8_t c = static_cast<uint8_t>(rd8(a + 2 + i));
     if (c == 0) break;
     if (c == 0x09) {
-      if (!part.empty()) out.folder.push_back(part);
+      if (!part.empty()) folder.push_back(part);
       part.clear();
     } else {
       part.push_back(static_cast<char>(c));
     }
   }
-  if (!part.empty()) out.folder.push_back(part);
-  for (const std::string& c : out.folder)
-    if (!safe_component(c)) return out;
+  if (!part.empty()) folder.push_back(part);
+  for (const std::string& c : folder)
+    if (!safe_component(c)) return false;
+  return true;
+}
+
+EmulatedName read_name(uint32_t a) {
+  EmulatedName out;
+  if (!read_folder(a, out.folder)) return out;
   std::string stem = field_text(a + 67, 8);
   if (machine.options.longname && stem.size() == 8) stem += field_text(a + 78, 10);
   std::string ext = field_text(a + 75, 3);
@@ -176,18 +185,11 @@ EmulatedName read_name(uint32_t a) {
   return out;
 }
 
-// An entry of a host folder as the emulated system may see it.
-struct Listed {
-  std::string sjis;
-  std::string host;
-  struct stat st;
-};
-
-// Folders and regular files only: symbolic links are never followed, so they are not
-// shown either. Names without a faithful Shift JIS form, or outside Human68k's rules,
-// are left out rather than shown mangled.
-bool list_folder(int folder_fd, std::vector<Listed>& out) {
-  out.clear();
+// Calls `visit(host, sjis)` for every entry of a folder whose name the emulated system
+// may see: names without a faithful Shift JIS form, or outside Human68k's rules, are left
+// out rather than shown mangled. False when the folder cannot be read.
+template <typename Visit>
+bool for_each_name(int folder_fd, Visit visit) {
   int fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* dir = ::fdopendir(fd);
@@ -201,10 +203,7 @@ bool list_folder(int folder_fd, std::vector<Listed>& out) {
     std::optional<std::string> sjis = utf8_to_sjis(host);
     if (!sjis || !human_name_fits(*sjis)) continue;
     if (!machine.options.longname && sjis->substr(0, sjis->find('.')).size() > 8) continue;
-    Listed l{*sjis, host, {}};
-    if (::fstatat(folder_fd, host.c_str(), &l.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(l.st.st_mode) && !S_ISDIR(l.st.st_mode)) continue;
-    out.push_back(std::move(l));
+    visit(host, *sjis);
   }
   ::closedir(dir);
   return true;
@@ -217,17 +216,18 @@ std::string find_host_name(int folder_fd, const std::string& sjis) {
   if (!exact) return {};
   struct stat st {};
   if (::fstatat(folder_fd, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return *exact;
-  std::vector<Listed> entries;
-  if (!list_folder(folder_fd, entries)) return {};
-  std::string want = sjis_upper(sjis);
-  for (const Listed& l : entries)
-    if (sjis_upper(l.sjis) == want) return l.host;
-  return {};
+  std::string want = sjis_upper(sjis), found;
+  for_each_name(folder_fd, [&](const std::string& host, const std::string& name) {
+    if (found.empty() && sjis_upper(name) == want) found = host;
+  });
+  return found;
 }
 
 FileDescriptor open_subfolder(int folder_fd, const std::string& host) {
   return FileDescriptor(::openat(folder_fd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
+
+bool unit_valid(int unit) { return unit >= 0 && unit < static_cast<int>(g_units.size()); }
 
 // The folder of a name, opened, with the host names of its components.
 FileDescriptor open_folder(int unit, const std::vector<std::string>& sjis_parts, std::vector<std::string>* host_parts) {
@@ -242,13 +242,47 @@ FileDescriptor open_folder(int unit, const std::vector<std::string>& sjis_parts,
   return fd;
 }
 
-// A file by its host path from the unit's folder.
-FileDescriptor open_host_path(int unit, const std::vector<std::string>& path, int flags) {
-  if (unit < 0 || unit >= static_cast<int>(g_units.size()) || path.empty()) return FileDescriptor();
+// Host paths as the record keeps them: the host names from the unit's folder down, '/'
+// between them (no host name holds one).
+std::string join_host_path(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+std::vector<std::string> split_host_path(std::string_view path) {
+  std::vector<std::string> out;
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    out.emplace_back(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return out;
+}
+
+// A folder of the record by its host path from the unit's folder.
+FileDescriptor open_host_folder(int unit, std::string_view path) {
+  if (!unit_valid(unit)) return FileDescriptor();
   FileDescriptor fd(::openat(g_units[unit].fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (std::size_t i = 0; i + 1 < path.size() && fd.ok(); ++i) fd = open_subfolder(fd.fd, path[i]);
-  if (!fd.ok()) return fd;
-  return FileDescriptor(::openat(fd.fd, path.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+  for (const std::string& part : split_host_path(path))
+    if (fd.ok()) fd = open_subfolder(fd.fd, part);
+  return fd;
+}
+
+// What a failed host call means to Human68k: a file that may not be written
+// ("書き込み禁止です"), a full disk, too many open files, or a failure of its own.
+int32_t host_error(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return kHostWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kHostDiskFull;
+    case EMFILE:
+    case ENFILE: return kHostTooManyFiles;
+    default: return kHostFailed;
+  }
 }
 
 // ---- times ----
@@ -260,40 +294,55 @@ void set_host_time(int fd, uint16_t time, uint16_t date) {
   ::futimens(fd, times);
 }
 
+// A file of the host folder that the program may not change: its owner may not write it
+// (the read-only attribute, which holds for every user, root too).
+bool read_only(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
 uint8_t attributes_of(const struct stat& st) {
   uint8_t a = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
-  if (!(st.st_mode & S_IWUSR)) a |= 0x01;
+  if (read_only(st)) a |= 0x01;
   return a;
 }
 
 // ---- the open-file table ----
 
-OpenFile* file_of(uint32_t fcb) {
+HostOpenFile* file_of(uint32_t fcb) {
   uint32_t key = rd32(fcb + kFcbKey);
-  for (OpenFile& f : g_files)
+  for (HostOpenFile& f : state().files)
     if (f.used && f.key == key && key != 0) return &f;
   return nullptr;
 }
 
-// A free slot, or else the one opened longest ago.
-OpenFile& take_slot() {
-  OpenFile* best = &g_files[0];
-  for (OpenFile& f : g_files) {
-    if (!f.used) return f;
-    if (f.sequence < best->sequence) best = &f;
-  }
-  return *best;
+HostOpenFile* free_file_slot() {
+  for (HostOpenFile& f : state().files)
+    if (!f.used) return &f;
+  return nullptr;
 }
 
-void fill_fcb(uint32_t fcb, int unit, const std::vector<std::string>& path, const struct stat& st) {
-  OpenFile& f = take_slot();
-  f = OpenFile{};
-  f.used = true;
-  f.unit = unit;
-  f.path = path;
-  f.key = g_next_key++;
-  if (g_next_key == 0) g_next_key = 1;
-  f.sequence = f.key;
+uint32_t next_number(uint32_t& counter) {
+  uint32_t n = counter == 0 ? 1 : counter;
+  counter = n + 1;
+  return n;
+}
+
+int open_flags(uint8_t mode) {
+  switch (mode) {
+    case kHostOpenWrite: return O_WRONLY;
+    case kHostOpenReadWrite: return O_RDWR;
+    default: return O_RDONLY;
+  }
+}
+
+// The slot takes the descriptor, which it holds until the file is closed.
+void fill_fcb(uint32_t fcb, HostOpenFile& f, int unit, const std::string& path, uint8_t mode, FileDescriptor fd,
+              const struct stat& st) {
+  f = HostOpenFile{};
+  f.used = 1;
+  f.unit = static_cast<uint8_t>(unit);
+  f.mode = mode;
+  f.fd = fd.release();
+  f.key = next_number(state().next_key);
+  f.path.set(path);
   uint16_t time = 0, date = 0;
   dos_time(st.st_mtime, time, date);
   wr32(fcb + kFcbPosition, 0);
@@ -302,6 +351,19 @@ void fill_fcb(uint32_t fcb, int unit, const std::vector<std::string>& path, cons
   wr32(fcb + kFcbSize, static_cast<uint32_t>(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size));
   wr32(fcb + kFcbKey, f.key);
   wr32(fcb + kFcbUnit, static_cast<uint32_t>(unit));
+}
+
+void forget_listing(int slot) {
+  g_listings[slot].id = 0;
+  std::vector<Entry>().swap(g_listings[slot].entries);
+}
+
+// Every descriptor closed, every search forgotten.
+void close_everything() {
+  for (HostOpenFile& f : state().files)
+    if (f.used && f.fd >= 0) ::close(f.fd);
+  std::memset(&state(), 0, sizeof(HostDriveState));
+  for (int i = 0; i < kHostSearches; ++i) forget_listing(i);
 }
 
 // ---- the commands; each returns the packet's result ----
@@ -315,11 +377,13 @@ struct Request {
   uint32_t arg22() const { return rd32(packet + 22); }
 };
 
+// CHDIR: Human68k has already joined the whole folder into the path field (0x09 "ABC"
+// 0x09 for C:\ABC, and for C:ABC or ABC from the root), while the name fields still hold
+// the last component as it was parsed ("ABC"): only the path names the folder.
 int32_t check_folder(const Request& r) {
-  EmulatedName n = read_name(r.arg14() & 0xFFFFFF);
-  if (!n.valid) return kHostNotFound;
-  if (!n.name.empty()) n.folder.push_back(n.name);
-  return open_folder(r.unit, n.folder, nullptr).ok() ? 0 : kHostNotFound;
+  std::vector<std::string> folder;
+  if (!read_folder(r.arg14() & 0xFFFFFF, folder)) return kHostNotFound;
+  return open_folder(r.unit, folder, nullptr).ok() ? 0 : kHostNotFound;
 }
 
 // The folder of a name and the host name of its last part (empty when it does not exist).
@@ -355,6 +419,7 @@ int32_t remove_entry(const Request& r, bool folder) {
   struct stat st {};
   if (::fstatat(n->folder.fd, n->host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kHostNotFound;
   if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return kHostNotFound;
+  if (!folder && read_only(st)) return kHostWriteProtected;
   return ::unlinkat(n->folder.fd, n->host_name.c_str(), folder ? AT_REMOVEDIR : 0) == 0 ? 0 : kHostFailed;
 }
 
@@ -408,15 +473,12 @@ bool pattern_matches(const std::string& sjis, const std::string& stem_pattern, c
   return true;
 }
 
-void put_found(uint32_t buf, uint8_t attr, const struct stat* st, const std::string& name) {
-  uint16_t time = 0, date = 0;
-  if (st) dos_time(st->st_mtime, time, date);
-  wr8(buf + kFilesAttr, attr);
-  wr16(buf + kFilesTime, time);
-  wr16(buf + kFilesDate, date);
-  wr32(buf + kFilesSize,
-       st && S_ISREG(st->st_mode) ? static_cast<uint32_t>(st->st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st->st_size) : 0);
-  for (uint32_t i = 0; i < 23; ++i) wr8(buf + kFilesName + i, i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+void put_found(uint32_t buf, const Entry& e) {
+  wr8(buf + kFilesAttr, e.attr);
+  wr16(buf + kFilesTime, e.time);
+  wr16(buf + kFilesDate, e.date);
+  wr32(buf + kFilesSize, e.size);
+  for (uint32_t i = 0; i < 23; ++i) wr8(buf + kFilesName + i, i < e.sjis.size() ? static_cast<uint8_t>(e.sjis[i]) : 0);
 }
 
 // The volume name: the folder's own name, cut to whole characters.
@@ -435,30 +497,59 @@ std::string volume_label(int unit) {
   return out;
 }
 
-int32_t next_match(const Search& s, uint32_t buf) {
+// The matches of a search, from its record: folders and regular files only (symbolic
+// links are never followed, so they are not shown either), folders when the mask has
+// 0x10 and files when it has 0x20, in the order of their names, so that a listing built
+// again for the same folder puts every entry at the same ordinal.
+bool build_listing(const HostSearch& s, std::vector<Entry>& out) {
+  out.clear();
+  FileDescriptor folder = open_host_folder(s.unit, s.folder.view());
+  if (!folder.ok()) return false;
+  std::string stem_pattern = s.stem_pattern.str(), ext_pattern = s.ext_pattern.str();
+  bool listed = for_each_name(folder.fd, [&](const std::string& host, const std::string& sjis) {
+    if (!pattern_matches(sjis, stem_pattern, ext_pattern)) return;
+    struct stat st {};
+    if (::fstatat(folder.fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    bool is_folder = S_ISDIR(st.st_mode);
+    if (!is_folder && !S_ISREG(st.st_mode)) return;
+    if (!(s.attributes & (is_folder ? 0x10 : 0x20))) return;
+    Entry e;
+    e.sjis = sjis;
+    e.attr = attributes_of(st);
+    dos_time(st.st_mtime, e.time, e.date);
+    e.size = is_folder ? 0 : static_cast<uint32_t>(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size);
+    out.push_back(std::move(e));
+  });
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.sjis < b.sjis; });
+  return listed;
+}
+
+// The entry at the buffer's ordinal. The listing is freed once the search has run past
+// its end; a later request lists the folder again.
+int32_t next_match(int slot, uint32_t buf) {
+  HostSearch& s = state().searches[slot];
   uint32_t ordinal = rd32(buf + kFilesOrdinal);
-  if (s.mask & 0x08) {
+  if (s.attributes & 0x08) {
     if (ordinal != 0) return kHostNotFound;
-    put_found(buf, 0x08, nullptr, volume_label(s.unit));
+    put_found(buf, Entry{volume_label(s.unit), 0x08, 0, 0, 0});
     wr32(buf + kFilesOrdinal, 1);
+    s.position = 1;
     return 0;
   }
-  FileDescriptor folder = open_folder(s.unit, {}, nullptr);
-  for (const std::string& part : s.folder)
-    if (folder.ok()) folder = open_subfolder(folder.fd, part);
-  std::vector<Listed> entries;
-  if (!folder.ok() || !list_folder(folder.fd, entries)) return kHostNotFound;
-  uint32_t counted = 0;
-  for (const Listed& l : entries) {
-    bool is_folder = S_ISDIR(l.st.st_mode);
-    if (is_folder ? !(s.mask & 0x10) : !(s.mask & 0x20)) continue;
-    if (!pattern_matches(l.sjis, s.stem_pattern, s.ext_pattern)) continue;
-    if (counted++ != ordinal) continue;
-    put_found(buf, attributes_of(l.st), &l.st, l.sjis);
-    wr32(buf + kFilesOrdinal, ordinal + 1);
-    return 0;
+  Listing& l = g_listings[slot];
+  if (l.id != s.id) {
+    forget_listing(slot);
+    if (!build_listing(s, l.entries)) return kHostNotFound;
+    l.id = s.id;
   }
-  return kHostNotFound;
+  if (ordinal >= l.entries.size()) {
+    forget_listing(slot);
+    return kHostNotFound;
+  }
+  put_found(buf, l.entries[ordinal]);
+  wr32(buf + kFilesOrdinal, ordinal + 1);
+  s.position = ordinal + 1;
+  return 0;
 }
 
 int32_t first_file(const Request& r) {
@@ -466,38 +557,56 @@ int32_t first_file(const Request& r) {
   if (!in_ram(buf, kFilesBytes)) return kHostFailed;
   EmulatedName n = read_name(r.arg14() & 0xFFFFFF);
   if (!n.valid) return kHostNotFound;
-  Search s;
-  s.unit = r.unit;
-  s.mask = static_cast<uint8_t>(r.arg13());
-  s.stem_pattern = n.stem_pattern;
-  s.ext_pattern = n.ext_pattern;
-  FileDescriptor folder = open_folder(r.unit, n.folder, &s.folder);
-  if (!folder.ok()) return kHostNotFound;
-  s.id = g_next_search++;
-  if (g_next_search == 0) g_next_search = 1;
-  g_searches[s.id % kSearches] = s;
-  wr32(buf + kFilesSearch, s.id);
+  std::vector<std::string> host_folder;
+  if (!open_folder(r.unit, n.folder, &host_folder).ok()) return kHostNotFound;
+  std::string folder = join_host_path(host_folder);
+  if (folder.size() > kHostPathBytes - 1) return kHostNotFound;
+  uint32_t id = next_number(state().next_search);
+  int slot = static_cast<int>(id % kHostSearches);
+  HostSearch& s = state().searches[slot];
+  s = HostSearch{};
+  s.id = id;
+  s.unit = static_cast<uint8_t>(r.unit);
+  s.attributes = static_cast<uint8_t>(r.arg13());
+  s.folder.set(folder);
+  s.stem_pattern.set(n.stem_pattern);
+  s.ext_pattern.set(n.ext_pattern);
+  forget_listing(slot);
+  wr32(buf + kFilesSearch, id);
   wr32(buf + kFilesOrdinal, 0);
-  return next_match(g_searches[s.id % kSearches], buf);
+  return next_match(slot, buf);
 }
 
 int32_t next_file(const Request& r) {
   uint32_t buf = r.arg18() & 0xFFFFFF;
   if (!in_ram(buf, kFilesBytes)) return kHostFailed;
   uint32_t id = rd32(buf + kFilesSearch);
-  const Search& s = g_searches[id % kSearches];
+  int slot = static_cast<int>(id % kHostSearches);
+  const HostSearch& s = state().searches[slot];
   if (id == 0 || s.id != id || s.unit != r.unit) return kHostNotFound;
-  return next_match(s, buf);
+  return next_match(slot, buf);
 }
 
+// The host path of a resolved name as the record keeps it; empty when it does not fit.
+std::string record_path(const Resolved& n, const std::string& host) {
+  std::vector<std::string> parts = n.host_folder;
+  parts.push_back(host);
+  std::string path = join_host_path(parts);
+  return path.size() > kHostPathBytes - 1 ? std::string() : path;
+}
+
+// CREATE: a new file, or an existing one emptied when +18 allows it (never a read-only
+// one). The file is open for reading and writing; the read-only attribute asked for in
+// +13 is given to the file, not to this handle.
 int32_t create_file(const Request& r) {
   uint32_t fcb = r.arg22() & 0xFFFFFF;
   if (!in_ram(fcb, kFcbBytes)) return kHostFailed;
   std::optional<Resolved> n = resolve(r.unit, r.arg14());
   if (!n) return kHostNotFound;
   bool replace = (r.arg18() & 0xFF) != 0;
+  bool existed = !n->host_name.empty();
   std::string host = n->host_name;
-  if (host.empty()) {
+  if (!existed) {
     if (!human_name_fits(n->name.name)) return kHostFailed;
     std::optional<std::string> utf8 = sjis_to_utf8(n->name.name);
     if (!utf8) return kHostFailed;
@@ -505,59 +614,78 @@ int32_t create_file(const Request& r) {
   } else if (!replace) {
     return kHostFailed;
   }
-  // Non-blocking, so that a FIFO of that name cannot stall the machine.
+  std::string path = record_path(*n, host);
+  if (path.empty()) return kHostFailed;
+  HostOpenFile* slot = free_file_slot();
+  if (!slot) return kHostTooManyFiles;
+  // Non-blocking, so that a FIFO of that name cannot stall the machine; not truncated
+  // before the file is known to be a regular one the program may change.
   FileDescriptor fd(::openat(n->folder.fd, host.c_str(),
-                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (replace ? 0 : O_EXCL), 0666));
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (existed ? 0 : O_EXCL), 0666));
+  if (!fd.ok()) return host_error(errno);
   struct stat st {};
-  if (!fd.ok() || ::fstat(fd.fd, &st) != 0) return kHostFailed;
-  if (!S_ISREG(st.st_mode) || ::ftruncate(fd.fd, 0) != 0) return kHostFailed;
+  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kHostFailed;
+  if (existed && read_only(st)) return kHostWriteProtected;
+  if (::ftruncate(fd.fd, 0) != 0) return host_error(errno);
+  if ((r.arg13() & 0x01) && ::fchmod(fd.fd, st.st_mode & 07555) != 0) return host_error(errno);
   st.st_size = 0;
-  std::vector<std::string> path = n->host_folder;
-  path.push_back(host);
-  fill_fcb(fcb, r.unit, path, st);
+  fill_fcb(fcb, *slot, r.unit, path, kHostOpenReadWrite, std::move(fd), st);
   return 0;
 }
 
+// OPEN in the control block's mode (+14): a file opened for writing must be one the
+// program may change.
 int32_t open_file(const Request& r) {
   uint32_t fcb = r.arg22() & 0xFFFFFF;
   if (!in_ram(fcb, kFcbBytes)) return kHostFailed;
   std::optional<Resolved> n = resolve(r.unit, r.arg14());
   if (!n || n->host_name.empty()) return kHostNotFound;
-  FileDescriptor fd(::openat(n->folder.fd, n->host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  uint8_t mode = rd8(fcb + kFcbMode) & 0x0F;
+  if (mode > kHostOpenReadWrite) mode = kHostOpenRead;
+  bool writes = mode != kHostOpenRead;
+  std::string path = record_path(*n, n->host_name);
+  if (path.empty()) return kHostFailed;
+  HostOpenFile* slot = free_file_slot();
+  if (!slot) return kHostTooManyFiles;
+  FileDescriptor fd(
+      ::openat(n->folder.fd, n->host_name.c_str(), open_flags(mode) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.ok()) {
+    int32_t error = host_error(errno);
+    return writes && error != kHostFailed ? error : kHostNotFound;
+  }
   struct stat st {};
-  if (!fd.ok() || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kHostNotFound;
-  std::vector<std::string> path = n->host_folder;
-  path.push_back(n->host_name);
-  fill_fcb(fcb, r.unit, path, st);
+  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kHostNotFound;
+  if (writes && read_only(st)) return kHostWriteProtected;
+  fill_fcb(fcb, *slot, r.unit, path, mode, std::move(fd), st);
   return 0;
 }
 
 int32_t close_file(const Request& r) {
   uint32_t fcb = r.arg22() & 0xFFFFFF;
   if (!in_ram(fcb, kFcbBytes)) return kHostFailed;
-  OpenFile* f = file_of(fcb);
+  HostOpenFile* f = file_of(fcb);
   if (!f) return kHostFailed;
-  if (f->date_set) {
-    FileDescriptor fd = open_host_path(f->unit, f->path, O_RDONLY | O_NONBLOCK);
-    if (fd.ok()) set_host_time(fd.fd, f->time, f->date);
-  }
-  *f = OpenFile{};
-  return 0;
+  if (f->date_set) set_host_time(f->fd, f->time, f->date);
+  int closed = ::close(f->fd);
+  int error = errno;
+  *f = HostOpenFile{};
+  // Data the host could not keep (a full disk behind a cache) is a failed write.
+  return closed == 0 ? 0 : host_error(error);
 }
 
 int32_t transfer(const Request& r, bool write) {
   uint32_t fcb = r.arg22() & 0xFFFFFF;
   if (!in_ram(fcb, kFcbBytes)) return kHostFailed;
-  OpenFile* f = file_of(fcb);
+  HostOpenFile* f = file_of(fcb);
   if (!f) return kHostFailed;
   uint32_t buf = r.arg14() & 0xFFFFFF;
   uint32_t length = r.arg18();
   uint32_t size = rd32(fcb + kFcbSize);
   if (static_cast<int32_t>(length) < 0 || length > 0x0FFFFFFE) length = size;
   if (!in_transfer_range(buf, length)) return kHostFailed;
+  if (write ? f->mode == kHostOpenRead : f->mode == kHostOpenWrite) return kHostFailed;
   uint32_t position = rd32(fcb + kFcbPosition);
-  FileDescriptor fd = open_host_path(f->unit, f->path, (write ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
-  if (!fd.ok()) return kHostFailed;
+  int fd = f->fd;
   std::vector<uint8_t> data(length);
   ssize_t done = 0;
   if (write) {
@@ -565,25 +693,28 @@ int32_t transfer(const Request& r, bool write) {
       data[i] = static_cast<uint8_t>(in_ram(buf, length) ? rd8(buf + i) : bus_read8(buf + i));
     if (length == 0) {
       // A write of nothing ends the file at the position, as on every DOS.
-      if (::ftruncate(fd.fd, position) != 0) return kHostFailed;
+      if (::ftruncate(fd, position) != 0) return host_error(errno);
       size = position;
     }
     while (done < static_cast<ssize_t>(length)) {
-      ssize_t n = ::pwrite(fd.fd, data.data() + done, length - done, position + done);
+      ssize_t n = ::pwrite(fd, data.data() + done, length - done, position + done);
       if (n < 0 && errno == EINTR) continue;
+      // Nothing written is an error Human68k reports (a full disk, a file the host
+      // refuses); a part written is the count, which the program compares.
+      if (n < 0 && done == 0) return host_error(errno);
       if (n <= 0) break;
       done += n;
     }
-    if (done == 0 && length != 0) return kHostFailed;
-    if (f->date_set) set_host_time(fd.fd, f->time, f->date);
+    if (done == 0 && length != 0) return kHostDiskFull;
+    if (f->date_set) set_host_time(fd, f->time, f->date);
   } else {
     while (done < static_cast<ssize_t>(length)) {
-      ssize_t n = ::pread(fd.fd, data.data() + done, length - done, position + done);
+      ssize_t n = ::pread(fd, data.data() + done, length - done, position + done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && done == 0) return kHostFailed;
       if (n <= 0) break;
       done += n;
     }
-    if (done < 0) return kHostFailed;
     for (ssize_t i = 0; i < done; ++i) {
       if (in_ram(buf, length)) {
         wr8(buf + static_cast<uint32_t>(i), data[i]);
@@ -594,6 +725,7 @@ int32_t transfer(const Request& r, bool write) {
   }
   position += static_cast<uint32_t>(done);
   wr32(fcb + kFcbPosition, position);
+  f->position = position;
   if (write && position > size) size = position;
   if (write) wr32(fcb + kFcbSize, size);
   return static_cast<int32_t>(done);
@@ -614,28 +746,27 @@ int32_t seek(const Request& r) {
   }
   if (target < 0 || target > size) return kHostBadSeek;
   wr32(fcb + kFcbPosition, static_cast<uint32_t>(target));
+  if (HostOpenFile* f = file_of(fcb)) f->position = static_cast<uint32_t>(target);
   return static_cast<int32_t>(target);
 }
 
 int32_t file_date(const Request& r) {
   uint32_t fcb = r.arg22() & 0xFFFFFF;
   if (!in_ram(fcb, kFcbBytes)) return kHostFailed;
-  OpenFile* f = file_of(fcb);
+  HostOpenFile* f = file_of(fcb);
   if (!f) return kHostFailed;
-  FileDescriptor fd = open_host_path(f->unit, f->path, O_RDONLY | O_NONBLOCK);
-  if (!fd.ok()) return kHostFailed;
   uint32_t value = r.arg18();
   if (value == 0) {
     struct stat st {};
-    if (::fstat(fd.fd, &st) != 0) return kHostFailed;
+    if (::fstat(f->fd, &st) != 0) return kHostFailed;
     uint16_t time = 0, date = 0;
     dos_time(st.st_mtime, time, date);
     return static_cast<int32_t>(static_cast<uint32_t>(date) << 16 | time);
   }
-  f->date_set = true;
+  f->date_set = 1;
   f->time = static_cast<uint16_t>(value);
   f->date = static_cast<uint16_t>(value >> 16);
-  set_host_time(fd.fd, f->time, f->date);
+  set_host_time(f->fd, f->time, f->date);
   return 0;
 }
 
@@ -659,14 +790,42 @@ int32_t free_space(const Request& r) {
 }
 
 void close_units() {
+  close_everything();
   for (Unit& u : g_units)
     if (u.fd >= 0) ::close(u.fd);
   g_units.clear();
-  for (OpenFile& f : g_files) f = OpenFile{};
-  for (Search& s : g_searches) s = Search{};
+}
+
+// A file of the record opened again by its host path and mode.
+FileDescriptor reopen(const HostOpenFile& f) {
+  std::vector<std::string> parts = split_host_path(f.path.view());
+  if (parts.empty()) return FileDescriptor();
+  std::string name = parts.back();
+  parts.pop_back();
+  FileDescriptor folder = open_host_folder(f.unit, join_host_path(parts));
+  if (!folder.ok()) return FileDescriptor();
+  FileDescriptor fd(::openat(folder.fd, name.c_str(), open_flags(f.mode) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (!fd.ok() || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileDescriptor();
+  return fd;
 }
 
 }  // namespace
+
+void reset_host_drive() { close_everything(); }
+
+void restore_host_drive() {
+  for (HostOpenFile& f : state().files) {
+    if (!f.used) continue;
+    FileDescriptor fd = reopen(f);
+    if (fd.ok()) {
+      f.fd = fd.release();
+    } else {
+      f = HostOpenFile{};
+    }
+  }
+  for (int i = 0; i < kHostSearches; ++i) forget_listing(i);
+}
 
 void set_command_line_host_folders(const std::vector<std::string>& folders) { g_command_line_folders = folders; }
 
@@ -731,8 +890,7 @@ void host_drive_request(uint32_t command, uint32_t packet) {
   Request r{packet, static_cast<int>(rd8(packet + 1))};
   if (command == 0x40) {
     // A system starting afresh: nothing is open, no search goes on.
-    for (OpenFile& f : g_files) f = OpenFile{};
-    for (Search& s : g_searches) s = Search{};
+    close_everything();
     uint32_t first = rd8(packet + 22);
     g_first_drive = static_cast<int>(first);
     uint32_t room = first < kHostDriveUnits ? kHostDriveUnits - first : 0;
@@ -775,6 +933,16 @@ void host_drive_request(uint32_t command, uint32_t packet) {
     case 0x52: result = kHostFailed; break;
   }
   wr32(packet + 18, static_cast<uint32_t>(result));
+}
+
+namespace {
+uint32_t wide_bus_error_read(uint32_t a) { return bus_error(a, false); }
+void wide_bus_error_write(uint32_t a, uint32_t) { bus_error(a, true); }
+}  // namespace
+
+void install_host_drive_port() {
+  install_io_slot(15, {host_drive_read8, wide_bus_error_read, wide_bus_error_read, host_drive_write8,
+                       wide_bus_error_write, wide_bus_error_write});
 }
 
 }  // namespace koru

@@ -13,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "machine/host_drive_state.h"
+
 namespace koru {
 
 inline constexpr int kHostDriveUnits = 26;
-inline constexpr int kHostOpenFiles = 64;
 inline constexpr uint32_t kHostDrivePort = 0xE9F000;  // the byte reads 0x57 there
 inline constexpr uint8_t kHostDriveSignature = 0x57;
 
 // Results in the packet's +18.
 inline constexpr int32_t kHostFailed = -1;
 inline constexpr int32_t kHostNotFound = -2;
+inline constexpr int32_t kHostTooManyFiles = -4;
+inline constexpr int32_t kHostWriteProtected = -19;  // "書き込み禁止です"
+inline constexpr int32_t kHostDiskFull = -23;
 inline constexpr int32_t kHostBadSeek = -25;
 
 // Folders named on the command line (--host-folder), offered after the configured ones
@@ -34,6 +38,17 @@ void set_command_line_host_folders(const std::vector<std::string>& folders);
 int configure_host_drive(std::vector<std::string>* report = nullptr);
 // The folders currently offered, in unit order.
 std::vector<std::string> host_drive_folders();
+
+// The machine's reset and shutdown, and Human68k's initialisation of the driver: every
+// open file's descriptor closed, every search forgotten.
+void reset_host_drive();
+// After the host drive's record (machine.host_drive) was loaded from elsewhere, with the
+// descriptors this process held closed first by reset_host_drive: the descriptors the
+// record names are not this process's, so every open file is opened again by its host
+// path and mode (one that is gone, or no longer a regular file, is dropped: its control
+// block then names no open file), and every search lists its folder again at its next
+// request.
+void restore_host_drive();
 
 // The drive the system gave unit 0 when it started the driver (0 = A:), or -1 while the
 // driver has not been started (since the program's start, or the last forget).
@@ -50,6 +65,8 @@ void set_host_program_service(HostProgramService service);
 
 // Slot 15 of the I/O page: bytes only; 0xE9E000-0xE9EFFF is a bus error.
 uint32_t host_drive_read8(uint32_t address);
+// Program load: the host drive port's I/O slot (slot 15), which answers bytes only.
+void install_host_drive_port();
 void host_drive_write8(uint32_t address, uint32_t value);
 
 // One request: `command` as the driver gives it (bit 7, the verify flag, is ignored),

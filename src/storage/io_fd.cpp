@@ -2,6 +2,7 @@
 
 #include "storage/io_fd.h"
 
+#include "io/io_area.h"
 #include "machine/machine_state.h"
 
 namespace koru {
@@ -44,6 +45,11 @@ void fdc_write8(uint32_t a, uint32_t v) {
 void fdc_reset() {
   machine.fdc.last_address = 0;
   machine.fdc.access_count = 0;
+}
+
+void install_fdc() {
+  install_io_slot(10, {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8,
+                       split_write16<fdc_write8>, split_write32<split_write16<fdc_write8>>});
 }
 
 }  // namespace koru

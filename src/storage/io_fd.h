@@ -9,6 +9,8 @@ namespace koru {
 
 uint32_t fdc_read8(uint32_t address);
 void fdc_write8(uint32_t address, uint32_t value);
+// Program load: the floppy controller's I/O slot.
+void install_fdc();
 // Machine reset: the statistics restart; the register bytes keep their values.
 void fdc_reset();
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "io/io_area.h"
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -40,14 +41,6 @@ bool is_operation_port(uint32_t address) {
 // that the unlimited clock's long frames do not wrap.
 void arm_at_line(int slot, uint32_t n, uint32_t h) {
   schedule(slot, static_cast<int64_t>(static_cast<uint64_t>(machine.queue.cycle_base) * n / h));
-}
-
-// The V-DISP edge: channel 6 when enabled, and timer A's event count.
-void vdisp_edge(bool rising) {
-  bool selected_rising = machine.mfp.image[kMfpAer] & 0x10;
-  if (selected_rising != rising) return;
-  if (machine.mfp.image[kMfpIerb] & 0x40) schedule(kSlotVDisp, 10);
-  timer_a_event();
 }
 
 // Copies raster block s (four text lines) to block d in every plane R21 selects.
@@ -150,7 +143,7 @@ void set_raster_position(uint32_t v) {
 void crtc_frame_start() {
   Crtc& c = crtc();
   uint32_t h = vertical_total();
-  clear_gpip_bit(kGpipVDisp);
+  set_gpip(kGpipVDisp, false);
 
   uint32_t n = c.reg[5] + 1u;
   arm_at_line(kSlotVSyncEnd, n > h ? 5 : n, h);
@@ -174,8 +167,7 @@ void crtc_vsync_end() {
 }
 
 void crtc_vdisp_start() {
-  set_gpip_bit(kGpipVDisp);
-  vdisp_edge(true);
+  set_gpip(kGpipVDisp, true);
   schedule(kSlotVDispStart, 0);
   set_raster_position(crtc().reg[6]);
   latch_video_controller();
@@ -183,14 +175,13 @@ void crtc_vdisp_start() {
 }
 
 void crtc_vdisp_end() {
-  clear_gpip_bit(kGpipVDisp);
-  vdisp_edge(false);
+  set_gpip(kGpipVDisp, false);
   set_raster_position(crtc().reg[7]);
   sprite_display_end(crtc().raster_line);
 }
 
 void crtc_raster_interrupt() {
-  set_gpip_bit(kGpipRaster);
+  set_gpip(kGpipRaster, true);
   set_raster_position(crtc().reg[9]);
   schedule(kSlotRasterIrq, 0);
   sprite_raster_interrupt(crtc().raster_line);
@@ -256,6 +247,19 @@ void start_raster_log() {
 
 void log_vc_r2_low(uint8_t value) {
   machine.raster_log.vc_r2_low[crtc().raster_line] = static_cast<uint8_t>(value | kLogged8);
+}
+
+void install_crtc() {
+  // The register set repeats every 2 KB; word and long accesses are byte pairs.
+  install_io_slot(0, {crtc_read8, split_read16<crtc_read8>, split_read32<split_read16<crtc_read8>>, crtc_write8,
+                      split_write16<crtc_write8>, split_write32<split_write16<crtc_write8>>});
+  install_service(kServiceFrameStart, crtc_frame_start);
+  install_service(kServiceRasterRearm, crtc_raster_rearm);
+  install_service(kServiceMemoryMode, crtc_memory_mode_change);
+  install_service(kServiceVSyncEnd, crtc_vsync_end);
+  install_service(kServiceVDispStart, crtc_vdisp_start);
+  install_service(kServiceVDispEnd, crtc_vdisp_end);
+  install_service(kServiceRaster, crtc_raster_interrupt);
 }
 
 }  // namespace koru

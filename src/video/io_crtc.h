@@ -15,6 +15,9 @@ void crtc_write8(uint32_t address, uint32_t value);
 uint32_t vertical_total();
 void set_raster_position(uint32_t v);
 
+// Program load: the CRTC's I/O slot and its parts of the service requests below.
+void install_crtc();
+
 // Video side of the service routine.
 void crtc_frame_start();         // code 5, after the common part
 void crtc_vsync_end();           // code 14

@@ -2,8 +2,12 @@
 
 #include "video/io_pal.h"
 
+#include "io/io_area.h"
+#include "io/io_sys.h"
 #include "machine/machine_state.h"
 #include "video/raster_log.h"
+#include "video/vid_grap.h"
+#include "video/vid_text.h"
 #include "video/video.h"
 
 namespace koru {
@@ -55,5 +59,16 @@ void vc_write8(uint32_t a, uint32_t v) {
 }
 
 void vc_set_memory_mode(uint32_t mode) { machine.vc.reg[1] = static_cast<uint8_t>(mode); }
+
+void install_video_controller() {
+  install_io_slot(1, {vc_read8, split_read16<vc_read8>, split_read32<split_read16<vc_read8>>, vc_write8,
+                      split_write16<vc_write8>, split_write32<split_write16<vc_write8>>});
+  set_contrast_observer(rebuild_colour_table);
+  add_page_installer([] {
+    vc_set_memory_mode(4);
+    install_graphic_pages();
+    install_text_pages();
+  });
+}
 
 }  // namespace koru

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "io/io_area.h"
 #include "machine/machine_state.h"
 #include "video/io_crtc.h"
 #include "video/raster_log.h"
@@ -107,6 +108,10 @@ void sprite_display_end(uint32_t raster_line) {
   if (s.split_count == 0) return;
   s.current_split_line = raster_line;
   record_split();
+}
+
+void install_sprite_controller() {
+  install_sprite_window({sprite_read8, sprite_read16, sprite_read32, sprite_write8, sprite_write16, sprite_write32});
 }
 
 }  // namespace koru

@@ -9,8 +9,6 @@
 
 namespace koru {
 
-inline constexpr uint32_t kSpriteBase = 0xEB0000;
-
 // Word indices into the sprite memory.
 inline constexpr uint32_t kBgScrollWord = 0x400;  // 0xEB0800: BG0 X, BG0 Y, BG1 X, BG1 Y
 inline constexpr uint32_t kBgControlWord = 0x404;
@@ -27,6 +25,9 @@ uint32_t sprite_read32(uint32_t address);
 void sprite_write8(uint32_t address, uint32_t value);
 void sprite_write16(uint32_t address, uint32_t value);
 void sprite_write32(uint32_t address, uint32_t value);
+
+// Program load: the sprite controller's window in page 117.
+void install_sprite_controller();
 
 // Raster hooks: the frame start empties the split list and logs the BG registers at line
 // 0; vertical display start and early raster interrupts latch the resolution; a raster

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "io/io_mouse.h"
 #include "machine/machine_state.h"
 #include "video/video.h"
 
@@ -100,6 +101,13 @@ bool draw_frame_composition() {
   o.client_height = ch;
   if (changed) o.resize_pending = 1;
   return changed;
+}
+
+void install_video_output() {
+  set_mouse_display_source([] {
+    const VideoOutput& v = video_output();
+    return MouseDisplay{v.width, v.height, v.h_scale, v.v_scale};
+  });
 }
 
 }  // namespace koru

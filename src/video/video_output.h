@@ -82,4 +82,8 @@ bool draw_frame_composition();
 // h_scale and v_scale in the record).
 void compute_scale(VideoOutput& out, int32_t w, int32_t h);
 
+// Program load: the mouse maps the pointer with this output's displayed size and scale
+// (before the first composition, the start-up screen's).
+void install_video_output();
+
 }  // namespace koru

@@ -303,7 +303,7 @@ TEST_F(ConfigTest, KeyboardTypeIsLoggedAndChoosesTheKeyDefault) {
 
 TEST_F(ConfigTest, NoSaveSwitchLeavesTheFileAlone) {
   fresh_read();
-  machine.no_save = 1;
+  program_paths().no_save = 1;
   EXPECT_FALSE(write_config(paths));
   EXPECT_FALSE(file_exists(in_start("X68.CFG")));
 

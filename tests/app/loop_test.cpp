@@ -13,6 +13,7 @@
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 
@@ -24,7 +25,7 @@ class LoopTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     folder.install_roms();  // the IPL ROM idles in a BRA.S *
-    machine.machine_active = 1;
+    front_end().machine_active = 1;
     ASSERT_EQ(machine_startup(), 0);
   }
 
@@ -74,7 +75,7 @@ TEST_F(LoopTest, InactiveWindowWithoutBackgroundSleepsAndRunsNothing) {
   run_passes(5, 0);
   EXPECT_EQ(host.frames, 0u);
   EXPECT_EQ(host.sleeps, std::vector<uint32_t>(5, 32));
-  EXPECT_EQ(machine.window_active, 0u);
+  EXPECT_EQ(machine.host_muted, 1u);
 }
 
 TEST_F(LoopTest, InactiveWindowWithBackgroundRunsOnePassInSixteen) {
@@ -89,7 +90,7 @@ TEST_F(LoopTest, InactiveWindowWithBackgroundRunsOnePassInSixteen) {
 TEST_F(LoopTest, PowerSwitchKeepsAnInactiveWindowRunning) {
   host.focus = false;
   machine.options.backg = 0;
-  set_gpip_bit(kGpipPowerSwitch);
+  set_gpip(kGpipPowerSwitch, true);
   run_passes(4, 0);
   EXPECT_EQ(host.frames, 4u);
 }
@@ -103,7 +104,7 @@ TEST_F(LoopTest, StopsAfterTheFrameTheHostAskedFor) {
 
 TEST_F(LoopTest, LeaveFlagEndsTheLoopWithoutDrawing) {
   machine.options.nmidebug = 1;
-  machine.service_request = 0;
+  machine.service_requests = 0;
   command_nmi();
   run_passes(10, 0);
   EXPECT_EQ(host.frames, 0u);
@@ -128,8 +129,8 @@ TEST_F(LoopTest, TitleShowsSpeedAndRatesAfter800ms) {
   EXPECT_EQ(base, static_cast<int>(host.cycle_base_at_title[0]));
   // The counters restarted at the refresh in pass 9: pass 10 started one frame, and the
   // frames of passes 9 and 10 were drawn after it.
-  EXPECT_EQ(machine.vsync_count, 1u);
-  EXPECT_EQ(machine.draw_count, 2u);
+  EXPECT_EQ(machine.frame_count - front_end().frames_at_title, 1u);
+  EXPECT_EQ(front_end().draw_count, 2u);
 }
 
 TEST_F(LoopTest, TitleWithoutAdaptiveClockMeasuresAgainstTenMegahertz) {
@@ -142,43 +143,43 @@ TEST_F(LoopTest, TitleWithoutAdaptiveClockMeasuresAgainstTenMegahertz) {
 }
 
 TEST_F(LoopTest, NmiAndPowerWaitForAPendingRequest) {
-  machine.service_request = kServiceFrameStart;
+  machine.service_requests = service_bit(kServiceFrameStart);
   command_nmi();
   command_power();
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceFrameStart));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceFrameStart));
   EXPECT_FALSE(gpip_bit(kGpipPowerSwitch));
-  EXPECT_EQ(machine.panel_refresh_countdown, 0u);
+  EXPECT_EQ(front_end().panel_refresh_countdown, 0u);
 
-  machine.service_request = 0;
+  machine.service_requests = 0;
   command_power();
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServicePower));
+  EXPECT_EQ(machine.service_requests, service_bit(kServicePower));
   EXPECT_TRUE(gpip_bit(kGpipPowerSwitch));
-  EXPECT_EQ(machine.panel_refresh_countdown, 2u);
-  machine.service_request = 0;
+  EXPECT_EQ(front_end().panel_refresh_countdown, 2u);
+  machine.service_requests = 0;
   command_nmi();
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceNmi));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceNmi));
 }
 
 TEST_F(LoopTest, ResetWhileActiveResetsInPlace) {
-  machine.service_request = kServiceRtcAccess;
+  machine.service_requests = service_bit(kServiceRtcAccess);
   EXPECT_EQ(command_reset(host), DialogResult::kKeepOpen);
-  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(machine.service_requests, 0u);
   EXPECT_EQ(machine.cpu.sr(), 0x2700u);
-  EXPECT_EQ(machine.machine_active, 1u);
+  EXPECT_EQ(front_end().machine_active, 1u);
 }
 
 TEST_F(LoopTest, ResetCommandStartsRunsAndStopsTheMachine) {
-  machine.machine_active = 0;
+  front_end().machine_active = 0;
   host.stop_after_frames = 2;
   EXPECT_EQ(command_reset(host), DialogResult::kCloseOk);
   EXPECT_EQ(host.frames, 2u);
-  EXPECT_EQ(machine.machine_active, 0u);
+  EXPECT_EQ(front_end().machine_active, 0u);
 }
 
 TEST_F(LoopTest, AcPlugClosesAnIdleWindowAndStopsARunningLoop) {
-  machine.machine_active = 0;
+  front_end().machine_active = 0;
   EXPECT_EQ(command_ac_plug(), DialogResult::kCloseCancel);
-  machine.machine_active = 1;
+  front_end().machine_active = 1;
   EXPECT_EQ(command_ac_plug(), DialogResult::kKeepOpen);
   EXPECT_EQ(main_dialog().stop_request, 3u);
 }

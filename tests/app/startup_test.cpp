@@ -42,7 +42,7 @@ TEST_F(StartupTest, EveryStartFolderNameComesBeforeTheProgramFolder) {
   EXPECT_EQ(machine.ram[0xFE0000], 0xBB);
   EXPECT_EQ(machine.cpu.pc, StartFolder::kEntry);
   EXPECT_EQ(machine.cpu.regs[15], StartFolder::kStack);
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceFrameStart));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceFrameStart));
 }
 
 TEST_F(StartupTest, MissingIplRomIsReported) {
@@ -146,7 +146,7 @@ TEST_F(StartupTest, ShutdownWritesTheWholeAccessMap) {
 TEST_F(StartupTest, DeferredRequestRefreshesTheClock) {
   folder.install_roms();
   ASSERT_EQ(machine_startup(), 0);
-  machine.service_request = 0;
+  machine.service_requests = 0;
   host.time = {2026, 12, 22, 2, 23, 59, 41};
   run_flags_store(kRunRtcPoll);
   schedule(kSlotVDispEnd, 40);  // ends the slice soon after

@@ -104,7 +104,7 @@ TEST_F(ExceptionTest, OddJumpTargetFaultsAtTheFetch) {
 // a jump leaves the ROM again. Run without stops, as a step starts with a fresh fetch anyway.
 void run_until_trap_30() {
   iocs_hooks[0x30] = [] { run_flags_set(kRunStop); };
-  machine.service_request = 0;
+  machine.service_requests = 0;
   run_flags_store(0);
   run_entry(0);
 }
@@ -290,7 +290,7 @@ TEST_F(ExceptionTest, WatchCountdownStopsTheLoopAfterTheDelay) {
   a(0) = 0x2000;
   set_read_watch({1, 0x2000, 0x2001});
   machine.bus.watch_delay = 3;
-  machine.service_request = 0;
+  machine.service_requests = 0;
   run_flags_store(0);
   schedule(-1, 0);
   run_entry(0);

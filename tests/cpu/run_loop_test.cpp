@@ -33,7 +33,7 @@ TEST_F(RunLoopTest, LongRunWithoutEventsEndsWhereTheProgramStopsIt) {
   iocs_hooks[0x30] = stop_the_loop;
   uint32_t index = cpu().trace_index();
   uint32_t subq_before = opcode_count(0x5380);
-  machine.service_request = 0;
+  machine.service_requests = 0;
   run_flags_store(0);
 
   run_entry(1);
@@ -89,7 +89,7 @@ TEST_F(RunLoopTest, DeviceWriteEndsTheCountdown) {
     poke32(31 * 4, kNmiHandler);                           // the level 7 autovector
     iocs_hooks[0x31] = record_nmi;
     g_loops_left_at_nmi = kLoops + 1;
-    machine.service_request = 0;
+    machine.service_requests = 0;
     run_flags_store(0);
 
     run_entry(0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cpu/mc68_etc.h"
+#include "platform/front_end.h"
 #include "support/cpu_fixture.h"
 
 namespace koru::test {
@@ -176,9 +177,9 @@ TEST_F(TrapHookTest, KeySettingSwitchesTheKeyboardServices) {
     bool refreshes = f == 0x03 || f == 0x06 || f == 0x07 || f == 0x0D;
     EXPECT_EQ(iocs_prehooks[f] != nullptr, refreshes) << f;
   }
-  machine.panel_refresh_countdown = 0;
+  front_end().panel_refresh_countdown = 0;
   iocs_prehooks[0x0D]();
-  EXPECT_EQ(machine.panel_refresh_countdown, 2u);
+  EXPECT_EQ(front_end().panel_refresh_countdown, 2u);
 
   machine.options.key = 1;
   apply_key_setting();
@@ -197,18 +198,18 @@ TEST_F(TrapHookTest, AdpcmServicesFollowTheSoundLibrary) {
   iocs_hooks[0x61] = other_hook_double;
 
   machine.options.fmpcm8 = 1;
-  EXPECT_TRUE(apply_adpcm_hooks(4));
+  EXPECT_TRUE(apply_adpcm_hooks(true));
   for (uint32_t f = 0x60; f <= 0x66; ++f) EXPECT_EQ(iocs_hooks[f], f % 2 == 0 ? hook_double : nullptr) << f;
   EXPECT_EQ(iocs_prehooks[0x67], prehook_double);
 
-  EXPECT_FALSE(apply_adpcm_hooks(0));
+  EXPECT_FALSE(apply_adpcm_hooks(false));
   for (uint32_t f = 0x60; f <= 0x66; ++f) EXPECT_EQ(iocs_hooks[f], nullptr) << f;
   EXPECT_EQ(iocs_prehooks[0x67], nullptr);
   d(0) = 0x66;
   EXPECT_TRUE(traps(15));
 
   machine.options.fmpcm8 = 0;
-  EXPECT_FALSE(apply_adpcm_hooks(4));
+  EXPECT_FALSE(apply_adpcm_hooks(true));
   EXPECT_EQ(iocs_hooks[0x60], nullptr);
 }
 

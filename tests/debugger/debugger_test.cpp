@@ -18,6 +18,7 @@
 #include "debugger/acc_break.h"
 #include "debugger/comment_list.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 
@@ -187,14 +188,14 @@ TEST_F(DebuggerTest, BannerAndHelpOnTheFirstEnter) {
   EXPECT_TRUE(r[2].empty());  // an unknown first letter is ignored
   EXPECT_TRUE(r[3].empty());
   EXPECT_EQ(host.console.next, 4u);
-  EXPECT_EQ(machine.machine_active, 0u);
+  EXPECT_EQ(front_end().machine_active, 0u);
   EXPECT_FALSE(debugger_running());
 }
 
 TEST_F(DebuggerTest, EndOfInputEndsTheDebuggerLikeExit) {
   auto r = session(kCalls, {"r"});
   EXPECT_EQ(r.size(), 2u);
-  EXPECT_EQ(machine.machine_active, 0u);
+  EXPECT_EQ(front_end().machine_active, 0u);
   EXPECT_FALSE(debugger_running());
   EXPECT_TRUE(std::filesystem::exists(folder.file("access.dat")));  // the machine was shut down
   EXPECT_TRUE(std::filesystem::exists(folder.file("X68.CFG")));     // and the settings saved
@@ -206,7 +207,7 @@ TEST_F(DebuggerTest, FailedStartUpShowsNoPrompt) {
   EXPECT_EQ(host.console.output, "-- KORU DEBUGGER --\n initialize...");
   EXPECT_EQ(host.console.next, 0u);
   EXPECT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(machine.machine_active, 0u);
+  EXPECT_EQ(front_end().machine_active, 0u);
   EXPECT_TRUE(std::filesystem::exists(folder.file("X68.CFG")));  // the settings are saved all the same
 }
 

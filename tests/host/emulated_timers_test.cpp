@@ -8,6 +8,7 @@
 #include "app/koru_dlg.h"
 #include "app/pacing.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
 
@@ -32,7 +33,7 @@ class EmulatedTimersTest : public ::testing::Test {
     apply_settings();
     set_host(&host);
     folder.install_roms();
-    machine.machine_active = 1;
+    front_end().machine_active = 1;
     ASSERT_EQ(machine_startup(), 0);
   }
   void TearDown() override { set_host(nullptr); }

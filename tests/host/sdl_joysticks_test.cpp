@@ -108,7 +108,7 @@ class SdlJoystickPortTest : public IoTest {
   // Applies the settings chosen by the test and selects line 0 of the port.
   void start_port() {
     joystick_apply_settings();
-    machine.window_active = 1;
+
     bus_write8(0xE9A005, 0x00);
   }
   SdlJoysticks sdl;

@@ -45,7 +45,6 @@ class JoystickTest : public IoTest {
     IoTest::SetUp();
     host.joystick_host = &fake;
     detect_joysticks(host);
-    machine.window_active = 1;
   }
   void use(int32_t joy0, int32_t joy1, int32_t joyout) {
     machine.options.joy0 = joy0;
@@ -214,7 +213,7 @@ TEST_F(JoystickTest, PollsOnlyWhileTheProgramReadsAndTheWindowIsActive) {
   for (int f = 0; f < 40; ++f) frame();
   EXPECT_EQ(fake.reads[0], static_cast<int>(kPollWindow));  // 30 polls after the last read
 
-  machine.window_active = 0;
+  machine.host_muted = 1;
   bus_read8(0xE9A001);
   frame();
   EXPECT_EQ(fake.reads[0], static_cast<int>(kPollWindow));

@@ -14,6 +14,7 @@
 #include "io/key_conf.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 #include "support/io_fixture.h"
 
 namespace koru::test {
@@ -64,7 +65,7 @@ TEST_F(HardwareKeyboardTest, ReceiveInterruptReachesTheCpuAndRearmsWhileBytesWai
 
   machine.queue.next_slot = kSlotKeyReceive;
   expire();
-  EXPECT_EQ(machine.service_request, kServiceKeyboard);
+  EXPECT_TRUE(service_pending(kServiceKeyboard));
   ASSERT_TRUE(accept_interrupt());
   EXPECT_EQ(machine.cpu.irq.vector_offset, 4 * 0x4Cu);
   service_routine();
@@ -73,7 +74,7 @@ TEST_F(HardwareKeyboardTest, ReceiveInterruptReachesTheCpuAndRearmsWhileBytesWai
   read_udr();
   read_udr();
   schedule(kSlotKeyReceive, 0);
-  machine.service_request = kServiceKeyboard;
+  machine.service_requests = service_bit(kServiceKeyboard);
   service_routine();
   EXPECT_EQ(slot12(), 0) << "nothing waits: no interrupt";
 }
@@ -109,7 +110,7 @@ TEST_F(HardwareKeyboardTest, LedsFollowTheProgramsCommands) {
   bus_write8(kUdr, 0xF6);  // a 0 bit lights: かな and CAPS
   EXPECT_EQ(keyboard_leds(), 0x09);
   send_key(0x5D);  // CAPS, an LED key: the panel shows the change soon
-  EXPECT_EQ(machine.panel_refresh_countdown, 2u);
+  EXPECT_EQ(front_end().panel_refresh_countdown, 2u);
   machine.options.key = 0;
   host_ptr(0x810)[0] = 0xA2;  // the ROM's own LED byte
   EXPECT_EQ(keyboard_leds(), 0x22);

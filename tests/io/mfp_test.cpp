@@ -195,7 +195,7 @@ TEST_F(MfpTest, HighestChannelIsRaisedFirstAndDisabledOnesAreDropped) {
 TEST_F(MfpTest, MaskedChannelKeepsItsPendingBitUntilUnmasked) {
   wr(kMfpVr, 0x40);
   wr(kMfpIera, 0x50);  // channels 12 and 14 enabled, both masked
-  set_gpip_bit(kGpipRaster);
+  set_gpip(kGpipRaster, true);
   machine.cpu.store_sr(0x2000);
   raise_mfp_channel(kSlotKeyReceive);
   raise_mfp_channel(kSlotRasterIrq);

@@ -52,7 +52,7 @@ class MouseTest : public IoTest {
   // Serves a posted service request 16 as the loop would; true when it armed the SCC's
   // interrupt.
   static bool serve_mouse_request() {
-    if (machine.service_request != kServiceMouse) return false;
+    if (machine.service_requests != service_bit(kServiceMouse)) return false;
     machine.queue.slot[kSlotScc] = 0;
     service_routine();
     return machine.queue.slot[kSlotScc] > 0;
@@ -79,7 +79,7 @@ TEST_F(MouseTest, ReportSequenceWithItsInterrupts) {
     machine.mouse.x = 103;
     set_word(kWorkCursorX, 100);
     machine.mouse.reported_x = 100;
-    machine.service_request = 0;
+    machine.service_requests = 0;
     request_report();
     ASSERT_TRUE(serve_mouse_request());
     EXPECT_EQ(machine.queue.slot[kSlotScc], static_cast<int64_t>(frame_fraction(machine.queue.cycle_base, 24)));
@@ -88,18 +88,18 @@ TEST_F(MouseTest, ReportSequenceWithItsInterrupts) {
     expire();
     EXPECT_TRUE(machine.cpu.irq.request_mask & (1u << (16 + 5)));
     machine.cpu.irq.request_mask = 0;
-    machine.service_request = 0;
+    machine.service_requests = 0;
 
     EXPECT_EQ(bus_read8(kChannelBData), 0x01u);  // status: left down
     EXPECT_TRUE(serve_mouse_request());
-    machine.service_request = 0;
+    machine.service_requests = 0;
     EXPECT_EQ(bus_read8(kChannelBData), 2u);  // X: distance 3
     EXPECT_TRUE(serve_mouse_request());
-    machine.service_request = 0;
+    machine.service_requests = 0;
     EXPECT_EQ(bus_read8(kChannelBData), static_cast<uint32_t>(static_cast<uint8_t>(machine.mouse.report_dy)));
-    EXPECT_EQ(machine.service_request, 0u);  // the last byte asks for nothing
+    EXPECT_EQ(machine.service_requests, 0u);  // the last byte asks for nothing
     EXPECT_EQ(bus_read8(kChannelBData), 0u);
-    EXPECT_EQ(machine.service_request, 0u);
+    EXPECT_EQ(machine.service_requests, 0u);
     mouse_button(kMouseLeft, false);
   }
 }
@@ -202,17 +202,17 @@ TEST_F(MouseTest, CommandPortsTakeARegisterNumberThenItsData) {
                {kChannelACommand, 5, 0x02, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.port << " " << c.pointer << " " << c.data);
-    machine.service_request = 0;
+    machine.service_requests = 0;
     bus_write8(c.port, c.pointer);
     bus_write8(c.port, c.data);
-    EXPECT_EQ(machine.service_request == kServiceMouse, c.starts);
+    EXPECT_EQ(machine.service_requests == service_bit(kServiceMouse), c.starts);
   }
   // A value of 32 or more is no register number: the next write is a pointer again.
-  machine.service_request = 0;
+  machine.service_requests = 0;
   bus_write8(kChannelBCommand, 0x40);
   bus_write8(kChannelBCommand, 5);
   bus_write8(kChannelBCommand, 0x02);
-  EXPECT_EQ(machine.service_request, kServiceMouse);
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceMouse));
   // Channel A's command port reads 0x24 while register 0 is selected.
   bus_write8(kChannelACommand, 0x00);
   EXPECT_EQ(bus_read8(kChannelACommand), 0x24u);
@@ -220,10 +220,10 @@ TEST_F(MouseTest, CommandPortsTakeARegisterNumberThenItsData) {
   EXPECT_EQ(bus_read8(kChannelACommand), 0x00u);
   // A word write reaches the command port as one write; a word read of 0xE98002 is the
   // data read.
-  machine.service_request = 0;
+  machine.service_requests = 0;
   bus_write16(0xE98000, 0x0005);
   bus_write16(0xE98000, 0x0002);
-  EXPECT_EQ(machine.service_request, kServiceMouse);
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceMouse));
   EXPECT_EQ(bus_read16(0xE98002), 0x0000u);  // the status byte, no button down
   EXPECT_EQ(machine.scc.report_index, 1);
   EXPECT_EQ(bus_read8(0xE98007), 0u);

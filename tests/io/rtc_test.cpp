@@ -33,7 +33,7 @@ class RtcTest : public IoTest {
   static uint8_t bank0(int n) { return machine.rtc.image[2 * n]; }
   static uint32_t countdown() { return machine.rtc.poll_countdown; }
   static void serve(uint32_t code) {
-    machine.service_request = code;
+    machine.service_requests = service_bit(code);
     service_routine();
   }
   void at(int hour, int minute, int second) {
@@ -43,7 +43,7 @@ class RtcTest : public IoTest {
   }
   static bool alarm_raised() { return !gpip_bit(kGpipRtcAlarm) && machine.queue.slot[kSlotRtcAlarm] > 0; }
   static void clear_alarm() {
-    set_gpip_bit(kGpipRtcAlarm);
+    set_gpip(kGpipRtcAlarm, true);
     schedule(kSlotRtcAlarm, 0);
   }
 };
@@ -79,10 +79,10 @@ TEST_F(RtcTest, ModeRegisterSelectsTheBankAndBankZeroAsksForARefresh) {
   } cases[] = {{0x08, 0, kServiceRtcAccess}, {0x09, 1, 0}, {0xFE, 0, kServiceRtcAccess}, {0x01, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    machine.service_request = 0;
+    machine.service_requests = 0;
     bus_write8(kMode, c.value);
     EXPECT_EQ(machine.rtc.bank, c.bank);
-    EXPECT_EQ(machine.service_request, c.request);
+    EXPECT_EQ(machine.service_requests, c.request ? service_bit(c.request) : 0u);
     EXPECT_EQ(bank0(13), c.value);
   }
 }
@@ -105,11 +105,11 @@ TEST_F(RtcTest, EnablingTheSecondsSignalRefreshesFromTheNextSlowTick) {
   machine.rtc.image[30] = 0xFF;
   bus_write8(kReset, 0x08);  // signal stays off: stored only
   EXPECT_EQ(bank0(15), 0x08u);
-  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(machine.service_requests, 0u);
   EXPECT_EQ(countdown(), 0u);
 
   bus_write8(kReset, 0x00);
-  EXPECT_EQ(machine.service_request, kServiceRtcAccess);
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceRtcAccess));
   EXPECT_EQ(countdown(), 0x40u);
   service_routine();
   EXPECT_EQ(countdown(), 0x46u);

@@ -66,7 +66,7 @@ TEST_F(EventQueueTest, SimultaneousExpiryIsServedInSlotOrder) {
 
   q().cycles_executed = q().run_budget;
   expire();
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceFrameStart));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceFrameStart));
 }
 
 TEST_F(EventQueueTest, ResetKeepsTheFrameAndRasterTiming) {
@@ -83,7 +83,7 @@ TEST_F(EventQueueTest, ResetKeepsTheFrameAndRasterTiming) {
 // (7 idle; 12 and 14 with their follow-up services), level L for slots 16 + L (16 idle),
 // the frame services for 24, 25, 28 and 29. The FM timers (26, 27) are the FM's tests.
 TEST_F(EventQueueTest, EverySlotExpiresIntoItsAction) {
-  constexpr uint32_t kRepick = 2, kNothing = ~0u;
+  constexpr uint32_t kRepick = 2;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (slot == kSlotFmTimerA || slot == kSlotFmTimerB) continue;
     construct_machine();
@@ -93,22 +93,23 @@ TEST_F(EventQueueTest, EverySlotExpiresIntoItsAction) {
     q().cycles_executed = 1;
     expire();
     uint32_t mask = machine.cpu.irq.request_mask;
-    uint32_t want_mask = 0, want_service = kNothing;
+    uint32_t want_mask = 0, want_services = 0;
     if (slot < 16 && slot != 7) {
       want_mask = 1u << slot | 1u << 22;
-      want_service = slot == 12 ? 17 : slot == 14 ? 25 : kRepick;
+      // The keyboard and raster channels post their follow-up beside the repick.
+      want_services = service_bit(kRepick) | (slot == 12 ? service_bit(17) : slot == 14 ? service_bit(25) : 0);
     } else if (slot > 16 && slot <= 23) {
       want_mask = 1u << slot;
-      want_service = kRepick;
+      want_services = service_bit(kRepick);
     } else if (slot >= 24) {
-      want_service = slot == 24 ? 5 : slot == 25 ? 14 : slot == 28 ? 23 : 24;
+      want_services = service_bit(slot == 24 ? 5 : slot == 25 ? 14 : slot == 28 ? 23 : 24);
     }
     if (slot == 23) {
       EXPECT_EQ(machine.cpu.irq.level, 7u);  // the NMI is posted at once
     } else {
       EXPECT_EQ(mask, want_mask) << "slot " << slot;
     }
-    EXPECT_EQ(machine.service_request, want_service == kNothing ? 0u : want_service) << "slot " << slot;
+    EXPECT_EQ(machine.service_requests, want_services) << "slot " << slot;
   }
 }
 
@@ -121,7 +122,7 @@ TEST_F(EventQueueTest, SlotsThatDoNothingAreClearedOnExpiry) {
   q().cycles_executed = q().run_budget;
   expire();
   EXPECT_EQ(q().slot[kSlotLevel0], 0);
-  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(machine.service_requests, 0u);
   EXPECT_EQ(q().next_slot, static_cast<uint32_t>(kSlotTimerA));
   EXPECT_EQ(q().run_budget, 400u);
 }
@@ -133,7 +134,7 @@ TEST_F(EventQueueTest, MfpSlotRaisesItsChannelAndPostsARepick) {
   expire();
   EXPECT_EQ(machine.cpu.irq.request_mask & ((1u << 13) | (1u << 22)), (1u << 13) | (1u << 22));
   EXPECT_EQ(q().slot[kSlotTimerA], 0);
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceRepick));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceRepick));
   EXPECT_TRUE(run_flags_load() & kRunService);
 }
 
@@ -143,10 +144,11 @@ TEST_F(EventQueueTest, KeyboardAndRasterSlotsPostTheirFollowUps) {
     uint32_t service;
   } cases[] = {{kSlotKeyReceive, kServiceKeyboard}, {kSlotRasterIrq, kServiceRaster}};
   for (const Case& c : cases) {
+    machine.service_requests = 0;
     schedule(c.slot, 1);
     q().cycles_executed = 1;
     expire();
-    EXPECT_EQ(machine.service_request, c.service) << "slot " << c.slot;
+    EXPECT_EQ(machine.service_requests, service_bit(kServiceRepick) | service_bit(c.service)) << "slot " << c.slot;
   }
 }
 
@@ -191,7 +193,7 @@ TEST_F(ServiceRoutineTest, FrameStartArmsTheFrameFromTheCrtc) {
   machine.crtc.reg[6] = 40;
   machine.crtc.reg[7] = 552;
   machine.queue.target_cycle_base = 170000;
-  machine.service_request = kServiceFrameStart;
+  machine.service_requests = service_bit(kServiceFrameStart);
   EXPECT_EQ(service_routine(), 1u);
   EXPECT_EQ(q().cycle_base, 170000u);
   EXPECT_EQ(q().slot[kSlotVSync], 170000);
@@ -200,7 +202,6 @@ TEST_F(ServiceRoutineTest, FrameStartArmsTheFrameFromTheCrtc) {
   EXPECT_EQ(q().slot[kSlotVDispEnd], 170000 * 553 / 567);
   EXPECT_EQ(q().slot[kSlotRasterIrq], 170000 * 566 / 567);  // R09 = 0: the last line
   EXPECT_EQ(machine.frame_count, 1u);
-  EXPECT_EQ(machine.vsync_count, 1u);
   EXPECT_EQ(q().cycles_total, 0u);
 }
 
@@ -208,7 +209,7 @@ TEST_F(ServiceRoutineTest, SmallVerticalTotalMeans567Lines) {
   machine.crtc.reg[4] = 0x20;
   machine.crtc.reg[7] = 100;
   machine.queue.target_cycle_base = 181818;
-  machine.service_request = kServiceFrameStart;
+  machine.service_requests = service_bit(kServiceFrameStart);
   service_routine();
   EXPECT_EQ(q().slot[kSlotVDispEnd], 181818 * 101 / 567);
   // R09 = 0 and R04 - 1 = 31 lines
@@ -217,42 +218,42 @@ TEST_F(ServiceRoutineTest, SmallVerticalTotalMeans567Lines) {
 
 TEST_F(ServiceRoutineTest, NoRasterInterruptWhenR04AndR09AreZero) {
   machine.queue.target_cycle_base = 181818;
-  machine.service_request = kServiceFrameStart;
+  machine.service_requests = service_bit(kServiceFrameStart);
   service_routine();
   EXPECT_LE(q().slot[kSlotRasterIrq], 0);
 }
 
 TEST_F(ServiceRoutineTest, DisplayEndCompletesTheFrame) {
   schedule(kSlotVDispEnd, 50);
-  machine.service_request = kServiceVDispEnd;
+  machine.service_requests = service_bit(kServiceVDispEnd);
   EXPECT_EQ(service_routine(), 0u);
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceFrameDone));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceFrameDone));
   EXPECT_TRUE(run_flags_load() & kRunService);
   EXPECT_EQ(q().slot[kSlotVDispEnd], 0);
 }
 
 TEST_F(ServiceRoutineTest, FrameDoneCodeIsLeftToTheLoop) {
-  machine.service_request = kServiceFrameDone;
+  machine.service_requests = service_bit(kServiceFrameDone);
   EXPECT_EQ(service_routine(), 1u);
-  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceFrameDone));
 }
 
 TEST_F(ServiceRoutineTest, NmiStopsTheLoopOrRaisesLevelSeven) {
   machine.options.nmidebug = 1;
-  machine.service_request = kServiceNmi;
+  machine.service_requests = service_bit(kServiceNmi);
   service_routine();
   EXPECT_EQ(run_flags_load(), kRunStop | kRunLeave);
   EXPECT_EQ(q().slot[kSlotNmi], 0);
 
   run_flags_store(0);
   machine.options.nmidebug = 0;
-  machine.service_request = kServiceNmi;
+  machine.service_requests = service_bit(kServiceNmi);
   service_routine();
   EXPECT_EQ(q().slot[kSlotNmi], 1);
 }
 
 TEST_F(ServiceRoutineTest, PowerArmsThePowerSwitchChannel) {
-  machine.service_request = kServicePower;
+  machine.service_requests = service_bit(kServicePower);
   service_routine();
   EXPECT_EQ(q().slot[kSlotPowerSwitch], 1);
 }

@@ -26,7 +26,7 @@ class AdpcmWaveTest : public IoTest {
   void SetUp() override {
     IoTest::SetUp();
     select_fm_backend(0);
-    machine.window_active = 1;
+
     host.now_ms = 1000;
   }
   static void dma(uint32_t offset, uint32_t v) { bus_write8(kChannel3 + offset, v); }

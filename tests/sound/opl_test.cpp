@@ -25,7 +25,7 @@ class OplTest : public IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
-    machine.window_active = 1;
+
     set_opl_observer(record);
   }
   void TearDown() override {
@@ -125,7 +125,7 @@ TEST_F(OplTest, SoftwareChipPlaysInEmulatedTime) {
 // Writes reach the chip only while the window has the focus; FM 3 finds no card.
 TEST_F(OplTest, BackgroundWritesAndNoPc98Card) {
   start(1);
-  machine.window_active = 0;
+  machine.host_muted = 1;
   voice(0, 7, 0x4A);
   opm(0x08, 0x78);
   EXPECT_EQ(g_count, 0);

@@ -4,6 +4,8 @@
 #include "storage/host_drive.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,13 +83,24 @@ class HostDriveTest : public IoTest {
     EXPECT_EQ(machine.cpu.regs[0], 0u);
     return static_cast<int32_t>(bus_read32(kPacket + 18));
   }
-  int32_t open(const std::vector<std::string>& folder, const std::string& file, uint32_t fcb = kFcb) {
+  // OPEN in a mode of the control block: 0 read, 1 write, 2 both.
+  int32_t open(const std::vector<std::string>& folder, const std::string& file, uint32_t fcb = kFcb, uint8_t mode = 0) {
     name(kName, folder, file);
+    bus_write8(fcb + 14, mode);
     return request(0x4A, 0, kName, 0, fcb);
+  }
+  int32_t create(const std::string& file, uint32_t replace, uint8_t attribute = 0x20, uint32_t fcb = kFcb) {
+    name(kName, {}, file);
+    return request(0x49, attribute, kName, replace, fcb);
   }
   int32_t read(uint32_t length, uint32_t fcb = kFcb, uint32_t buffer = kBuffer) {
     return request(0x4C, 0, buffer, length, fcb);
   }
+  int32_t write(const std::string& data, uint32_t fcb = kFcb) {
+    poke(kBuffer, data);
+    return request(0x4D, 0, kBuffer, static_cast<uint32_t>(data.size()), fcb);
+  }
+  int32_t close(uint32_t fcb = kFcb) { return request(0x4B, 0, 0, 0, fcb); }
   uint32_t position(uint32_t fcb = kFcb) { return bus_read32(fcb + 6); }
 
   // Every name the search for "*.*" with `mask` lists.
@@ -199,8 +212,14 @@ TEST_F(HostDriveTest, FoldersRenameDeleteAndAttributes) {
   name(kName, {}, "SUB");
   ASSERT_EQ(request(0x42, 0, kName), 0);
   EXPECT_TRUE(std::filesystem::is_directory(unit_ + "/SUB"));
-  name(kName, {"sub"}, "");
+  // CHDIR's structure holds the whole folder in its path, and its last component again
+  // in the name fields.
+  name(kName, {"sub"}, "SUB");
   EXPECT_EQ(request(0x41, 0, kName), 0);
+  name(kName, {}, "SUB");
+  EXPECT_EQ(request(0x41, 0, kName), 0);  // the root
+  name(kName, {"SUB", "SUB"}, "SUB");
+  EXPECT_EQ(request(0x41, 0, kName), kHostNotFound);
   write_file(unit_ + "/SUB/a.txt", "x");
   name(kName, {"SUB"}, "A.TXT");
   name(kName2, {"SUB"}, "B.TXT");
@@ -217,6 +236,7 @@ TEST_F(HostDriveTest, FoldersRenameDeleteAndAttributes) {
   name(kName, {}, "SUB");
   EXPECT_EQ(request(0x43, 0, kName), 0);
   EXPECT_FALSE(file_exists(unit_ + "/SUB"));
+  name(kName, {"SUB"}, "SUB");
   EXPECT_EQ(request(0x41, 0, kName), kHostNotFound);
 }
 
@@ -242,15 +262,187 @@ TEST_F(HostDriveTest, SearchListsOnlyNamesTheSystemCanHold) {
   EXPECT_EQ(listed(0x20).count("exactly18charstem.x"), 0u);
 }
 
-// The 65th open file takes the slot of the file opened first; that one's control block
-// then names no open file.
-TEST_F(HostDriveTest, SixtyFifthOpenFileTakesTheOldestSlot) {
+// The table holds 64 open files; one more is refused with "too many open files" before
+// anything is done to the host file, and a closed file's slot serves the next open.
+TEST_F(HostDriveTest, OpenFilesAreLimitedToTheTable) {
   write_file(unit_ + "/F.TXT", "abc");
-  for (uint32_t i = 0; i <= kHostOpenFiles; ++i) ASSERT_EQ(open({}, "F.TXT", kFcb + 0x60 * i), 0) << i;
-  EXPECT_EQ(read(3, kFcb), kHostFailed);
-  EXPECT_EQ(request(0x4B, 0, 0, 0, kFcb), kHostFailed);
-  EXPECT_EQ(read(3, kFcb + 0x60), 3);
-  EXPECT_EQ(read(3, kFcb + 0x60 * kHostOpenFiles), 3);
+  for (uint32_t i = 0; i < kHostOpenFiles; ++i) ASSERT_EQ(open({}, "F.TXT", kFcb + 0x60 * i), 0) << i;
+  uint32_t extra = kFcb + 0x60 * kHostOpenFiles;
+  EXPECT_EQ(open({}, "F.TXT", extra), kHostTooManyFiles);
+  EXPECT_EQ(create("F.TXT", 1, 0x20, extra), kHostTooManyFiles);
+  EXPECT_EQ(create("NEW.TXT", 0, 0x20, extra), kHostTooManyFiles);
+  EXPECT_EQ(read_file(unit_ + "/F.TXT"), "abc");
+  EXPECT_FALSE(file_exists(unit_ + "/NEW.TXT"));
+  EXPECT_EQ(read(3, kFcb), 3);  // the first file is still open
+  EXPECT_EQ(close(kFcb + 0x60), 0);
+  EXPECT_EQ(open({}, "F.TXT", extra), 0);
+  EXPECT_EQ(read(3, extra), 3);
+}
+
+// A read-only file (no write permission for its owner: the read-only attribute, which
+// binds root too) is never changed: CREATE over it, OPEN for writing and DELETE answer
+// "書き込み禁止" (-19), and a handle opened for reading does not write. A file created
+// with the read-only attribute is read-only on the host, while its own handle still
+// writes.
+TEST_F(HostDriveTest, ReadOnlyFilesAreNotChanged) {
+  write_file(unit_ + "/RO.TXT", "old");
+  ASSERT_EQ(::chmod((unit_ + "/RO.TXT").c_str(), 0444), 0);
+  EXPECT_EQ(create("RO.TXT", 1), kHostWriteProtected);
+  EXPECT_EQ(open({}, "RO.TXT", kFcb, 1), kHostWriteProtected);
+  EXPECT_EQ(open({}, "RO.TXT", kFcb, 2), kHostWriteProtected);
+  name(kName, {}, "RO.TXT");
+  EXPECT_EQ(request(0x45, 0, kName), kHostWriteProtected);
+  ASSERT_EQ(open({}, "RO.TXT", kFcb, 0), 0);
+  EXPECT_LT(write("new"), 0);
+  EXPECT_EQ(read(3), 3);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(read_file(unit_ + "/RO.TXT"), "old");
+
+  write_file(unit_ + "/RW.TXT", "old");
+  ASSERT_EQ(open({}, "RW.TXT", kFcb, 1), 0);  // write only
+  EXPECT_LT(read(3), 0);
+  EXPECT_EQ(write("new"), 3);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(read_file(unit_ + "/RW.TXT"), "new");
+
+  ASSERT_EQ(create("MADE.TXT", 0, 0x21), 0);
+  EXPECT_EQ(write("data"), 4);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(read_file(unit_ + "/MADE.TXT"), "data");
+  struct stat st {};
+  ASSERT_EQ(::stat((unit_ + "/MADE.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  name(kName, {}, "MADE.TXT");
+  EXPECT_EQ(request(0x46, 0xFF, kName), 0x21);
+}
+
+// A write the host refuses is an error in the packet, not a count: here the file-size
+// limit of the process (which binds root too) stands for a full disk. A write cut short
+// gives the count that was written.
+TEST_F(HostDriveTest, FailedWritesAreErrors) {
+  // Files of this process end at 4096 bytes for the test's length; a write past that
+  // fails with EFBIG instead of the signal.
+  struct FileSizeLimit {
+    struct rlimit saved {};
+    struct sigaction old_action {};
+    FileSizeLimit() {
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, &old_action);
+      struct rlimit small = saved;
+      small.rlim_cur = 4096;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      ::sigaction(SIGXFSZ, &old_action, nullptr);
+    }
+  } limit;
+
+  ASSERT_EQ(create("BIG.DAT", 0), 0);
+  std::string block(3000, 'x');
+  EXPECT_EQ(write(block), 3000);
+  EXPECT_EQ(write(block), 1096);  // what fits
+  EXPECT_EQ(write(block), kHostDiskFull);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(std::filesystem::file_size(unit_ + "/BIG.DAT"), 4096u);
+}
+
+// An open file is the host file it was when opened, for its whole life: a file put in
+// its place on the host, or its removal, changes nothing for the program, whose writes
+// land in the file it opened.
+TEST_F(HostDriveTest, OpenFileKeepsItsHostFile) {
+  write_file(unit_ + "/F.TXT", "original");
+  ASSERT_EQ(open({}, "F.TXT", kFcb, 2), 0);
+  ASSERT_EQ(::link((unit_ + "/F.TXT").c_str(), (dir_ / "kept").c_str()), 0);
+  write_file(unit_ + "/NEW.TMP", "from the host");
+  ASSERT_EQ(::rename((unit_ + "/NEW.TMP").c_str(), (unit_ + "/F.TXT").c_str()), 0);
+  EXPECT_EQ(write("OVER"), 4);
+  EXPECT_EQ(read(4), 4);
+  EXPECT_EQ(peek(kBuffer, 4), "inal");
+  ASSERT_EQ(::unlink((unit_ + "/F.TXT").c_str()), 0);
+  EXPECT_EQ(write("!"), 1);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(read_file(dir_ / "kept"), "OVERinal!");
+  EXPECT_FALSE(file_exists(unit_ + "/F.TXT"));
+}
+
+// The open files and searches are the machine's record: each file with its descriptor,
+// host path, mode and position, each search with its folder, pattern, attributes and
+// place in the listing. The reset closes every descriptor and forgets every search; a
+// record loaded back is opened and listed again from what it holds.
+TEST_F(HostDriveTest, OpenFilesAndSearchesLiveInTheRecord) {
+  auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  std::filesystem::create_directory(unit_ + "/Sub");
+  write_file(unit_ + "/Sub/Data.bin", "0123456789");
+  for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "D.DOC"}) write_file(unit_ + "/Sub/" + f, f);
+  auto base = open_descriptors();
+  ASSERT_EQ(open({"SUB"}, "DATA.BIN", kFcb, 2), 0);
+  ASSERT_EQ(open({"SUB"}, "D.DOC", kFcb + 0x60, 0), 0);
+  ASSERT_EQ(read(4), 4);
+  name(kName, {"sub"}, "?.TXT");
+  ASSERT_EQ(request(0x47, 0x20, kName, kFiles), 0);
+  EXPECT_STREQ(peek(kFiles + 30, 23).c_str(), "A.TXT");
+  EXPECT_EQ(open_descriptors(), base + 2);
+
+  const HostOpenFile& f = machine.host_drive.files[0];
+  EXPECT_TRUE(f.used);
+  EXPECT_EQ(f.path.view(), "Sub/Data.bin");
+  EXPECT_EQ(f.mode, kHostOpenReadWrite);
+  EXPECT_EQ(f.position, 4u);
+  EXPECT_GE(f.fd, 0);
+  uint32_t id = bus_read32(kFiles + 2);
+  const HostSearch& s = machine.host_drive.searches[id % kHostSearches];
+  EXPECT_EQ(s.id, id);
+  EXPECT_EQ(s.folder.view(), "Sub");
+  EXPECT_EQ(s.stem_pattern.view(), "?                 ");
+  EXPECT_EQ(s.ext_pattern.view(), "TXT");
+  EXPECT_EQ(s.attributes, 0x20);
+  EXPECT_EQ(s.position, 1u);
+
+  // A load of the record: the running files are closed, the record comes back from
+  // elsewhere, and whatever it names is opened and listed again. A file gone in between
+  // is dropped.
+  HostDriveState saved = machine.host_drive;
+  reset_host_drive();
+  EXPECT_EQ(open_descriptors(), base);
+  EXPECT_EQ(read(2), kHostFailed);
+  EXPECT_EQ(request(0x48, 0, 0, kFiles), kHostNotFound);
+  ASSERT_EQ(::unlink((unit_ + "/Sub/D.DOC").c_str()), 0);
+  machine.host_drive = saved;
+  restore_host_drive();
+  EXPECT_EQ(open_descriptors(), base + 1);
+  EXPECT_EQ(read(2), 2);
+  EXPECT_EQ(peek(kBuffer, 2), "45");
+  EXPECT_EQ(read(2, kFcb + 0x60), kHostFailed);
+  EXPECT_EQ(request(0x48, 0, 0, kFiles), 0);  // the listing is made again
+  EXPECT_STREQ(peek(kFiles + 30, 23).c_str(), "B.TXT");
+
+  // Human68k starting again has the same effect as the reset.
+  request(0x40);
+  EXPECT_EQ(open_descriptors(), base);
+  EXPECT_FALSE(machine.host_drive.files[0].used);
+  EXPECT_EQ(machine.host_drive.searches[id % kHostSearches].id, 0u);
+}
+
+// A search lists its folder once, at its first request, in the order of the names; the
+// later requests go through that listing, whatever the folder does meanwhile.
+TEST_F(HostDriveTest, SearchListsItsFolderOnce) {
+  for (const char* f : {"C.TXT", "A.TXT", "B.TXT"}) write_file(unit_ + "/" + f, f);
+  name(kName, {}, "?.TXT");
+  ASSERT_EQ(request(0x47, 0x20, kName, kFiles), 0);
+  EXPECT_STREQ(peek(kFiles + 30, 23).c_str(), "A.TXT");
+  ASSERT_EQ(::unlink((unit_ + "/B.TXT").c_str()), 0);
+  write_file(unit_ + "/D.TXT", "d");
+  EXPECT_EQ(request(0x48, 0, 0, kFiles), 0);
+  EXPECT_STREQ(peek(kFiles + 30, 23).c_str(), "B.TXT");
+  EXPECT_EQ(bus_read32(kFiles + 26), 5u);  // its size when listed
+  EXPECT_EQ(request(0x48, 0, 0, kFiles), 0);
+  EXPECT_STREQ(peek(kFiles + 30, 23).c_str(), "C.TXT");
+  EXPECT_EQ(request(0x48, 0, 0, kFiles), kHostNotFound);
 }
 
 // Nothing outside the unit's folder is reachable, whatever the name says.

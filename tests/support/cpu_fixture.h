@@ -49,7 +49,7 @@ class CpuTest : public MachineTest {
   // debugger's step does; returns the cycles it took.
   uint32_t step() {
     uint32_t before = machine.queue.cycles_executed;
-    machine.service_request = 0;
+    machine.service_requests = 0;
     run_flags_store(kRunStop);
     run_entry(1);
     return machine.queue.cycles_executed - before;

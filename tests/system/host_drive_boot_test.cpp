@@ -26,10 +26,9 @@ KoruRun koru_disk(const TempFolder& dir, const std::vector<std::string>& args) {
   return run_koru(dir.path(), args, o);
 }
 
-TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
-  KORU_FIXTURE(rom, "roms/iplrom.dat");
-  KORU_FIXTURE(image, "disks/human302.xdf");
-  TempFolder start;
+// The start folder of a run: the IPL ROM, and a copy of the shared floppy that loads
+// KORUDRV.SYS.
+void prepare_boot_floppy(const TempFolder& start, const std::string& rom, const std::string& image) {
   fs::copy_file(rom, start / "iplrom.dat");
   copy_writable(image, start / "boot.xdf");
   // Human68k reads CONFIG.SYS lines ended by CR LF.
@@ -38,12 +37,24 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   KoruRun put = koru_disk(start, {"put", "boot.xdf", "KORUDRV.SYS"});  // the one beside koru
   ASSERT_EQ(put.status, 0) << put.err;
   ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "CONFIG.SYS"}).status, 0);
+}
+
+TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  TempFolder start;
+  ASSERT_NO_FATAL_FAILURE(prepare_boot_floppy(start, rom, image));
   std::string host = start.folder("host");
   write_file(host + "/Hello.txt", "Hello from the host\r\n");
+  // Read-only on the host: COPY must not replace it (KORU runs as root in CI, whom the
+  // host's permissions would not stop).
+  write_file(host + "/KEEP.TXT", "kept\r\n");
+  ASSERT_EQ(::chmod((host + "/KEEP.TXT").c_str(), 0444), 0);
 
-  KoruRun r = run_koru(start.path(),
-                       {"--headless", "--frames", "1500", "--host-folder", host, "--screenshot", "end.png", "boot.xdf",
-                        "-c", "copy c:hello.txt a:\\;copy a:\\autoexec.bat c:\\;dir c:>c:\\list.txt;"});
+  KoruRun r = run_koru(start.path(), {"--headless", "--frames", "1500", "--host-folder", host, "--screenshot",
+                                      "end.png", "boot.xdf", "-c",
+                                      "copy c:hello.txt a:\\;copy a:\\autoexec.bat c:\\;copy a:\\autoexec.bat "
+                                      "c:keep.txt;dir c:>c:\\list.txt;"});
   ASSERT_EQ(r.status, 0) << r.err;
 
   // Host to A:: the file is in the image.
@@ -70,6 +81,7 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   EXPECT_EQ(tm.tm_mday, 22);
   EXPECT_EQ(tm.tm_hour, 13);
   EXPECT_EQ(tm.tm_min, 45);
+  EXPECT_EQ(read_file(host + "/KEEP.TXT"), "kept\r\n");
 
   // DIR of the host drive, written to the host drive itself.
   std::string list = read_file(host + "/list.txt");
@@ -77,6 +89,30 @@ TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
   EXPECT_NE(list.find("AUTOEXEC"), std::string::npos) << list;
   EXPECT_NE(list.find("host"), std::string::npos) << "no volume name: " << list;
   EXPECT_GT(fs::file_size(start / "end.png"), 0u);
+}
+
+// CD into a folder of the host drive, in each of its forms, and file names relative to
+// the folder it made current: from A: (CD C:\ABC, then C:T.TXT), and on C: itself (CD
+// ABC, then CD's own answer; CD C:ABC, then a new file).
+TEST(HostDriveBootTest, ChangesIntoHostFolders) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/human302.xdf");
+  TempFolder start;
+  ASSERT_NO_FATAL_FAILURE(prepare_boot_floppy(start, rom, image));
+  std::string host = start.folder("host");
+  fs::create_directory(host + "/ABC");
+  write_file(host + "/ABC/T.TXT", "inside ABC\r\n");
+
+  KoruRun r = run_koru(start.path(), {"--headless", "--frames", "1500", "--host-folder", host, "boot.xdf", "-c",
+                                      "cd c:\\abc;copy c:t.txt c:\\r1.txt;c:;cd \\;cd abc;cd>\\r2.txt;cd \\;"
+                                      "cd c:abc;echo made>made.txt;"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(file_exists(host + "/r1.txt")) << "C:T.TXT was not found in C:\\ABC";
+  EXPECT_EQ(read_file(host + "/r1.txt"), "inside ABC\r\n");
+  ASSERT_TRUE(file_exists(host + "/r2.txt"));
+  EXPECT_EQ(read_file(host + "/r2.txt"), "C:\\abc\r\n");  // as typed: the current folder
+  EXPECT_TRUE(file_exists(host + "/ABC/made.txt")) << "a new file did not land in C:\\ABC";
+  EXPECT_FALSE(file_exists(host + "/made.txt"));
 }
 
 // A SASI image made by koru-disk is the hard disk of a system booted from the floppy:

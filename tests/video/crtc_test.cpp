@@ -17,11 +17,11 @@ class CrtcTest : public IoTest {
   static uint32_t read_reg(int n) { return bus_read16(0xE80000 + 2 * n); }
   static void start_frame(uint32_t cycle_base = 181818) {
     machine.queue.target_cycle_base = cycle_base;
-    machine.service_request = kServiceFrameStart;
+    machine.service_requests = service_bit(kServiceFrameStart);
     service_routine();
   }
   static void serve(uint32_t code) {
-    machine.service_request = code;
+    machine.service_requests = service_bit(code);
     service_routine();
   }
 };
@@ -98,7 +98,7 @@ TEST_F(CrtcTest, WritingR09RearmsOnlyForALineStillAhead) {
     machine.queue.cycles_total = c.elapsed;
     machine.queue.cycles_executed = 0;
     write_reg(9, c.r09);
-    EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceRasterRearm));
+    EXPECT_EQ(machine.service_requests, service_bit(kServiceRasterRearm));
     serve(kServiceRasterRearm);
     if (c.armed == 0) {
       EXPECT_LE(machine.queue.slot[kSlotRasterIrq], 0) << c.raster_abs;
@@ -129,9 +129,9 @@ TEST_F(CrtcTest, ScrollWritesAreLoggedAtTheRasterLine) {
 
 TEST_F(CrtcTest, MemoryModeWriteAsksForTheGraphicRemap) {
   bus_write8(0xE80029, 0x16);  // R20 low byte: stored only
-  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(machine.service_requests, 0u);
   bus_write8(0xE80028, 0x03);
-  EXPECT_EQ(machine.service_request, static_cast<uint32_t>(kServiceMemoryMode));
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceMemoryMode));
 }
 
 TEST_F(CrtcTest, Geometry) {

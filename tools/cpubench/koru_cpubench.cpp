@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/koru_dlg.h"
+#include "app/wiring.h"
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 #include "host/headless/headless_host.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   HeadlessHost host;
   set_host(&host);
   build_dispatch();
+  install_machine_wiring();  // the frame's events come from the CRTC's services
   construct_machine();
   set_default_options(machine.options, false);
   clear_address_space();
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
   cpu.store_sr(0x2700);
   cpu.regs[15] = cpu.ssp = cpu.usp = kStack;
   cpu.pc = kLoadAddress;
-  machine.service_request = kServiceFrameStart;
+  machine.service_requests = service_bit(kServiceFrameStart);
   machine.queue.run_budget = 0xFFFFFFFF;
 
   // Frame slices as the loop runs them, until the workload executes its final STOP (or,
@@ -121,10 +123,7 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   while (!(cpu.attention & kAttnStopped) && machine.queue.cycles_lifetime < kCycleLimit) {
     run_frame_slice(0);
-    if (machine.service_request == kServiceFrameDone) {
-      machine.service_request = 0;
-      run_flags_clear(kRunService);
-    }
+    if (take_service(kServiceFrameDone)) run_flags_clear(kRunService);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   advance();

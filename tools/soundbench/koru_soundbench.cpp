@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/wiring.h"
 #include "cpu/em_trap.h"
 #include "cpu/memory.h"
 #include "host/headless/headless_host.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   }
   BenchHost host;
   set_host(&host);
+  install_machine_wiring();  // the devices' slots and pages, as at program load
   construct_machine();
   set_default_options(machine.options, false);
   machine.ram = address_space_image();

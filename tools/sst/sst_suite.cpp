@@ -213,7 +213,7 @@ Outcome run_test(const Test& t, Family family) {
   c.trace_phase = 0;
   c.exception_in_progress = 256;
   c.irq = IntRequest{};
-  machine.service_request = 0;
+  machine.service_requests = 0;
   machine.queue.cycles_executed = 0;
   machine.queue.run_budget = 0xFFFFFFFF;
   run_flags_store(kRunStop);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/load_cfg.h"
+#include "app/wiring.h"
 #include "cpu/memory.h"
 #include "io/io_area.h"
 #include "machine/machine_state.h"
@@ -35,6 +36,7 @@ uint32_t next_random() {
 }
 
 void fresh_machine() {
+  install_machine_wiring();  // the devices' slots and pages, as at program load
   construct_machine();
   set_default_options(machine.options, false);
   machine.ram = address_space_image();

@@ -39,6 +39,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   QtHost host;
   set_host(&host);
   program_load(host);
+  attach_debugger();
   program_startup(argv[0], run.machine_args);
   read_config();
   host.set_frame_limit(run.frames);

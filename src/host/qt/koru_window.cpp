@@ -28,6 +28,7 @@
 #include "host/qt/qt_host.h"
 #include "host/qt/status_panel.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 
 namespace koru {
 namespace {
@@ -227,7 +228,7 @@ QAction* CKoruDlg::action(int command) const {
 void CKoruDlg::command(int command) {
   switch (command) {
     case kCmdReset:
-      if (machine.machine_active) {
+      if (front_end().machine_active) {
         command_reset(host_);  // a reset of the running machine, between two slices
       } else {
         host_.request_start();
@@ -237,7 +238,7 @@ void CKoruDlg::command(int command) {
       if (command_ac_plug() == DialogResult::kCloseCancel) host_.request_quit();
       break;
     case kCmdConsole:
-      if (machine.machine_active) {
+      if (front_end().machine_active) {
         write_register_dump();
       } else if (host_.debug_console()) {
         run_debugger(host_);

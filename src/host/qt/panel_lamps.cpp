@@ -5,6 +5,7 @@
 #include "io/io_key.h"
 #include "io/io_mfp.h"
 #include "machine/machine_state.h"
+#include "platform/front_end.h"
 
 namespace koru {
 namespace {
@@ -14,7 +15,7 @@ constexpr uint32_t kLampBlink = 0x80;
 
 // Asks for another refresh in n frames, unless one is already on its way.
 void keep_refreshing(uint32_t n) {
-  if (machine.panel_refresh_countdown == 0) machine.panel_refresh_countdown = n;
+  if (front_end().panel_refresh_countdown == 0) front_end().panel_refresh_countdown = n;
 }
 
 // An access counter: 0 no disk, 1 present, more an access whose lamp burns for that many
@@ -23,7 +24,7 @@ Lamp counter_lamp(int32_t& counter) {
   if (counter == 0) return kLampOff;
   if (counter == 1) return kLampOn;
   --counter;
-  machine.panel_refresh_countdown = 2;
+  front_end().panel_refresh_countdown = 2;
   return kLampBusy;
 }
 

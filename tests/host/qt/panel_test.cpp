@@ -6,6 +6,7 @@
 
 #include "host/qt/guard_dialog.h"
 #include "io/io_mfp.h"
+#include "platform/front_end.h"
 #include "qt_fixture.h"
 
 namespace koru::test {
@@ -20,7 +21,7 @@ TEST_F(PanelTest, AnAccessShowsRedForAsManyRefreshesAsItsCounterThenGreen) {
   panel.refresh();
   EXPECT_EQ(panel.drive_button(1)->text().toStdString(), "/disks/game.xdf");
   EXPECT_EQ(panel.view().access[1], kLampBusy);
-  EXPECT_EQ(machine.panel_refresh_countdown, 2u);  // and comes back to itself
+  EXPECT_EQ(front_end().panel_refresh_countdown, 2u);  // and comes back to itself
   panel.refresh();
   EXPECT_EQ(panel.view().access[1], kLampBusy);
   panel.refresh();
@@ -35,17 +36,17 @@ TEST_F(PanelTest, AnAccessShowsRedForAsManyRefreshesAsItsCounterThenGreen) {
 
 TEST_F(PanelTest, PowerLampBlinksEvery16FramesWhileTheSwitchIsOn) {
   StatusPanel& panel = *host->panel();
-  machine.panel_refresh_countdown = 0;
+  front_end().panel_refresh_countdown = 0;
   panel.refresh();
   EXPECT_EQ(panel.view().power, kLampOn);
-  EXPECT_EQ(machine.panel_refresh_countdown, 0u);
-  set_gpip_bit(kGpipPowerSwitch);
+  EXPECT_EQ(front_end().panel_refresh_countdown, 0u);
+  set_gpip(kGpipPowerSwitch, true);
   for (uint32_t frame : {0u, 15u, 16u, 31u, 32u}) {
     machine.frame_count = frame;
-    machine.panel_refresh_countdown = 0;
+    front_end().panel_refresh_countdown = 0;
     panel.refresh();
     EXPECT_EQ(panel.view().power, (frame & 16) ? kLampOff : kLampOn) << frame;
-    EXPECT_EQ(machine.panel_refresh_countdown, 16u);
+    EXPECT_EQ(front_end().panel_refresh_countdown, 16u);
   }
 }
 

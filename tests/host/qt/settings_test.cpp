@@ -15,6 +15,7 @@
 
 #include "host/midi/host_midi.h"
 #include "host/sdl/sdl_joysticks.h"
+#include "platform/front_end.h"
 #include "qt_fixture.h"
 #include "storage/host_drive.h"
 #include "support/temp_folder.h"
@@ -231,7 +232,7 @@ TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {
   control<QRadioButton>(sheet, 0, "radio1005")->setChecked(true);  // SPEED x1
   sheet.tabs()->setCurrentIndex(1);                                // leaving the page hands it back
   EXPECT_EQ(machine.options.speed, 0);
-  EXPECT_EQ(machine.draw_interval, 10u);  // applied at once
+  EXPECT_EQ(front_end().draw_interval, 10u);  // applied at once
   EXPECT_TRUE(sheet.cancel_is_close());
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "閉じる");
 }

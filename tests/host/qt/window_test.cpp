@@ -10,6 +10,7 @@
 #include "app/koru_dlg.h"
 #include "io/io_mfp.h"
 #include "machine/io_emu.h"
+#include "platform/front_end.h"
 #include "qt_fixture.h"
 #include "support/start_folder.h"
 #include "video/video_output.h"
@@ -37,26 +38,26 @@ TEST_F(DesktopTest, WindowOpensWithItsTitleAndTheMenuInOrder) {
 
 TEST_F(DesktopTest, NmiAndPowerActOnlyWithoutAPendingRequest) {
   window().action(kCmdNmi)->trigger();
-  EXPECT_EQ(machine.service_request, kServiceNmi);
+  EXPECT_EQ(machine.service_requests, service_bit(kServiceNmi));
 
   uint8_t gpip = machine.mfp.image[kMfpGpip];
   window().action(kCmdPower)->trigger();  // ignored: the NMI is still pending
   EXPECT_EQ(machine.mfp.image[kMfpGpip], gpip);
 
-  machine.service_request = 0;
+  machine.service_requests = 0;
   window().action(kCmdPower)->trigger();
-  EXPECT_EQ(machine.service_request, kServicePower);
+  EXPECT_EQ(machine.service_requests, service_bit(kServicePower));
   EXPECT_EQ(machine.mfp.image[kMfpGpip], gpip ^ (1u << kGpipPowerSwitch));
-  EXPECT_EQ(machine.panel_refresh_countdown, 2u);
+  EXPECT_EQ(front_end().panel_refresh_countdown, 2u);
 }
 
 TEST_F(DesktopTest, AcPlugStopsARunningMachineAndClosesAnIdleWindow) {
-  machine.machine_active = 1;
+  front_end().machine_active = 1;
   window().action(kCmdAcPlug)->trigger();
   EXPECT_EQ(main_dialog().stop_request, 3u);
   EXPECT_FALSE(host->quit_requested());
 
-  machine.machine_active = 0;
+  front_end().machine_active = 0;
   window().close();  // the close box is the same command
   EXPECT_TRUE(host->quit_requested());
   EXPECT_TRUE(window().isVisible());  // closed only once the program ends
@@ -106,16 +107,16 @@ TEST_F(DesktopTest, SigtermEndsTheProgramAsTheCloseBoxDoes) {
 TEST_F(DesktopTest, ResetOfARunningMachineRestartsTheCpu) {
   StartFolder folder;
   folder.install_roms();
-  machine.machine_active = 1;
+  front_end().machine_active = 1;
   ASSERT_EQ(machine_startup(), 0);
   machine.cpu.pc = 0x1234;
-  machine.service_request = kServiceNmi;
+  machine.service_requests = service_bit(kServiceNmi);
   window().action(kCmdReset)->trigger();
   EXPECT_EQ(machine.cpu.pc, StartFolder::kEntry);
-  EXPECT_EQ(machine.service_request, 0u);
+  EXPECT_EQ(machine.service_requests, 0u);
   EXPECT_FALSE(host->start_requested());
   machine_shutdown();
-  machine.machine_active = 0;
+  front_end().machine_active = 0;
 }
 
 TEST_F(DesktopTest, NormalSizeDoublesALowResolutionScreen) {

@@ -155,7 +155,12 @@ bool convert_dim(std::FILE* dim, int d, std::string* why) {
 }
 
 // hdU.hdf or the old hdU.xdf, start folder first; empty when neither exists.
+std::string g_hard_disk_images[kHardDiskUnits];  // set_hard_disk_image's files
+
 std::string hard_disk_candidate(int unit, const char* extension) {
+  if (unit >= 0 && unit < kHardDiskUnits && !g_hard_disk_images[unit].empty()) {
+    return std::string_view(extension) == ".hdf" ? g_hard_disk_images[unit] : std::string();
+  }
   const ProgramPaths& p = program_paths();
   std::string name = "hd" + std::to_string(unit) + extension;
   for (const std::string* folder : {&p.start_folder, &p.exe_folder}) {
@@ -282,6 +287,10 @@ void remove_temporary_images() {
     std::remove(fd.image_path.c_str());
     fd.media_type &= ~kTemporaryImage;
   }
+}
+
+void set_hard_disk_image(int unit, const std::string& path) {
+  if (unit >= 0 && unit < kHardDiskUnits) g_hard_disk_images[unit] = path;
 }
 
 std::string hard_disk_path(int unit) {

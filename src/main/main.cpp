@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
       return kScriptFailedStatus;
     }
     host.add_observer(&script);
+    host.fix_clock();
   }
   TextWait text_wait(opts.wait_text);
   if (opts.wait_text_given) host.add_observer(&text_wait);

@@ -236,8 +236,8 @@ ProgramRun::~ProgramRun() {
   }
 }
 
-bool ProgramRun::prepare(const std::string& program, const std::vector<std::string>& arguments,
-                         uint64_t timeout_frames, std::string& why) {
+bool ProgramRun::prepare(const std::string& program, const std::vector<std::string>& arguments, uint64_t timeout_frames,
+                         std::string& why) {
   program_ = program;
   timeout_ = timeout_frames;
   std::error_code ec;

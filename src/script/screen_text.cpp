@@ -139,15 +139,18 @@ struct Cell {
                           : plane[base - 1][row];
     return v >= 5 ? static_cast<uint8_t>(~b) : b;
   }
-  // No glyph shows: every pixel is colour 0, or every one is lit (a blank in reverse
-  // video, as the function-key line draws its boxes).
+  // No glyph shows: each plane is all clear or all set (a blank cell, a blank in reverse
+  // video as the function-key line draws its boxes, the cursor's block over nothing).
   bool blank() const {
-    uint8_t any = 0, all = 0xFF;
-    for (int r = 0; r < 16; ++r) {
-      any |= view(0, r);
-      all &= view(0, r);
+    for (const uint8_t* p : plane) {
+      uint8_t any = 0, all = 0xFF;
+      for (int r = 0; r < 16; ++r) {
+        any |= p[r];
+        all &= p[r];
+      }
+      if (any != 0 && all != 0xFF) return false;
     }
-    return any == 0 || all == 0xFF;
+    return true;
   }
 };
 
@@ -216,12 +219,18 @@ struct Row {
 Row read_row(const GlyphIndex& index, const Screen& s, int r) {
   Row row;
   std::size_t kept = 0;  // the text up to its last character that is no blank
+  bool last_full = false;
   for (int c = 0; c < s.columns;) {
     const Cell& cell = s.at(r, c);
     const std::string* t = nullptr;
     int width = 1;
     if (c + 1 < s.columns && !(cell.blank() && s.at(r, c + 1).blank())) {
       t = match_full(index, cell, s.at(r, c + 1));
+      // A full-width glyph whose right half is blank has the same pixels as a half-width
+      // glyph and a blank where the font draws both alike (、 and ､, ） and ) in a font
+      // made from a host font): the character goes with the one before it, full-width
+      // after a full-width one, half-width otherwise.
+      if (t && !last_full && s.at(r, c + 1).blank() && match_half(index, cell)) t = nullptr;
       if (t) width = 2;
     }
     row.starts.emplace_back(row.text.size(), c);
@@ -232,6 +241,7 @@ Row read_row(const GlyphIndex& index, const Screen& s, int r) {
       row.text += t ? *t : kUnknown;
       kept = row.text.size();
     }
+    last_full = width == 2;
     c += width;
   }
   row.text.resize(kept);

@@ -133,8 +133,14 @@ void HeadlessHost::flush_messages() {
 HeadlessHost::~HeadlessHost() { flush_messages(); }
 
 LocalTime HeadlessHost::local_time() {
-  std::time_t now = std::time(nullptr);
   std::tm tm{};
+  if (fixed_clock_) {
+    // The machine's own seconds since its start, at 55.46 frames a second.
+    std::time_t at = kFixedClockStart + static_cast<std::time_t>(frames_completed_ * 100 / 5546);
+    gmtime_r(&at, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  }
+  std::time_t now = std::time(nullptr);
   localtime_r(&now, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }

@@ -2,6 +2,7 @@
 // The host of `koru --headless`: no window, emulated-time timers, messages on stderr.
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class HeadlessHost : public HostServices {
   // Watches the run from here on (a script, `koru run`): called after every frame, and
   // with the sound; the run ends after the first frame that one of them ends.
   void add_observer(RunObserver* observer) { observers_.push_back(observer); }
+  // From here on the machine's clock reads 2001-01-01 00:00:00 at its start and runs with
+  // the machine's frames, not the host's time, so that a run can be repeated exactly.
+  void fix_clock() { fixed_clock_ = true; }
+  static constexpr std::time_t kFixedClockStart = 978307200;  // 2001-01-01 00:00:00 UTC
   // Host nanoseconds (performance_counter) at the first event pump: the loop's start,
   // after the machine's start-up.
   uint64_t loop_started() const { return loop_started_; }
@@ -94,6 +99,7 @@ class HeadlessHost : public HostServices {
   uint64_t frame_limit_ = 0;
   bool (*stop_when_)() = nullptr;
   std::vector<RunObserver*> observers_;
+  bool fixed_clock_ = false;
   uint64_t loop_started_ = 0;
   GuardAnswer guard_answer_ = GuardAnswer::kAllow;
   uint64_t frames_completed_ = 0;

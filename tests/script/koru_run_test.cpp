@@ -52,10 +52,10 @@ class KoruRunTest : public ::testing::Test {
   std::string rom_, system_;
 };
 
-#define KORU_RUN_FIXTURES()                                                                \
-  if (!prepare()) {                                                                        \
-    if (fixtures_required()) FAIL() << "missing the IPL ROM or the shared floppy";         \
-    GTEST_SKIP() << "the IPL ROM or disks/human302.xdf not found (set KORU_FIXTURES)";    \
+#define KORU_RUN_FIXTURES()                                                            \
+  if (!prepare()) {                                                                    \
+    if (fixtures_required()) FAIL() << "missing the IPL ROM or the shared floppy";     \
+    GTEST_SKIP() << "the IPL ROM or disks/human302.xdf not found (set KORU_FIXTURES)"; \
   }
 
 TEST_F(KoruRunTest, TheProgramsConsoleOutputGoesToStdoutAndItsExitCodeIsTheStatus) {

@@ -35,9 +35,9 @@ bool shared_floppy(const StartFolder& folder) {
   return true;
 }
 
-#define KORU_SHARED_FLOPPY(folder)                                                      \
-  if (!shared_floppy(folder)) {                                                         \
-    if (fixtures_required()) FAIL() << "missing the IPL ROM or the shared floppy";      \
+#define KORU_SHARED_FLOPPY(folder)                                                     \
+  if (!shared_floppy(folder)) {                                                        \
+    if (fixtures_required()) FAIL() << "missing the IPL ROM or the shared floppy";     \
     GTEST_SKIP() << "the IPL ROM or disks/human302.xdf not found (set KORU_FIXTURES)"; \
   }
 
@@ -64,7 +64,8 @@ print("found at " .. tostring(row) .. "," .. tostring(column))
   EXPECT_NE(r.out.find("\nA>ECHO hello from lua>OUT.TXT\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nA>TYPE OUT.TXT\nhello from lua\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("frames="), std::string::npos) << "the summary goes to stderr beside the screen";
-  std::optional<std::string> written = FatVolume(read_file_bytes(folder.file("human302.xdf"))).read_root_file("OUT.TXT");
+  std::optional<std::string> written =
+      FatVolume(read_file_bytes(folder.file("human302.xdf"))).read_root_file("OUT.TXT");
   ASSERT_TRUE(written.has_value()) << "ECHO's file is on the floppy";
   EXPECT_EQ(*written, "hello from lua\r\n");
 

@@ -159,7 +159,9 @@ int run_command(int argc, char** argv) {
   host.catch_interrupts();
   command_reset(host);
   run.flush();
-  std::string screen = run.outcome() == ProgramRun::Outcome::kNoSystem ? screen_text() : std::string();
+  // What the screen shows at the end says why more often than not.
+  bool show_screen = run.outcome() == ProgramRun::Outcome::kNoSystem || run.outcome() == ProgramRun::Outcome::kTimedOut;
+  std::string screen = show_screen ? screen_text() : std::string();
   for (int d = 0; d < 4; ++d) eject_image(d);
   set_hard_disk_image(0, "");
   remove_temporary_images();
@@ -168,7 +170,7 @@ int run_command(int argc, char** argv) {
   switch (run.outcome()) {
     case ProgramRun::Outcome::kExited: return run.exit_code();
     case ProgramRun::Outcome::kTimedOut:
-      std::fprintf(stderr, "koru run: %s\n", run.message().c_str());
+      std::fprintf(stderr, "koru run: %s; the screen shows:\n%s", run.message().c_str(), screen.c_str());
       return kRunTimedOutStatus;
     case ProgramRun::Outcome::kNotFound:
       std::fprintf(stderr, "koru run: %s\n", run.message().c_str());
@@ -177,7 +179,6 @@ int run_command(int argc, char** argv) {
       std::fprintf(stderr, "koru run: %s\n", run.message().c_str());
       return kRunNotStartedStatus;
     case ProgramRun::Outcome::kNoSystem:
-      // What the screen shows at the end says why more often than not.
       std::fprintf(stderr, "koru run: %s; the screen shows:\n%s", run.message().c_str(), screen.c_str());
       return kRunNoSystemStatus;
     case ProgramRun::Outcome::kBooting:

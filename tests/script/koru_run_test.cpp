@@ -13,6 +13,7 @@
 
 #include "support/fat_image.h"
 #include "support/fixtures.h"
+#include "support/hard_disk_image.h"
 #include "support/run_koru.h"
 #include "support/start_folder.h"
 
@@ -84,6 +85,24 @@ TEST_F(KoruRunTest, StdinIsTypedIntoTheKeyboardAndTheSystemComesFromTheSettings)
   EXPECT_NE(r.out.find("got <second ｶﾅ 漢字>\n"), std::string::npos) << r.out;
   std::vector<uint8_t> after = read_file_bytes(folder_.file("X68.CFG"));
   EXPECT_EQ(std::string(after.begin(), after.end()), config) << "the settings are left as they were";
+}
+
+TEST_F(KoruRunTest, TheSystemBootsFromAHardDiskImageToo) {
+  KORU_RUN_FIXTURES();
+  KORU_FIXTURE(human, "human68k/HUMAN.SYS");
+  KORU_FIXTURE(command, "human68k/COMMAND.X");
+  // A hard disk of the shared HUMAN.SYS and COMMAND.X, without CONFIG.SYS or AUTOEXEC.BAT.
+  std::vector<uint8_t> ipl = read_file_bytes(std::string(KORU_M68K_DIR) + "/hd_ipl.bin");
+  std::vector<HdFile> files = {{"HUMAN.SYS", read_file_bytes(human)}, {"COMMAND.X", read_file_bytes(command)}};
+  HardDiskImage disk = build_hard_disk(ipl, files);
+  put32be(disk.bytes, 4, disk.first_record[0]);
+  put32be(disk.bytes, 8, static_cast<uint32_t>((files[0].data.size() + 255) / 256 * 256));
+  folder_.write("system.hdf", disk.bytes);
+
+  KoruRun r = run({"--system", "system.hdf", "prog/OUTPUT.X", "3"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.out.find("conctrl\ninpout\n"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file_bytes(folder_.file("system.hdf")), disk.bytes);
 }
 
 TEST_F(KoruRunTest, ARunThatGoesWrongEndsWithItsOwnStatusAndAMessage) {

@@ -14,6 +14,7 @@
 #include "app/load_cfg.h"
 #include "base/paths.h"
 #include "base/user_file.h"
+#include "cpu/em_trap.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
@@ -134,6 +135,9 @@ int run_command(int argc, char** argv) {
                  config_path(program_paths().config_name, program_paths()).c_str());
     return kRunNoSystemStatus;
   }
+  // Standard input is typed through KORU's keyboard calls, which take Shift JIS whole.
+  machine.options.key = 0;
+  apply_key_setting();
   // The host drive offers the program's folder (and the current folder) alone.
   for (auto& folder : machine.options.hostdir) folder = {};
 

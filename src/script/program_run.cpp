@@ -229,6 +229,7 @@ bool SystemCopy::make(const std::string& image, const std::string& koru_folder, 
 ProgramRun::ProgramRun() = default;
 
 ProgramRun::~ProgramRun() {
+  if (stdin_flags_ >= 0) ::fcntl(0, F_SETFL, stdin_flags_);
   if (g_run == this) {
     g_run = nullptr;
     set_dos_observer(nullptr);
@@ -289,8 +290,13 @@ bool ProgramRun::prepare(const std::string& program, const std::vector<std::stri
   }
   forget_host_drive_start();
 
+  // Standard input is read without waiting; its flags are given back at the end (the
+  // descriptor may be shared with the shell).
   input_open_ = !::isatty(0);
-  if (input_open_) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
+  if (input_open_) {
+    stdin_flags_ = ::fcntl(0, F_GETFL);
+    if (stdin_flags_ >= 0) ::fcntl(0, F_SETFL, stdin_flags_ | O_NONBLOCK);
+  }
   g_run = this;
   set_dos_observer(observe_dos_call);
   set_host_program_service(serve_launcher);
@@ -413,7 +419,9 @@ void ProgramRun::feed_input() {
     ssize_t n = ::read(0, chunk, sizeof chunk);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
     if (n <= 0) {
+      // The end of standard input: Human68k's end of file, CTRL-Z, is typed after the rest.
       input_open_ = false;
+      input_ += "\x1A\r";
       break;
     }
     input_raw_.append(chunk, static_cast<std::size_t>(n));

@@ -94,6 +94,7 @@ class ProgramRun : public RunObserver {
   bool cr_pending_ = false;
   // Input: standard input when it is not a terminal, as Shift JIS bytes still to type.
   bool input_open_ = false;
+  int stdin_flags_ = -1;  // standard input's flags before the run
   std::string input_raw_;
   std::string input_;
   bool input_cr_ = false;

@@ -33,7 +33,7 @@ class KoruRunTest : public ::testing::Test {
     fs::copy_file(rom_, folder_.file("iplrom.dat"));
     fs::create_directory(folder_.file("prog"));
     fs::create_directory(folder_.file("tmp"));
-    for (const char* name : {"OUTPUT.X", "INPUT.X", "LOOP.X"}) {
+    for (const char* name : {"OUTPUT.X", "INPUT.X", "LOOP.X", "COUNT.X"}) {
       fs::copy_file(std::string(KORU_M68K_DIR) + "/x/" + name, folder_.file(std::string("prog/") + name));
     }
     setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
@@ -83,6 +83,11 @@ TEST_F(KoruRunTest, StdinIsTypedIntoTheKeyboardAndTheSystemComesFromTheSettings)
   EXPECT_EQ(r.status, 11) << "the length of the first line: " << r.err;
   EXPECT_NE(r.out.find("got <hello world>\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("got <second ｶﾅ 漢字>\n"), std::string::npos) << r.out;
+  // The end of stdin is typed as CTRL-Z and RETURN, the end of a text for Human68k's
+  // programs: a program reading with _READ gets each line with CR LF, then CTRL-Z.
+  KoruRun count = run({"prog/COUNT.X"}, "abc\nde\n");
+  EXPECT_EQ(count.status, 9) << count.err;
+  EXPECT_EQ(count.out, "abc\nde\n");
   std::vector<uint8_t> after = read_file_bytes(folder_.file("X68.CFG"));
   EXPECT_EQ(std::string(after.begin(), after.end()), config) << "the settings are left as they were";
 }

@@ -162,6 +162,7 @@ int run_command(int argc, char** argv) {
   host.add_observer(&run);
   host.catch_interrupts();
   command_reset(host);
+  bool ran = machine.ram != nullptr && machine.queue.cycles_lifetime > 0;
   run.flush();
   // What the screen shows at the end says why more often than not.
   bool show_screen = run.outcome() == ProgramRun::Outcome::kNoSystem || run.outcome() == ProgramRun::Outcome::kTimedOut;
@@ -186,6 +187,13 @@ int run_command(int argc, char** argv) {
       std::fprintf(stderr, "koru run: %s; the screen shows:\n%s", run.message().c_str(), screen.c_str());
       return kRunNoSystemStatus;
     case ProgramRun::Outcome::kBooting:
+      if (!ran) {
+        std::fprintf(stderr,
+                     "koru run: the machine did not start: it needs the X68000's IPL ROM (iplrom.dat) in "
+                     "the current folder or beside koru\n");
+        return kRunNoSystemStatus;
+      }
+      [[fallthrough]];
     case ProgramRun::Outcome::kRunning:
       std::fprintf(stderr, "koru run: the run was stopped before %s ended\n", opts.program.c_str());
       return kRunNoSystemStatus;

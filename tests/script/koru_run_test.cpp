@@ -124,6 +124,12 @@ TEST_F(KoruRunTest, ARunThatGoesWrongEndsWithItsOwnStatusAndAMessage) {
       {{"--system", system_, "--timeout", "x", "prog/OUTPUT.X"}, 125, "--timeout needs a number of seconds"},
       {{"--system", system_}, 125, "name the program to run"},
   };
+  // Without the IPL ROM the machine does not start.
+  fs::rename(folder_.file("iplrom.dat"), folder_.file("prog/iplrom.dat"));
+  KoruRun no_rom = run({"--system", system_, "prog/OUTPUT.X"});
+  EXPECT_EQ(no_rom.status, 125);
+  EXPECT_NE(no_rom.err.find("IPL ROM (iplrom.dat)"), std::string::npos) << no_rom.err;
+  fs::rename(folder_.file("prog/iplrom.dat"), folder_.file("iplrom.dat"));
   for (const Case& c : cases) {
     KoruRun r = run(c.args);
     EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;

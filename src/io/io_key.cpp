@@ -246,12 +246,12 @@ void key_up(uint32_t vk) {
 }
 
 bool type_character_now(uint32_t ch) {
-  uint32_t k = machine.key_map.ascii_table[ch & 0x7F];
+  uint32_t k = machine.key_map.ascii_table[ch & 0xFF];
   if (machine.options.key != 0) {
     // The key is pressed and released, inside SHIFT for a shifted character; it waits
-    // while the ring has no room for all its codes. A character without an X68000 key is
-    // passed over.
-    if (k == 0) return true;
+    // while the ring has no room for all its codes. A character without an X68000 key
+    // (and every byte above ASCII, which no key types alone) is passed over.
+    if (k == 0 || ch >= 0x80) return true;
     bool shift = typed_with_shift(ch);
     if (machine.keyboard.count + (shift ? 4 : 2) > kKeyRingSize - 1) return false;
     if (shift) send_key(kShiftKey);

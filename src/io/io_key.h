@@ -62,10 +62,9 @@ uint32_t key_of_character(uint32_t ch, bool& shift);
 void press_character(uint32_t ch);
 void release_character(uint32_t ch);
 // One character typed at once, as the type-ahead text types it: KEY on, its key's make
-// and break codes (inside SHIFT when needed; a character without a key is passed over);
-// KEY off, its key word (the key map's key of the character's low seven bits, and the
-// character itself, any byte). False, with nothing
-// typed, while the keyboard has no room for it.
+// and break codes (inside SHIFT when needed; a character without a key, or a byte above
+// ASCII, is passed over); KEY off, its key word (the key map's key of the byte, and the
+// byte itself, any byte). False, with nothing typed, while the keyboard has no room for it.
 bool type_character_now(uint32_t ch);
 
 // Machine start-up and IOCS $03: every key up, nothing queued for the USART.

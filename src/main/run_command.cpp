@@ -160,6 +160,9 @@ int run_command(int argc, char** argv) {
     return kRunNoSystemStatus;
   }
   host.add_observer(&run);
+  // The machine's clock starts at the host's time and runs with the machine, so that a
+  // run does not depend on how fast the host emulates it.
+  host.fix_clock(true);
   host.catch_interrupts();
   command_reset(host);
   bool ran = machine.ram != nullptr && machine.queue.cycles_lifetime > 0;

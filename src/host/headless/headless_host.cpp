@@ -136,8 +136,12 @@ LocalTime HeadlessHost::local_time() {
   std::tm tm{};
   if (fixed_clock_) {
     // The machine's own seconds since its start, at 55.46 frames a second.
-    std::time_t at = kFixedClockStart + static_cast<std::time_t>(frames_completed_ * 100 / 5546);
-    gmtime_r(&at, &tm);
+    std::time_t at = clock_start_ + static_cast<std::time_t>(frames_completed_ * 100 / 5546);
+    if (clock_local_) {
+      localtime_r(&at, &tm);
+    } else {
+      gmtime_r(&at, &tm);
+    }
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   }
   std::time_t now = std::time(nullptr);

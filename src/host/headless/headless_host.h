@@ -29,9 +29,15 @@ class HeadlessHost : public HostServices {
   // Watches the run from here on (a script, `koru run`): called after every frame, and
   // with the sound; the run ends after the first frame that one of them ends.
   void add_observer(RunObserver* observer) { observers_.push_back(observer); }
-  // From here on the machine's clock reads 2001-01-01 00:00:00 at its start and runs with
-  // the machine's frames, not the host's time, so that a run can be repeated exactly.
-  void fix_clock() { fixed_clock_ = true; }
+  // From here on the machine's clock runs with the machine's frames, not with the host's
+  // time, so that what a run does does not depend on the host's speed: it reads
+  // 2001-01-01 00:00:00 at the machine's start (a script's runs, repeated exactly), or,
+  // with `from_now`, the host's local time when this is called (`koru run`).
+  void fix_clock(bool from_now = false) {
+    fixed_clock_ = true;
+    clock_local_ = from_now;
+    clock_start_ = from_now ? std::time(nullptr) : kFixedClockStart;
+  }
   static constexpr std::time_t kFixedClockStart = 978307200;  // 2001-01-01 00:00:00 UTC
   // Host nanoseconds (performance_counter) at the first event pump: the loop's start,
   // after the machine's start-up.
@@ -100,6 +106,8 @@ class HeadlessHost : public HostServices {
   bool (*stop_when_)() = nullptr;
   std::vector<RunObserver*> observers_;
   bool fixed_clock_ = false;
+  bool clock_local_ = false;
+  std::time_t clock_start_ = kFixedClockStart;
   uint64_t loop_started_ = 0;
   GuardAnswer guard_answer_ = GuardAnswer::kAllow;
   uint64_t frames_completed_ = 0;

@@ -80,6 +80,9 @@ enum : int {
   kOptWav,
   kOptHostFolder,
   kOptFullscreen,
+  kOptScript,
+  kOptWaitText,
+  kOptPrintScreen,
   kOptHelp,
   kOptVersion,
 };
@@ -98,6 +101,9 @@ const option kOptions[] = {
     {"guard", required_argument, nullptr, kOptGuard},
     {"wav", required_argument, nullptr, kOptWav},
     {"host-folder", required_argument, nullptr, kOptHostFolder},
+    {"script", required_argument, nullptr, kOptScript},
+    {"wait-text", required_argument, nullptr, kOptWaitText},
+    {"print-screen", no_argument, nullptr, kOptPrintScreen},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -166,6 +172,22 @@ bool apply_option(int code, const char* value, CommandLine& out) {
       }
       out.host_folders.push_back(value);
       return true;
+    case kOptScript:
+      if (*value == '\0') {
+        out.error = "--script needs a Lua script's file name";
+        return false;
+      }
+      out.script = value;
+      return true;
+    case kOptWaitText:
+      if (*value == '\0') {
+        out.error = "--wait-text needs the text to wait for";
+        return false;
+      }
+      out.wait_text = value;
+      out.wait_text_given = true;
+      return true;
+    case kOptPrintScreen: out.print_screen = true; return true;
     default: return false;
   }
 }
@@ -250,6 +272,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   std::string most = std::to_string(kMostFrames);
   return "usage: koru [options] [image.xdf | config.cfg] [-c TEXT]\n"
+         "       koru run [--system IMAGE] [--timeout SECONDS] PROGRAM.X [ARGUMENTS...]\n"
+         "                     run an X68000 program as a host command (koru run --help)\n"
          "  -c TEXT            type TEXT into the machine once it is up (';' is Enter); takes\n"
          "                     the rest of the line, so it comes last\n"
          "  -n                 do not save the configuration at shutdown\n"
@@ -271,12 +295,19 @@ std::string usage_text() {
          "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
          "  --host-folder DIR  offer DIR to Human68k as a host drive unit for this run\n"
          "                     (repeatable; after the HOSTDIRn folders of the settings)\n"
+         "  --script FILE.lua  drive the machine with a Lua script (docs/SCRIPTING.md); headless,\n"
+         "                     the run ends when the script does\n"
+         "  --wait-text TEXT   end the run once the text screen shows TEXT (headless)\n"
+         "  --print-screen     print the text screen on stdout when the run ends (headless)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Long options take their value after a blank or after '=' (--frames=600).\n"
          "exit status: 0 done; 1 the machine did not start, the disk image named cannot be\n"
          "used (headless), or a screenshot or the sound capture failed; 2 bad arguments or no\n"
-         "display; 3 a file could not be saved at the end (the message says which)\n";
+         "display; 3 a file could not be saved at the end (the message says which); 4 the script\n"
+         "failed (its file and line are shown); 5 the run ended before --wait-text's text\n"
+         "appeared; a script's stop(N) gives N. With --script or --print-screen the one-line\n"
+         "summary goes to stderr.\n";
 }
 
 std::string version_text() { return std::string("koru ") + KORU_VERSION + "\n"; }

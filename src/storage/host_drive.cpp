@@ -49,6 +49,8 @@ struct Listing {
 };
 
 std::vector<std::string> g_command_line_folders;
+int g_first_drive = -1;
+HostProgramService g_program_service;
 std::vector<Unit> g_units;
 Listing g_listings[kHostSearches];
 
@@ -852,6 +854,12 @@ std::vector<std::string> host_drive_folders() {
   return out;
 }
 
+int host_drive_first_drive() { return g_first_drive; }
+
+void forget_host_drive_start() { g_first_drive = -1; }
+
+void set_host_program_service(HostProgramService service) { g_program_service = service; }
+
 uint32_t host_drive_read8(uint32_t address) {
   if (address & 0x1000) return kHostDriveSignature;
   return bus_error(address, false);
@@ -869,12 +877,17 @@ void host_drive_write8(uint32_t address, uint32_t) {
 
 void host_drive_request(uint32_t command, uint32_t packet) {
   command &= 0x7F;
+  if (command >= kHostProgramFirst && command <= kHostProgramLast) {
+    if (g_program_service && in_ram(packet, kPacketBytes)) g_program_service(command, packet);
+    return;
+  }
   if (command < 0x40 || command > 0x58 || !in_ram(packet, kPacketBytes)) return;
   Request r{packet, static_cast<int>(rd8(packet + 1))};
   if (command == 0x40) {
     // A system starting afresh: nothing is open, no search goes on.
     close_everything();
     uint32_t first = rd8(packet + 22);
+    g_first_drive = static_cast<int>(first);
     uint32_t room = first < kHostDriveUnits ? kHostDriveUnits - first : 0;
     uint32_t units = static_cast<uint32_t>(g_units.size());
     wr8(packet + 13, units < room ? units : room);

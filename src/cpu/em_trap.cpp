@@ -40,6 +40,7 @@ TrapBridge g_trap2_bridge;
 TrapHook g_type_ahead = nullptr;
 TrapHook g_key_sense = nullptr;
 IocsObserver g_observer;
+DosObserver g_dos_observer;
 
 // Calls that change the LEDs or the keyboard mode: the status panel shows them two
 // frames later.
@@ -70,7 +71,7 @@ uint32_t iocs_call() {
   } else if (g_key_sense) {
     g_key_sense();
   }
-  if (hook == nullptr) take_exception(kVectorTrap0 + 4 * kIocsTrap);
+  if (hook == nullptr) return enter_exception(kVectorTrap0 + 4 * kIocsTrap);
   hook();
   // A hook may add cycles to cycles_executed: the countdown starts again from the sum.
   stop_countdown(machine.queue);
@@ -118,6 +119,10 @@ void set_trap2_bridge(TrapBridge bridge) { g_trap2_bridge = bridge; }
 
 void set_iocs_observer(IocsObserver observer) { g_observer = observer; }
 
+void set_dos_observer(DosObserver observer) { g_dos_observer = observer; }
+
+DosObserver dos_observer() { return g_dos_observer; }
+
 void set_keyboard_call_hooks(TrapHook before_call, TrapHook key_sense) {
   g_type_ahead = before_call;
   g_key_sense = key_sense;
@@ -132,7 +137,7 @@ TrapHook replace_type_ahead(TrapHook routine) {
 uint32_t trap_instruction(uint32_t number) {
   if (number == kIocsTrap) return iocs_call();
   if (number == kSoundTrap && g_trap2_bridge != nullptr && g_trap2_bridge()) return kHostCallCost;
-  take_exception(kVectorTrap0 + 4 * number);
+  return enter_exception(kVectorTrap0 + 4 * number);
 }
 
 void clear_trap_hooks() {

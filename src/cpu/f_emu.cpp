@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cpu/em_trap.h"
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
@@ -555,7 +556,7 @@ constexpr std::array<FeRoutine, 256> kFeTable = make_fe_table();
 // emulated driver gets the line-F exception as usual. While the routine runs pc is back
 // at the opcode, so a faulting stack operand stacks the address of the call.
 uint32_t op_fe_call(const OpRecord& op) {
-  if (!machine.options.fpu) illegal_instruction();
+  if (!machine.options.fpu) return illegal_instruction();
   CpuState& c = machine.cpu;
   c.pc -= 2;
   kFeTable[op.aux]();
@@ -566,8 +567,11 @@ uint32_t op_fe_call(const OpRecord& op) {
 
 // Calls the host does not serve, and the DOS calls: line F at the opcode, as any
 // unassigned line-F opcode.
-uint32_t op_fe_unserved(const OpRecord&) { illegal_instruction(); }
-uint32_t op_dos_call(const OpRecord&) { illegal_instruction(); }
+uint32_t op_fe_unserved(const OpRecord&) { return illegal_instruction(); }
+uint32_t op_dos_call(const OpRecord& op) {
+  if (DosObserver seen = dos_observer()) seen(op.aux);
+  return illegal_instruction();
+}
 
 }  // namespace
 
@@ -580,7 +584,7 @@ void build_line_f() {
     OpRecord& r = new_ind(0xFE00 | n, handler<&op_fe_call>(), kServedCost);
     r.aux = static_cast<uint8_t>(n);
   }
-  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, handler<&op_dos_call>());
+  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, handler<&op_dos_call>()).aux = static_cast<uint8_t>(op);
 }
 
 }  // namespace koru

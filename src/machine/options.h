@@ -39,8 +39,9 @@ struct Options {
   int32_t joy0;
   int32_t joy1;
   int32_t joyout;
-  int32_t fpu;      // serve FLOAT2.X's FE calls with the host FPU
-  int32_t memsize;  // main memory in MB (kMinMemoryMb-kMaxMemoryMb); 0: from "sram.ram" at start-up
+  int32_t fpu;        // serve FLOAT2.X's FE calls with the host FPU
+  int32_t memsize;    // main memory in MB (kMinMemoryMb-kMaxMemoryMb); 0: from "sram.ram" at start-up
+  int32_t cputiming;  // instruction costs: 0 the MC68000's own, 1 the flat tables of earlier versions
   int32_t pal;
   int32_t priority;
   int32_t vsync;
@@ -75,6 +76,7 @@ struct Options {
   FixedString<512> hostdir[26];  // HOSTDIR0: .. HOSTDIR25:, the host drive's folders in unit order
   int32_t nmidebug;              // NMI stops the loop instead of interrupting the machine
   JoystickMap joymap[2];         // JOYMAP0: JOYMAP1:, the controller lines behind each port
+  FixedString<512> system;       // SYSTEM: the Human68k system image `koru run` boots
 
   double fm_reverb;  // reverb factor handed to the sound library
 

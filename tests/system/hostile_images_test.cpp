@@ -48,16 +48,20 @@ class HostileImageTest : public ::testing::Test {
 TEST_F(HostileImageTest, ACommandLineImageThatCannotBeUsedStopsTheRunWithAMessage) {
   struct Case {
     std::string arg;
+    int status;  // 1: the image cannot be used; 2: the word names no image
     std::string message;
   };
-  for (const Case& c : {Case{"pipe.xdf", "pipe.xdf: it is a pipe"}, Case{"zero.xdf", "zero.xdf: it is a device"},
-                        Case{"folder.xdf", "folder.xdf: it is a folder"}, Case{"missing.xdf", "missing.xdf: No such"},
-                        Case{"disk.img", "'disk.img' is not used"}, Case{"/dev/zero", "'/dev/zero' is not used"},
-                        Case{"x.dim/", "'x.dim/' is not used"}, Case{"x.dim", "x.dim: it is a folder"}}) {
+  for (const Case& c :
+       {Case{"pipe.xdf", 1, "'pipe.xdf': it is no regular file"},
+        Case{"zero.xdf", 1, "'zero.xdf': it is no regular file"}, Case{"folder.xdf", 1, "'folder.xdf': it is a folder"},
+        Case{"missing.xdf", 1, "'missing.xdf': No such"}, Case{"x.dim", 1, "'x.dim': it is a folder"},
+        Case{"disk.img", 2, "'disk.img' is neither a disk image"},
+        Case{"/dev/zero", 2, "'/dev/zero' is neither a disk image"},
+        Case{"x.dim/", 2, "'x.dim/' is neither a disk image"}}) {
     SCOPED_TRACE(c.arg);
     KoruRun r = run({"--frames", "5", c.arg});
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("frames="), std::string::npos) << "the machine did not run";
   }

@@ -15,7 +15,9 @@
 #include "debugger/debugger.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
+#include "script/script_runner.h"
 #include "storage/disk_image.h"
 
 namespace koru {
@@ -34,19 +36,36 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("koru");
   QApplication::setQuitOnLastWindowClosed(false);
+  install_translation(chosen_language());
 
   QtHost host;
   set_host(&host);
   program_load(host);
   attach_debugger();
-  program_startup(argv[0], run.machine_args);
+  program_startup(argv[0], run.args, run.command_line);
   read_config();
   host.set_frame_limit(run.frames);
+  // The script drives the machine in the window too; when it returns, the machine runs on.
+  ScriptRunner script(false);
+  if (!run.script.empty()) {
+    if (!script.load(run.script)) {
+      std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+      return kScriptFailedStatus;
+    }
+    host.set_observer(&script);
+  }
   host.catch_termination(run.console);
-  host.open_windows();
+  host.open_windows(run.fullscreen);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
   host.refresh_panel();
+  // The image named on the command line is what the user wants to run: when it cannot
+  // be used, the window says why before the machine starts without it.
+  const std::string& image = run.command_line.image_name;
+  if (!image.empty()) {
+    std::string problem = disk_image_problem(image);
+    if (!problem.empty()) host.tell_unusable_image(image, problem);
+  }
 
   auto started = std::chrono::steady_clock::now();
   bool ran = false;
@@ -55,7 +74,9 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
     // console has closed, the window waits for "reset", which starts the machine without
     // it, or for its close; a script's ends the program with its input.
     host.enable_console();
+    host.window()->view()->set_banner(debugger_banner());
     ran = run_debugger(host);
+    host.window()->view()->set_banner({});
     while (stdin_is_terminal() && !host.quit_requested() && !host.start_requested()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
       host.serve_termination();
@@ -86,6 +107,12 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   host.window()->allow_close();
   host.window()->close();
   set_host(nullptr);
+  if (!script.finish()) std::fprintf(stderr, "koru: writing the script's sound capture failed\n");
+  if (script.outcome() == ScriptRunner::Outcome::kFailed) {
+    std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+    return kScriptFailedStatus;
+  }
+  if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
   return ran && shot_ok ? 0 : 1;
 }
 

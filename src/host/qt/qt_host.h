@@ -13,6 +13,7 @@
 #include "host/real_timers.h"
 #include "host/terminal_console.h"
 #include "platform/host.h"
+#include "platform/run_observer.h"
 
 class QLabel;
 
@@ -42,8 +43,11 @@ class QtHost : public HostServices {
   QtHost();
   ~QtHost() override;
 
-  // Opens the main window (its initialisation: title, status panel, display set-up).
-  void open_windows();
+  // Opens the main window (its initialisation: title, status panel, display set-up),
+  // full screen when asked.
+  void open_windows(bool full_screen = false);
+  // The image named on the command line cannot be used: a message box says why.
+  void tell_unusable_image(const std::string& path, const std::string& problem);
   CKoruDlg* window() { return window_.get(); }
   InfoWindow* info_window() { return info_.get(); }
   StatusPanel* panel() { return panel_.get(); }
@@ -52,6 +56,9 @@ class QtHost : public HostServices {
   // picture there when it ends.
   void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
   uint64_t frames_completed() const { return frames_completed_; }
+  // A script beside the machine: called after every frame and with the sound; the run
+  // ends after a frame at which it says so.
+  void set_observer(RunObserver* observer) { observer_ = observer; }
   // Gives the program the terminal as its debugger console; while it waits for a line
   // the windows stay alive.
   void enable_console();
@@ -97,9 +104,14 @@ class QtHost : public HostServices {
   void refresh_panel() override;
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
   GuardAnswer ask_write_guard(int kind, std::string_view text) override;
+  // The missing ROM's box: the message, the folders searched, and a button that opens the
+  // file dialog.
+  std::string offer_missing_file(std::string_view text, std::string_view caption,
+                                 const std::vector<std::string>& folders) override;
   TimerSource& timers() override { return timers_; }
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;
+  void focus_console() override;
   LocalTime local_time() override;
   KeyboardType keyboard_type() override;
   GlyphRasteriser* glyph_rasteriser() override;
@@ -134,6 +146,7 @@ class QtHost : public HostServices {
   KeyLayout layout_;
   uint64_t frame_limit_ = 0;
   uint64_t frames_completed_ = 0;
+  RunObserver* observer_ = nullptr;
   bool quit_ = false;
   bool start_ = false;
 };

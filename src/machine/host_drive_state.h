@@ -28,10 +28,10 @@ enum HostOpenMode : uint8_t {
 struct HostOpenFile {
   uint8_t used;
   uint8_t unit;
-  uint8_t mode;      // HostOpenMode
-  uint8_t date_set;  // the program gave the file a date, which later writes keep
-  int32_t fd;        // the host descriptor (valid while used)
-  uint32_t key;      // the control block's key (+68)
+  uint8_t mode;       // HostOpenMode
+  uint8_t date_set;   // the program gave the file a date, which later writes keep
+  int32_t fd;         // the host descriptor (valid while used)
+  uint32_t key;       // the control block's key (+68)
   uint32_t position;  // the file position the program sees (the control block's +6)
   uint16_t time, date;
   FixedString<kHostPathBytes> path;
@@ -50,8 +50,8 @@ struct HostSearch {
 struct HostDriveState {
   HostOpenFile files[kHostOpenFiles];
   HostSearch searches[kHostSearches];  // by id modulo kHostSearches
-  uint32_t next_key;     // 0 counts as 1
-  uint32_t next_search;  // 0 counts as 1
+  uint32_t next_key;                   // 0 counts as 1
+  uint32_t next_search;                // 0 counts as 1
 };
 
 }  // namespace koru

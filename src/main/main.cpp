@@ -15,6 +15,7 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "app/state_commands.h"
 #include "base/user_file.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
@@ -44,7 +45,11 @@ struct RunnerOptions {
   std::vector<std::string> host_folders;  // --host-folder: host drive units for this run
   std::string screenshot;                 // PNG of the screen at the end of the run (or a "%d" pattern)
   uint64_t screenshot_every = 0;
-  std::string wav;                        // sound capture
+  std::string wav;  // sound capture
+  koru::StateRunOptions state;
+  bool clock_origin_given = false;
+  long long clock_origin = 0;
+  bool at_frame_given = false;
   std::vector<std::string> machine_args;  // left for the machine's own command line
 };
 
@@ -90,9 +95,19 @@ void usage() {
       "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
       "  --host-folder DIR  offer DIR to Human68k as a host drive unit for this run\n"
       "                     (repeatable; after the HOSTDIRn folders of the settings)\n"
+      "  --save-state FILE  save the whole machine to FILE after frame --at-frame N (or at the\n"
+      "                     end of --frames N); the run goes on to --frames\n"
+      "  --at-frame N       the frame after which --save-state saves\n"
+      "  --load-state FILE  start the machine from the state in FILE; --frames then counts the\n"
+      "                     frames run after the load\n"
+      "  --clock-origin S   headless: the calendar starts at S seconds since 1970 (else the\n"
+      "                     host's time at the start) and follows emulated time\n"
+      "  --state-disks current|refuse  a disk image that changed since the state was saved:\n"
+      "                     go on with the image as it is, or refuse the load (the default)\n"
       "  --help             show this text\n"
       "exit status: 0 done; 1 the machine did not start, or a screenshot or the sound capture\n"
-      "failed; 2 bad arguments; 3 a file could not be saved at the end (the message says which)\n",
+      "failed, or a state could not be saved or loaded; 2 bad arguments; 3 a file could not be\n"
+      "saved at the end (the message says which)\n",
       static_cast<unsigned long long>(kMostFrames));
 }
 
@@ -156,6 +171,35 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
         return false;
       }
       out.host_folders.push_back(argv[++i]);
+    } else if (arg == "--save-state" || arg == "--load-state") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "koru: %s needs a file name\n", arg.c_str());
+        return false;
+      }
+      (arg == "--save-state" ? out.state.save_path : out.state.load_path) = argv[++i];
+    } else if (arg == "--clock-origin") {
+      char* end = nullptr;
+      if (i + 1 < argc) out.clock_origin = std::strtoll(argv[++i], &end, 10);
+      if (!end || *end != '\0' || end == argv[i]) {
+        std::fprintf(stderr, "koru: --clock-origin takes the seconds since 1970 the calendar starts at\n");
+        return false;
+      }
+      out.clock_origin_given = true;
+    } else if (arg == "--at-frame") {
+      if (i + 1 >= argc || !parse_frames(argv[i + 1], out.state.save_at_frame)) {
+        std::fprintf(stderr, "koru: --at-frame takes a number of frames from 1 to %llu\n",
+                     static_cast<unsigned long long>(kMostFrames));
+        return false;
+      }
+      ++i;
+      out.at_frame_given = true;
+    } else if (arg == "--state-disks") {
+      std::string answer = i + 1 < argc ? argv[++i] : "";
+      if (answer != "current" && answer != "refuse") {
+        std::fprintf(stderr, "koru: --state-disks takes current or refuse, not '%s'\n", answer.c_str());
+        return false;
+      }
+      out.state.disks_current = answer == "current";
     } else if (arg == "--help") {
       usage();
       std::exit(0);
@@ -165,6 +209,17 @@ bool parse_runner_options(int argc, char** argv, RunnerOptions& out) {
     } else {
       out.machine_args.push_back(arg);
     }
+  }
+  if (out.at_frame_given && out.state.save_path.empty()) {
+    std::fprintf(stderr, "koru: --at-frame needs --save-state FILE\n");
+    return false;
+  }
+  if (!out.state.save_path.empty() && !out.at_frame_given) {
+    if (out.frames == 0) {
+      std::fprintf(stderr, "koru: --save-state needs --at-frame N (or --frames N, to save at the end)\n");
+      return false;
+    }
+    out.state.save_at_frame = out.frames;
   }
   if (out.screenshot_every && out.screenshot.empty()) {
     std::fprintf(stderr, "koru: --screenshot-every needs --screenshot FILE with %%d in the name\n");
@@ -185,6 +240,7 @@ int main(int argc, char** argv) {
   RunnerOptions opts;
   if (!parse_runner_options(argc, argv, opts)) return kExitBadArguments;
   set_command_line_host_folders(opts.host_folders);
+  set_state_run_options(opts.state);
 
 #ifdef KORU_DESKTOP
   // Not asked to run headless, on a host with a display: the program in its window.
@@ -204,6 +260,7 @@ int main(int argc, char** argv) {
 #endif
 
   HeadlessHost host;
+  if (opts.clock_origin_given) host.set_clock_origin(opts.clock_origin);
   host.set_guard_answer(opts.guard);
   set_host(&host);
   program_load(host);
@@ -270,6 +327,6 @@ int main(int argc, char** argv) {
     }
   }
   host.flush_messages();
-  if (!ran || !shots_ok) return kExitDidNotRun;
+  if (!ran || !shots_ok || state_command_failed()) return kExitDidNotRun;
   return save_failures() > 0 ? kExitNotSaved : 0;
 }

@@ -12,6 +12,7 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "app/state_commands.h"
 #include "debugger/debugger.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
@@ -86,7 +87,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   host.window()->allow_close();
   host.window()->close();
   set_host(nullptr);
-  return ran && shot_ok ? 0 : 1;
+  return ran && shot_ok && !state_command_failed() ? 0 : 1;
 }
 
 }  // namespace koru

@@ -54,7 +54,7 @@ class Archive {
   bool complete() const { return !failed_ && at_ == size_; }
 
   template <typename T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
+  requires std::is_integral_v<T> || std::is_enum_v<T>
   void field(T& v) {
     using U = std::make_unsigned_t<typename Underlying<T>::type>;
     if (mode_ == Mode::kCover) return mark(&v, sizeof v);
@@ -65,7 +65,8 @@ class Archive {
     }
     U u = 0;
     if (take(sizeof(U))) {
-      for (std::size_t i = 0; i < sizeof(U); ++i) u = static_cast<U>(u | static_cast<U>(data_[at_ - sizeof(U) + i]) << (8 * i));
+      for (std::size_t i = 0; i < sizeof(U); ++i)
+        u = static_cast<U>(u | static_cast<U>(data_[at_ - sizeof(U) + i]) << (8 * i));
     }
     v = static_cast<T>(u);
   }

@@ -448,8 +448,9 @@ bool load_state_bytes(const std::vector<uint8_t>& bytes, const StateDiskCheck& d
       }
       if (!fresh) fresh = fresh_record();
       copy_runs(runs_of(section_mask(rs, false)), *staged, *fresh);
-      if (file.find(rs.name) == nullptr) report.notes.push_back("the state has no '" + std::string(rs.name) +
-                                                                "' section: the device starts from its reset state");
+      if (file.find(rs.name) == nullptr)
+        report.notes.push_back("the state has no '" + std::string(rs.name) +
+                               "' section: the device starts from its reset state");
       continue;
     }
     Archive a = Archive::reader(s->body.data(), s->body.size(), s->version);

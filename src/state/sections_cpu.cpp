@@ -13,9 +13,9 @@ void walk_machine(Archive& a, MachineState& m) {
   a.field(m.continue_slice);
   a.skip(m.options);  // the user's settings stay the user's
   a.field(m.frame_count);
-  a.skip(m.host_muted);        // an input from the window
-  a.skip(m.rom_access_map);    // the program's own file of IPL ROM accesses
-  a.skip(m.key_map);           // the key-map file's tables
+  a.skip(m.host_muted);      // an input from the window
+  a.skip(m.rom_access_map);  // the program's own file of IPL ROM accesses
+  a.skip(m.key_map);         // the key-map file's tables
   a.field(m.hd_led);
 }
 

@@ -51,7 +51,8 @@ struct Cursor {
   uint64_t le(int bytes) {
     if (!take(static_cast<std::size_t>(bytes))) return 0;
     uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[at - static_cast<std::size_t>(bytes) + static_cast<std::size_t>(i)];
+    for (int i = bytes - 1; i >= 0; --i)
+      v = v << 8 | p[at - static_cast<std::size_t>(bytes) + static_cast<std::size_t>(i)];
     return v;
   }
   uint32_t u32() { return static_cast<uint32_t>(le(4)); }

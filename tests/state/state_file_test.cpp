@@ -12,7 +12,6 @@
 
 #include "app/init.h"
 #include "cpu/memory.h"
-#include "video/vid_text.h"
 #include "machine/machine_state.h"
 #include "state/save_state.h"
 #include "state/state_file.h"
@@ -20,6 +19,7 @@
 #include "support/fat_image.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
+#include "video/vid_text.h"
 
 namespace koru::test {
 namespace {
@@ -170,7 +170,8 @@ TEST_F(SavedStateTest, DamagedAndForeignFilesAreRefusedAndTheMachineIsUntouched)
       {"a byte flipped in the sections", flipped(good.size() - 100), "checksum"},
       {"a byte flipped in the header's text", flipped(34), "checksum"},
       {"not a state", std::vector<uint8_t>(4096, 'x'), "not a KORU state"},
-      {"a newer format", [&] {
+      {"a newer format",
+       [&] {
          std::vector<uint8_t> b = good;
          b[8] = 2;
          return b;
@@ -179,25 +180,32 @@ TEST_F(SavedStateTest, DamagedAndForeignFilesAreRefusedAndTheMachineIsUntouched)
       {"another IPL ROM", edited(good, [](StateFile& f) { f.header.ipl_rom_hash ^= 1; }), "another IPL ROM"},
       {"another memory size", edited(good, [](StateFile& f) { f.header.ram_size = 0x200000; }), "2048 KB"},
       {"another model", edited(good, [](StateFile& f) { f.header.model = "X68030"; }), "another model"},
-      {"no CPU section", edited(good, [](StateFile& f) { std::erase_if(f.sections, [](auto& s) { return s.name == "cpu"; }); }),
+      {"no CPU section",
+       edited(good, [](StateFile& f) { std::erase_if(f.sections, [](auto& s) { return s.name == "cpu"; }); }),
        "no 'cpu' section"},
-      {"a section cut short", edited(good, [](StateFile& f) {
-         for (auto& s : f.sections) {
-           if (s.name == "mfp") s.body.pop_back();
-         }
-       }),
+      {"a section cut short",
+       edited(good,
+              [](StateFile& f) {
+                for (auto& s : f.sections) {
+                  if (s.name == "mfp") s.body.pop_back();
+                }
+              }),
        "'mfp' is damaged"},
-      {"a newer CPU section", edited(good, [](StateFile& f) {
-         for (auto& s : f.sections) {
-           if (s.name == "cpu") s.version = 99;
-         }
-       }),
+      {"a newer CPU section",
+       edited(good,
+              [](StateFile& f) {
+                for (auto& s : f.sections) {
+                  if (s.name == "cpu") s.version = 99;
+                }
+              }),
        "newer version"},
-      {"main memory of another size", edited(good, [](StateFile& f) {
-         for (auto& s : f.sections) {
-           if (s.name == "main_memory") s.body.resize(16);
-         }
-       }),
+      {"main memory of another size",
+       edited(good,
+              [](StateFile& f) {
+                for (auto& s : f.sections) {
+                  if (s.name == "main_memory") s.body.resize(16);
+                }
+              }),
        "'main_memory' is damaged"},
   };
   machine.cpu.regs[3] = 0x11111111;  // the running machine differs from the state

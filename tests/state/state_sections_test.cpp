@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "machine/machine_state.h"
@@ -97,7 +97,8 @@ class StateSectionsTest : public MachineTest {
     }
     int count = 0;
     const RecordSection* sections = record_sections(count);
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(read_section(sections[i], machine, write_section(sections[i], machine)));
+    for (int i = 0; i < count; ++i)
+      ASSERT_TRUE(read_section(sections[i], machine, write_section(sections[i], machine)));
   }
 };
 
@@ -117,11 +118,12 @@ TEST_F(StateSectionsTest, TheMemberListCoversTheRecord) {
 TEST_F(StateSectionsTest, EveryByteOfTheRecordIsAFieldOrSkippedByName) {
   std::vector<uint8_t> covered = record_coverage(true);
   for (const Member& m : members()) {
-    std::size_t uncovered = static_cast<std::size_t>(
-        std::count(covered.begin() + static_cast<std::ptrdiff_t>(m.offset),
-                   covered.begin() + static_cast<std::ptrdiff_t>(m.offset + m.size), 0));
-    EXPECT_EQ(uncovered, m.padding) << m.name << ": bytes that no section walks (add the field to its device's walk, "
-                                                   "or skip it by name)";
+    std::size_t uncovered =
+        static_cast<std::size_t>(std::count(covered.begin() + static_cast<std::ptrdiff_t>(m.offset),
+                                            covered.begin() + static_cast<std::ptrdiff_t>(m.offset + m.size), 0));
+    EXPECT_EQ(uncovered, m.padding) << m.name
+                                    << ": bytes that no section walks (add the field to its device's walk, "
+                                       "or skip it by name)";
   }
 }
 

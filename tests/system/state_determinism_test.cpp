@@ -65,7 +65,8 @@ class StateDeterminismTest : public ::testing::Test {
     ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "PLAY.R"}).status, 0);
     fs::copy_file(start / "boot.xdf", start / "boot.orig");
     std::string text;
-    for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(10000 + i) + " of the host file, read while open\r\n";
+    for (int i = 0; i < 4000; ++i)
+      text += "line " + std::to_string(10000 + i) + " of the host file, read while open\r\n";
     write_file(start.folder("host") + "/BIG.TXT", text);
     write_file(start / "X68.CFG", "KORU option setting.\n101,0,0,0,0,0,0,0\nMIDI:0\nFD0:boot.xdf\nEND:\n");
   }
@@ -93,8 +94,8 @@ TEST_F(StateDeterminismTest, ASplitRunEqualsTheWholeRun) {
   ASSERT_NO_FATAL_FAILURE(prepare(rom, image));
 
   fresh_floppy();
-  KoruRun whole = koru({"--frames", std::to_string(kTotalFrames), "--screenshot", "whole.png", "--wav", "whole.wav",
-                        "-c", kTyped});
+  KoruRun whole =
+      koru({"--frames", std::to_string(kTotalFrames), "--screenshot", "whole.png", "--wav", "whole.wav", "-c", kTyped});
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::vector<uint8_t> whole_sound = samples(start / "whole.wav");
   ASSERT_GT(whole_sound.size(), 1000000u);
@@ -112,8 +113,8 @@ TEST_F(StateDeterminismTest, ASplitRunEqualsTheWholeRun) {
     SCOPED_TRACE("saved after frame " + std::to_string(n));
     std::string name = "at" + std::to_string(n);
     fresh_floppy();
-    KoruRun first = koru({"--frames", std::to_string(n), "--save-state", name + ".kst", "--wav", name + "a.wav", "-c",
-                          kTyped});
+    KoruRun first =
+        koru({"--frames", std::to_string(n), "--save-state", name + ".kst", "--wav", name + "a.wav", "-c", kTyped});
     ASSERT_EQ(first.status, 0) << first.err;
     fs::remove(start / "sram.ram");  // the state holds the SRAM; the memory size is the same
     KoruRun second = koru({"--load-state", name + ".kst", "--frames", std::to_string(kTotalFrames - n), "--screenshot",

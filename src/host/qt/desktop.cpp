@@ -16,6 +16,7 @@
 #include "debugger/debugger.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/state_menu.h"
 #include "machine/machine_state.h"
 #include "storage/disk_image.h"
 
@@ -45,6 +46,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   host.set_frame_limit(run.frames);
   host.catch_termination(run.console);
   host.open_windows();
+  install_state_menu(*host.window(), host);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
   host.refresh_panel();

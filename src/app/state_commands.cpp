@@ -62,7 +62,14 @@ void set_state_run_options(const StateRunOptions& options) {
   g_failed = false;
 }
 
-bool state_command_failed() { return g_failed; }
+bool state_command_failed() {
+  if (!g_options.save_path.empty() && !g_saved_at_frame && !g_failed) {
+    std::fprintf(stderr, "koru: the state is not saved: the run ended before frame %llu\n",
+                 static_cast<unsigned long long>(g_options.save_at_frame));
+    g_failed = true;
+  }
+  return g_failed;
+}
 
 bool start_from_state(HostServices&) {
   if (g_options.load_path.empty()) return true;
@@ -86,7 +93,7 @@ bool start_from_state(HostServices&) {
   return true;
 }
 
-void state_pass_end(HostServices&, uint64_t frames) {
+void state_pass_end(HostServices& host, uint64_t frames) {
   if (!g_options.save_path.empty() && !g_saved_at_frame && frames >= g_options.save_at_frame) {
     g_saved_at_frame = true;
     std::string why;
@@ -97,10 +104,16 @@ void state_pass_end(HostServices&, uint64_t frames) {
   }
   Pending p = std::move(g_pending);
   g_pending = Pending{};
+  if (p.kind == Request::kNone) return;
   std::string message;
   bool ok = false;
+  // The host's ticks write into the record from their own thread: they stop while a load
+  // replaces it, and go on with its measurements.
+  bool loading = p.kind == Request::kLoad || p.kind == Request::kUndo;
+  bool timers_ran = loading && machine.timer.slow_id != 0;
+  if (timers_ran) stop_timers(host);
   switch (p.kind) {
-    case Request::kNone: return;
+    case Request::kNone: break;
     case Request::kSave: ok = save_state(p.path, message); break;
     case Request::kLoad: ok = load_keeping_undo(p.path, nullptr, p.disks, message); break;
     case Request::kUndo: {
@@ -112,6 +125,10 @@ void state_pass_end(HostServices&, uint64_t frames) {
       if (!ok) g_undo = std::move(undo);
       break;
     }
+  }
+  if (timers_ran) {
+    resume_timers_at_next_start(false, 0, 0);
+    start_timers(host);
   }
   if (p.done) {
     p.done(ok, message);

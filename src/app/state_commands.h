@@ -29,7 +29,8 @@ void set_state_run_options(const StateRunOptions& options);
 bool start_from_state(HostServices& host);
 // After every pass of the loop; `frames` completed since the loop started.
 void state_pass_end(HostServices& host, uint64_t frames);
-// A save or load of this run failed (the exit status says so).
+// A save or load of this run failed, or the run ended before the frame of --at-frame
+// (the exit status says so; the message was given).
 bool state_command_failed();
 
 // The window's commands, carried out at the end of the current pass. `done` gets the

@@ -565,10 +565,17 @@ bool load_state_bytes(const std::vector<uint8_t>& bytes, const StateDiskCheck& d
     }
   }
   uint32_t newest = staged->cpu.trace_index();
+  // The host tick stands for a timer source on emulated time; one on the host's clock
+  // (the window's) keeps what it had.
+  int64_t live_host_tick = machine.queue.host_tick;
+  uint64_t due = 0;
+  bool live_ticks_on_host_clock =
+      has_host() && machine.timer.slow_id != 0 && !host_clock().timers().next_due_cycle(machine.timer.slow_id, due);
   int32_t midi_output = staged->midi.output_state;
   staged->midi.output_state = machine.midi.output_state;
   copy_runs(field_runs(), machine, *staged);
   machine.cpu.trace_cur = &machine.cpu.trace_ring[newest & kTraceRingMask];
+  if (live_ticks_on_host_clock) machine.queue.host_tick = live_host_tick;
   for (int d = 0; d < kFloppyDrives; ++d) {
     // A drive whose image could not be inserted again is empty, whatever the state says.
     if (!floppy_usable[static_cast<std::size_t>(d)] && saved_ids[static_cast<std::size_t>(d)].present) {

@@ -155,6 +155,12 @@ TEST_F(StateDeterminismTest, AnImageChangedSinceTheSaveRefusesTheLoadUnlessTold)
   KoruRun bad = koru({"--load-state", "no-such.kst", "--frames", "10"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("no-such.kst"), std::string::npos) << bad.err;
+
+  KoruRun early = koru({"--frames", "5", "--save-state", "late.kst", "--at-frame", "10"});
+  EXPECT_EQ(early.status, 1);
+  EXPECT_NE(early.err.find("ended before frame 10"), std::string::npos) << early.err;
+  EXPECT_FALSE(fs::exists(start / "late.kst"));
+  EXPECT_EQ(koru({"--at-frame", "10"}).status, 2) << "--at-frame needs --save-state";
 }
 
 }  // namespace

@@ -293,6 +293,30 @@ bool read_frame(const StateSection& s, LoadedFrame& f) {
 
 // ---- the switch ----
 
+// The fields that index the record's own tables: a file whose checksum holds but whose
+// values could not have come from a running machine is refused, not followed out of
+// bounds. Returns the section at fault, or nullptr.
+const char* impossible_section(const MachineState& m) {
+  if (m.queue.next_slot > kHostTickSlot) return "queue";
+  if (m.keyboard.write_index >= kKeyRingSize || m.keyboard.count >= kKeyRingSize) return "keyboard";
+  if (m.type_ahead.next > kTypeAheadSize) return "type_ahead";
+  if (m.sprite.split_count > kSpriteSplits) return "sprite";
+  if (m.midi.out.collected > kMidiCollectSize || m.midi.register_group > 0xF0) return "midi";
+  const Resampler& r = m.sound.resampler;
+  if (r.out_rate != 0 && (r.up == 0 || r.down == 0 || r.taps == 0 || r.taps > kResamplerMaxTaps ||
+                          r.filled > static_cast<uint32_t>(kResamplerMaxTaps + kResamplerChunk))) {
+    return "sound_library";
+  }
+  if (m.sound.out_rate != 0 && m.sound.out_rate != r.out_rate) return "sound_library";
+  for (const HostOpenFile& f : m.host_drive.files) {
+    if (f.used && f.unit >= kHostDriveUnits) return "host_drive";
+  }
+  for (const HostSearch& s : m.host_drive.searches) {
+    if (s.id != 0 && s.unit >= kHostDriveUnits) return "host_drive";
+  }
+  return nullptr;
+}
+
 // The bus's pages as the loaded devices had them: the I/O map installed again over the
 // loaded record (with the graphic pages of the memory mode the store is laid out in),
 // the area set and the SRAM's write enable applied, and the record then put back as it
@@ -460,6 +484,10 @@ bool load_state_bytes(const std::vector<uint8_t>& bytes, const StateDiskCheck& d
       return false;
     }
   }
+  if (const char* bad = impossible_section(*staged)) {
+    why = "the state's section '" + std::string(bad) + "' holds values no machine has";
+    return false;
+  }
   if (staged->opm.fm_mode != machine.opm.fm_mode) {
     why = "the state was saved with the FM setting's back-end " + std::to_string(staged->opm.fm_mode) +
           "; this machine runs " + std::to_string(machine.opm.fm_mode);
@@ -596,6 +624,7 @@ bool load_state_bytes(const std::vector<uint8_t>& bytes, const StateDiskCheck& d
     Resampler probe;
     resampler_init(probe, machine.sound.resampler.out_rate);
     machine.sound.resampler.filter = probe.filter;
+    machine.sound.resampler.taps = probe.taps;  // the same filter, so the same length
   } else {
     machine.sound.resampler.filter = nullptr;
   }

@@ -199,6 +199,14 @@ TEST_F(SavedStateTest, DamagedAndForeignFilesAreRefusedAndTheMachineIsUntouched)
                 }
               }),
        "newer version"},
+      {"a keyboard queue index beyond its ring",
+       edited(good,
+              [](StateFile& f) {
+                for (auto& s : f.sections) {
+                  if (s.name == "keyboard") s.body[128] = 0xFF;  // write_index, low byte
+                }
+              }),
+       "'keyboard' holds values no machine has"},
       {"main memory of another size",
        edited(good,
               [](StateFile& f) {

@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "machine/machine_state.h"
+#include "state/sections.h"
+#include "state/state_file.h"
 #include "support/fat_image.h"
 #include "support/fixtures.h"
 #include "support/run_koru.h"
@@ -41,6 +46,31 @@ std::string cycles_of(const KoruRun& r) {
 std::vector<uint8_t> samples(const std::string& path) {
   std::vector<uint8_t> b = read_file_bytes(path);
   return b.size() < 44 ? std::vector<uint8_t>{} : std::vector<uint8_t>(b.begin() + 44, b.end());
+}
+
+// The machine record a state file holds.
+std::unique_ptr<MachineState> record_of(const std::string& path) {
+  auto m = std::make_unique<MachineState>();
+  std::memset(static_cast<void*>(m.get()), 0, sizeof(MachineState));
+  StateFile file;
+  std::string why;
+  if (!decode_state_file(read_file_bytes(path), file, why)) return nullptr;
+  int count = 0;
+  const RecordSection* sections = record_sections(count);
+  for (int i = 0; i < count; ++i) {
+    const StateSection* s = file.find(sections[i].name);
+    if (!s) return nullptr;
+    Archive a = Archive::reader(s->body.data(), s->body.size(), s->version);
+    sections[i].walk(a, *m);
+  }
+  return m;
+}
+
+bool host_file_open(const MachineState& m) {
+  for (const HostOpenFile& f : m.host_drive.files) {
+    if (f.used) return true;
+  }
+  return false;
 }
 
 class StateDeterminismTest : public ::testing::Test {
@@ -116,6 +146,16 @@ TEST_F(StateDeterminismTest, ASplitRunEqualsTheWholeRun) {
     KoruRun first =
         koru({"--frames", std::to_string(n), "--save-state", name + ".kst", "--wav", name + "a.wav", "-c", kTyped});
     ASSERT_EQ(first.status, 0) << first.err;
+    if (n >= 600) {
+      // What the case is about is under way in the state.
+      std::unique_ptr<MachineState> m = record_of(start / (name + ".kst"));
+      ASSERT_NE(m, nullptr);
+      EXPECT_TRUE(m->sound.opm.op[0].keyed) << "the note is keyed on";
+      EXPECT_TRUE(host_file_open(*m)) << "TYPE has the host file open";
+      if (n == 600) {
+        EXPECT_TRUE(m->sound.adpcm.playing) << "the PCM device plays through DMA channel 3";
+      }
+    }
     fs::remove(start / "sram.ram");  // the state holds the SRAM; the memory size is the same
     KoruRun second = koru({"--load-state", name + ".kst", "--frames", std::to_string(kTotalFrames - n), "--screenshot",
                            name + ".png", "--wav", name + "b.wav"});

@@ -134,7 +134,13 @@ int machine_startup() {
   }
   apply_user_font();
 
-  machine.ram_size = load_sram(kDefaultRamSize);
+  // MEMSIZE says how much main memory the machine has; a settings file from before that
+  // setting keeps what "sram.ram" gave the machine then (4-12 MB). The SRAM's memory-size
+  // field follows the machine, which is what the IPL ROM and Human68k go by.
+  uint32_t sram_size = load_sram(kDefaultRamSize);
+  if (machine.options.memsize == 0) machine.options.memsize = static_cast<int32_t>(sram_size >> 20);
+  machine.ram_size = main_memory_bytes(machine.options);
+  sram_follow_memory_size();
   load_access_map();
 
   forget_contrast();  // the colour table is rebuilt for the contrast the machine starts with

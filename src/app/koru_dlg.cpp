@@ -11,7 +11,9 @@
 #include "app/perf_meter.h"
 #include "app/state_commands.h"
 #include "cpu/mc68_exe.h"
+#include "io/io_area.h"
 #include "io/io_mfp.h"
+#include "io/io_sram.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
 #include "platform/front_end.h"
@@ -138,6 +140,10 @@ void emulation_loop(HostServices& host, uint32_t argument) {
 
 DialogResult command_reset(HostServices& host) {
   if (front_end().machine_active) {
+    // A main memory size changed on the settings sheet takes effect here, as it would
+    // when the machine is switched off for it.
+    set_main_memory_size(main_memory_bytes(machine.options));
+    sram_follow_memory_size();
     machine_reset();
     return DialogResult::kKeepOpen;
   }

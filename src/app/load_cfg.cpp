@@ -89,6 +89,7 @@ const Key kKeys[] = {
     {"JOY1:", Kind::kNumber, &Options::joy1},
     {"JOYOUT:", Kind::kNumber, &Options::joyout},
     {"FPU:", Kind::kNumber, &Options::fpu},
+    {"MEMSIZE:", Kind::kNumber, &Options::memsize},
     {"PAL:", Kind::kNumber, &Options::pal},
     {"PRIORITY:", Kind::kNumber, &Options::priority},
     {"VSYNC:", Kind::kNumber, &Options::vsync},
@@ -233,8 +234,26 @@ bool apply_line(std::string_view line, const ReadContext& ctx) {
   return true;  // no known key: skipped
 }
 
+// What follows the marker on the first line of a file KORU writes.
+constexpr const char* kConfigTitle = " option setting.";
+
 // Far more than every key takes; the rest of a longer file is not read.
 constexpr std::size_t kMostConfigBytes = 1 << 20;
+
+// A file taken for settings whose first line lacks the marker (a hand-written "FPU:1"):
+// none of its lines is used, which the user is told, with what the line must be. It is
+// never written over, and shutdown does not name it again.
+void say_not_a_config(const std::string& path, std::string_view first) {
+  std::string shown;
+  for (char c : first.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  if (first.size() > 40) shown += "...";
+  std::string text = "koru: the settings file " + path + " is not used: its first line must begin with \"" +
+                     kConfigMarker + "\" (as in \"" + kConfigMarker + kConfigTitle + "\"), and it is \"" + shown +
+                     "\"; the file is left as it is";
+  protect_file(path);
+  append_log(text);
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 // The text of a configuration file, when its first line marks it as one; the first line
 // has been read. A file that exists but cannot be read is reported and kept from being
@@ -246,7 +265,11 @@ FilePtr open_config(const std::string& path, std::string& text) {
   text = std::move(r.data);
   FilePtr f(::fmemopen(text.data(), text.size(), "rb"));
   std::string first;
-  if (!f || !read_line(f.get(), first) || !first.starts_with(kConfigMarker)) return nullptr;
+  if (!f || !read_line(f.get(), first)) return nullptr;
+  if (!first.starts_with(kConfigMarker)) {
+    say_not_a_config(path, first);
+    return nullptr;
+  }
   return f;
 }
 
@@ -269,7 +292,7 @@ void offer_host_folders() {
 }
 
 std::string config_text() {
-  std::string out = std::string(kConfigMarker) + " option setting.\n101,0,0,0,0,0,0,0\n";
+  std::string out = std::string(kConfigMarker) + kConfigTitle + "\n101,0,0,0,0,0,0,0\n";
   for (const Key& key : kKeys) {
     // Host folders are written only where one is set.
     if (key.name.starts_with("HOSTDIR") && key.text().view().empty()) continue;

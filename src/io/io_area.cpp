@@ -203,6 +203,20 @@ void apply_area_set(uint32_t value) {
   install_ram_pages(value);
 }
 
+void set_main_memory_size(uint32_t bytes) {
+  uint32_t before = machine.ram_size;
+  if (bytes == before) return;
+  if (bytes > before) std::memset(machine.ram + before, 0, bytes - before);
+  for (uint32_t p = bytes >> kPageShift; p < (before >> kPageShift); ++p) {
+    set_page_reads(p, default_read8, default_read16, default_read32);
+    set_page_writes(p, default_write8, default_write16, default_write32);
+    set_page_fetch(p, false);
+  }
+  machine.ram_size = bytes;
+  install_ram_pages(255);  // low RAM protected until the program writes the area set
+  machine.area_set.value = 0;
+}
+
 void set_sram_write_enable(uint32_t value) {
   machine.area_set.sram_write_enable = static_cast<uint8_t>(value);
   if (value == 0x31) {

@@ -40,6 +40,10 @@ void add_page_installer(void (*installer)());
 
 // Machine start-up: every page of the bus gets its handlers for the current machine.
 void install_io_map();
+// The menu's reset with another MEMSIZE: main memory becomes `bytes` long (whole 128 KB
+// pages), as after install_io_map; memory put in starts blank, pages taken out are
+// unassigned addresses again.
+void set_main_memory_size(uint32_t bytes);
 // Re-installs the RAM pages for an area set value.
 void apply_area_set(uint32_t value);
 // 0x31 installs the SRAM write handlers for page 118; any other value makes every write

@@ -11,16 +11,6 @@
 namespace koru {
 namespace {
 
-// CSR bits.
-constexpr uint8_t kCsrCoc = 0x80;  // channel operation complete
-constexpr uint8_t kCsrBtc = 0x40;  // block transfer complete
-constexpr uint8_t kCsrNdt = 0x20;  // normal device termination
-constexpr uint8_t kCsrErr = 0x10;  // error
-
-// CCR bits.
-constexpr uint8_t kCcrStr = 0x80;  // start operation
-constexpr uint8_t kCcrInt = 0x08;  // interrupt enable
-
 // Why a channel 2 operation failed: the bus's own codes 1-4 (odd address, unmapped
 // address) followed by the controller's.
 enum TransferError : uint32_t {
@@ -46,16 +36,15 @@ constexpr uint32_t kCcr3 = 3 * 0x40 + kDmaCcr;
 
 uint8_t& reg(uint32_t channel, uint32_t offset) { return machine.dma.reg[(channel * 0x40 + offset) & 0xFF]; }
 
-// OCR bits 5-4: byte, word, long, byte.
-uint32_t operand_size(uint32_t ocr) {
+uint32_t operand_size(uint8_t ocr) {
   static constexpr uint32_t kSize[4] = {1, 2, 4, 1};
-  return kSize[(ocr >> 4) & 3];
+  return kSize[kOcrSize.of(ocr)];
 }
 
-// A 2-bit address count field of SCR: hold, count up, count down, hold.
+// The step of an address count field of SCR.
 int32_t count_step(uint32_t field) {
   static constexpr int32_t kStep[4] = {0, 1, -1, 0};
-  return kStep[field & 3];
+  return kStep[field];
 }
 
 uint32_t read_unit(uint32_t address, uint32_t size) {
@@ -78,14 +67,14 @@ void write_unit(uint32_t address, uint32_t value, uint32_t size) {
 // DCR, OCR and SCR. The device address is left where the block ended, so that chained
 // blocks continue from there. Stops at the first bus failure.
 void transfer_block(uint32_t m, uint32_t& d, uint32_t n) {
-  const uint32_t dcr = reg(kChannel2, kDmaDcr);
-  const uint32_t ocr = reg(kChannel2, kDmaOcr);
-  const uint32_t scr = reg(kChannel2, kDmaScr);
+  const uint8_t dcr = reg(kChannel2, kDmaDcr);
+  const uint8_t ocr = reg(kChannel2, kDmaOcr);
+  const uint8_t scr = reg(kChannel2, kDmaScr);
   uint32_t size = operand_size(ocr);
-  int32_t memory_step = count_step(scr >> 2);
+  int32_t memory_step = count_step(kScrMemoryCount.of(scr));
   // Device types 2 and 3 are addressed by their acknowledge line, not by DAR.
-  int32_t device_step = ((dcr >> 4) & 3) >= 2 ? 0 : count_step(scr);
-  if (dcr & 0x08) {
+  int32_t device_step = kDcrDeviceType.of(dcr) >= 2 ? 0 : count_step(kScrDeviceCount.of(scr));
+  if (kDcrPortSize16.in(dcr)) {
     memory_step *= static_cast<int32_t>(size);
     device_step *= static_cast<int32_t>(size);
   } else {
@@ -94,7 +83,7 @@ void transfer_block(uint32_t m, uint32_t& d, uint32_t n) {
     device_step *= 2;
     size = 1;
   }
-  const bool device_to_memory = ocr & 0x80;
+  const bool device_to_memory = kOcrDeviceToMemory.in(ocr);
   uint32_t& source = device_to_memory ? d : m;
   uint32_t& destination = device_to_memory ? m : d;
   const MemoryBus& bus = machine.bus;
@@ -114,7 +103,7 @@ uint32_t run_channel2() {
   const MemoryBus& bus = machine.bus;
   if (reg(kChannel2, kDmaCsr) & (kCsrBtc | kCsrNdt | kCsrErr)) return kErrTiming;
   uint32_t device = dma_reg32(kChannel2, kDmaDar);
-  switch ((reg(kChannel2, kDmaOcr) >> 2) & 3) {
+  switch (kOcrChain.of(reg(kChannel2, kDmaOcr))) {
     case 0: {  // no chain: MTC operands at MAR
       uint32_t count = dma_reg16(kChannel2, kDmaMtc);
       if (count == 0) return kErrCount;

@@ -119,8 +119,17 @@ void host_char(uint32_t ch, uint32_t key_data) {
 
 uint32_t& d0() { return machine.cpu.regs[0]; }
 
-// $00 B_KEYINP: the next key word, or 0 at once when there is none.
-void iocs_key_input() { d0() = take_key_word(true); }
+// $00 B_KEYINP: the next key word. With none, the call waits for one as the ROM's does:
+// the TRAP runs again (D0 still names the call) until a key comes, time passing and
+// interrupts served meanwhile. Human68k's "システムを起動できませんでした。リセットしてください"
+// waits so for a key before it resets the machine.
+void iocs_key_input() {
+  if (machine.ram != nullptr && work16(kKeyCount) == 0) {
+    machine.cpu.pc -= 2;
+    return;
+  }
+  d0() = take_key_word(true);
+}
 
 // $01 B_KEYSNS: the next key word without taking it; bit 16 says that there is one.
 void iocs_key_sense() {

@@ -3,6 +3,7 @@
 
 #include "io/io_mfp.h"
 
+#include "base/register_bits.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "io/io_area.h"
@@ -26,6 +27,17 @@ constexpr uint8_t kIeraTimerA = 0x20;  // IERA bit 5: channel 13
 constexpr uint8_t kIerbTimerC = 0x20;  // IERB bit 5: channel 5
 constexpr uint8_t kIerbTimerD = 0x10;  // IERB bit 4: channel 4
 constexpr uint8_t kIerbVDisp = 0x40;   // IERB bit 6: channel 6, the V-DISP line (GPIP 4)
+
+// Timer modes: TACR and TBCR bits 0-3 (1-7 delay, 8 event count, 9-15 pulse width),
+// TCDCR bits 4-6 for timer C and 0-2 for timer D (delay modes only).
+constexpr RegisterBits8 kTabcrMode{0x0F};
+constexpr RegisterBits8 kTcdcrModeC{0x70};
+constexpr RegisterBits8 kTcdcrModeD{0x07};
+constexpr uint32_t kEventCountMode = 8;
+// VR bits 4-7: the vector number's high nibble, the channel is the low one.
+constexpr RegisterBits8 kVrVectorBase{0xF0};
+// IPRA bit 7: channel 15, H-SYNC.
+constexpr RegisterBits8 kIpraHSync{0x80};
 
 // Cycles from a V-DISP edge to its channel's request.
 constexpr int64_t kVDispRequestDelay = 10;
@@ -54,14 +66,13 @@ void rearm_cd(int slot, uint32_t mode, uint8_t enable_bit, uint32_t data_offset,
   schedule(slot, timer_delay(reg(data_offset), mode, extra));
 }
 
-// The four timers in register order: A, B, C, D. TACR and TBCR hold a 4-bit mode
-// (1-7 delay, 8 event count, 9-15 pulse width); TCDCR holds C in bits 4-6, D in bits 0-2.
+// The four timers in register order: A, B, C, D.
 uint32_t timer_mode(int timer) {
   switch (timer) {
-    case 0: return reg(kMfpTacr) & 0x0F;
-    case 1: return reg(kMfpTbcr) & 0x0F;
-    case 2: return (reg(kMfpTcdcr) >> 4) & 7;
-    default: return reg(kMfpTcdcr) & 7;
+    case 0: return kTabcrMode.of(reg(kMfpTacr));
+    case 1: return kTabcrMode.of(reg(kMfpTbcr));
+    case 2: return kTcdcrModeC.of(reg(kMfpTcdcr));
+    default: return kTcdcrModeD.of(reg(kMfpTcdcr));
   }
 }
 
@@ -93,11 +104,11 @@ uint32_t read_timer_data(int timer) {
 
 // H-SYNC is not an event of the queue: it is high during the first fifth of each raster
 // line, the line position taken from the cycles run since the last queue update.
-uint8_t hsync_level() {
+bool hsync_level() {
   uint32_t lines = machine.crtc.reg[4] != 0 ? machine.crtc.reg[4] : 512;
   uint32_t line_length = machine.queue.cycle_base / lines;
-  if (line_length == 0) return 0;  // more lines than cycles in a frame: no measurable pulse
-  return executed_cycles(machine.queue) % line_length < line_length / 5 ? 0x80 : 0;
+  if (line_length == 0) return false;  // more lines than cycles in a frame: no measurable pulse
+  return executed_cycles(machine.queue) % line_length < line_length / 5;
 }
 
 }  // namespace
@@ -123,13 +134,13 @@ uint32_t mfp_read8(uint32_t a) {
   switch (offset) {
     case kMfpGpip: {
       uint8_t& gpip = reg(kMfpGpip);
-      uint32_t value = (gpip & 0x7Fu) | kGpipTiedHigh | hsync_level();
+      uint32_t value = (gpip & ~(1u << kGpipHSync)) | kGpipTiedHigh | uint32_t{hsync_level()} << kGpipHSync;
       // The raster line is seen once per match; the RTC alarm (active low) is released.
       gpip = static_cast<uint8_t>((gpip & ~(1u << kGpipRaster)) | (1u << kGpipRtcAlarm));
       return value;
     }
-    case kMfpIpra:  // bit 7 is channel 15, H-SYNC: it follows the line
-      reg(kMfpIpra) = static_cast<uint8_t>((reg(kMfpIpra) & 0x7F) + hsync_level());
+    case kMfpIpra:  // channel 15, H-SYNC, follows the line
+      kIpraHSync.set(reg(kMfpIpra), hsync_level());
       return reg(kMfpIpra);
     case kMfpTsr: {
       uint32_t value = reg(kMfpTsr);
@@ -244,7 +255,7 @@ bool accept_interrupt() {
     if (n == kMfpChannelFmInt) set_gpip(kGpipFmInt, true);
     if (n == kMfpChannelRaster) set_gpip(kGpipRaster, true);
     requests &= ~(1u << n);
-    set_pending((reg(kMfpVr) & 0xF0u) + static_cast<uint32_t>(n), 6);
+    set_pending((reg(kMfpVr) & kVrVectorBase.mask) | static_cast<uint32_t>(n), 6);
     ipr &= static_cast<uint8_t>(~bit);
     // In-service bits are only kept, never consulted: lower channels are not blocked.
     if (reg(kMfpVr) & kVrSoftwareEoi) {
@@ -258,8 +269,8 @@ bool accept_interrupt() {
 }
 
 void rearm_timer_a() {
-  uint32_t mode = reg(kMfpTacr) & 0x0F;
-  if ((reg(kMfpIera) & kIeraTimerA) && mode != 0 && mode != 8) {
+  uint32_t mode = timer_mode(0);
+  if ((reg(kMfpIera) & kIeraTimerA) && mode != 0 && mode != kEventCountMode) {
     // Pulse-width modes 9-15 are timed like delay modes 1-7.
     schedule(kSlotTimerA, timer_delay(reg(kMfpTadr), mode & 7, 10));
   } else {
@@ -268,7 +279,7 @@ void rearm_timer_a() {
 }
 
 void timer_a_event() {
-  if ((reg(kMfpTacr) & 0x0F) != 8) return;  // event-count mode only
+  if (timer_mode(0) != kEventCountMode) return;
   uint8_t& count = reg(kMfpTadr);
   if (--count == 0) {
     count = reg(kMfpTadr - 1);

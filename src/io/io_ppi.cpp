@@ -34,8 +34,12 @@ uint8_t ppi_port_c() { return ppi_reg_load(kPpiPortC); }
 // them tells the joystick poll that the program is watching the port.
 uint32_t ppi_read8(uint32_t a) {
   switch (a & 0xFFFFFF) {
-    case 0xE9A001: joystick_port_read(0); return ppi_reg_load(ppi_port_c() & 0x10 ? kPpiPortAHigh : kPpiPortA);
-    case 0xE9A003: joystick_port_read(1); return ppi_reg_load(ppi_port_c() & 0x20 ? kPpiPortBHigh : kPpiPortB);
+    case 0xE9A001:
+      joystick_port_read(0);
+      return ppi_reg_load(kPortCSelect1.in(ppi_port_c()) ? kPpiPortAHigh : kPpiPortA);
+    case 0xE9A003:
+      joystick_port_read(1);
+      return ppi_reg_load(kPortCSelect2.in(ppi_port_c()) ? kPpiPortBHigh : kPpiPortB);
     default: return ppi_reg_load(a & 15);
   }
 }
@@ -47,11 +51,10 @@ void ppi_write8(uint32_t a, uint32_t value) {
   if (a >= 0xE9A008) return;  // the other registers are not writable
   uint8_t v = static_cast<uint8_t>(value);
   uint32_t n = a & 7;
-  if (n == kPpiControl && !(v & 0x80)) {
-    // Bit set/reset: bits 1-3 pick the port C bit, bit 0 is its new level.
-    uint32_t bit = (v >> 1) & 7;
+  if (n == kPpiControl && !kControlModeSet.in(v)) {
     uint8_t c = ppi_port_c();
-    set_port_c(static_cast<uint8_t>((v & 1) ? c | (1u << bit) : c & ~(1u << bit)));
+    RegisterBits8{static_cast<uint8_t>(1u << kControlBitNumber.of(v))}.set(c, kControlBitLevel.in(v));
+    set_port_c(c);
   }
   if (n == kPpiPortC) {
     set_port_c(v);

@@ -2,9 +2,11 @@
 // channel A's status.
 
 #include "io/io_scc.h"
+#include "base/register_bits.h"
 
 #include <cstring>
 
+#include "base/register_bits.h"
 #include "io/io_area.h"
 #include "io/io_mouse.h"
 #include "machine/io_emu.h"
@@ -12,6 +14,9 @@
 
 namespace koru {
 namespace {
+
+// WR5 bit 1: request to send, raised by the mouse driver to ask for a report.
+constexpr RegisterBits8 kWr5Rts{0x02};
 
 constexpr uint32_t kChannelBCommand = 0xE98001;
 constexpr uint32_t kChannelBData = 0xE98003;
@@ -40,7 +45,7 @@ uint32_t mouse_report_read() {
 void command_write(int32_t& selected, uint8_t& pending, uint32_t v, bool channel_b) {
   if (pending) {
     pending = 0;
-    if (channel_b && selected == 5 && (v & 0x02)) {
+    if (channel_b && selected == 5 && kWr5Rts.in(static_cast<uint8_t>(v))) {
       // Request to send: the mouse starts a report.
       scc().report_index = 0;
       post_service(kServiceMouse);

@@ -26,10 +26,25 @@ namespace {
 constexpr uint32_t kBootSetting = kSramBase + 0x18;
 constexpr uint8_t kBootFromSram = 0xB0;
 
-// Main memory size field of the IPL ROM's settings, and the sizes a machine can have.
+// Main memory size field of the IPL ROM's settings, and the sizes "sram.ram" gave the
+// machine before MEMSIZE.
 constexpr uint32_t kRamSizeField = 8;
 constexpr uint32_t kMinRamSize = 0x400000;
 constexpr uint32_t kMaxRamSize = 0xC00000;
+
+// The first eight bytes of an SRAM that holds the IPL ROM's settings ("Ｘ68000W").
+constexpr uint8_t kSettingsMark[8] = {0x82, 0x77, 0x36, 0x38, 0x30, 0x30, 0x30, 0x57};
+
+bool holds_settings() { return std::memcmp(host_ptr(kSramBase), kSettingsMark, sizeof kSettingsMark) == 0; }
+
+// After a store of `bytes` at `a`: the ROM's initialisation has written the last byte of
+// the memory-size field, which now takes the machine's size.
+void after_store(uint32_t a, uint32_t bytes) {
+  constexpr uint32_t kFieldEnd = kSramBase + kRamSizeField + 4;
+  if (!machine.sram.size_pending || a >= kFieldEnd || a + bytes < kFieldEnd) return;
+  machine.sram.size_pending = 0;
+  store_be32(host_ptr(kSramBase + kRamSizeField), machine.ram_size);
+}
 
 SramGuard g_guard = guard_check;
 
@@ -51,6 +66,7 @@ void store_word(uint32_t a, uint32_t v) {
   }
   ram_write16(a, v);
   machine.sram.modified = 1;
+  after_store(a, 2);
 }
 
 }  // namespace
@@ -72,6 +88,7 @@ void sram_write8(uint32_t a, uint32_t v) {
   }
   ram_write8(a, v);
   machine.sram.modified = 1;
+  after_store(a, 1);
 }
 
 void sram_write16(uint32_t a, uint32_t v) {
@@ -123,6 +140,18 @@ uint32_t load_sram(uint32_t ram_size) {
     image[15] = 0xFC;
   }
   return std::clamp(load_be32(image + kRamSizeField), kMinRamSize, kMaxRamSize);
+}
+
+void sram_follow_memory_size() {
+  machine.sram.size_pending = holds_settings() ? 0 : 1;
+  if (machine.sram.size_pending) return;
+  uint8_t* field = host_ptr(kSramBase + kRamSizeField);
+  uint32_t said = load_be32(field);
+  if (said == machine.ram_size) return;
+  append_log("SRAM: memory size " + std::to_string(said >> 10) + " KB becomes the machine's " +
+             std::to_string(machine.ram_size >> 20) + " MB (MEMSIZE)");
+  store_be32(field, machine.ram_size);
+  machine.sram.modified = 1;
 }
 
 void save_sram() {

@@ -30,6 +30,12 @@ void set_sram_guard(SramGuard guard);
 // start folder, else the executable folder, and takes the main memory size from it.
 // Returns the main memory size (ram_size when no file opens).
 uint32_t load_sram(uint32_t ram_size);
+// Machine start-up and the menu's reset: the SRAM's memory-size field says main memory's
+// size (machine.ram_size). An SRAM that holds settings gets the size written over another
+// (and the start-up log says so); one that holds none yet (no "X68000W" mark, as at the
+// first start) is initialised by the IPL ROM at reset from the ROM's own defaults, which
+// say 1 MB, and the machine's size replaces that as soon as the ROM has written it.
+void sram_follow_memory_size();
 // Machine shutdown: replaces "sram.ram" in the start folder when the program changed the
 // SRAM. The old file stays whole if the new one cannot be written completely.
 void save_sram();

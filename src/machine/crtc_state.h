@@ -3,7 +3,15 @@
 
 #include <cstdint>
 
+#include "base/register_bits.h"
+
 namespace koru {
+
+// R21, the text VRAM's access control.
+inline constexpr RegisterBits16 kR21CopyPlanes{0x000F};          // planes of a raster copy
+inline constexpr RegisterBits16 kR21SimultaneousPlanes{0x00F0};  // planes a simultaneous write reaches
+inline constexpr RegisterBits16 kR21Simultaneous{0x0100};
+inline constexpr RegisterBits16 kR21BitMask{0x0200};  // R23's 1 bits keep the old VRAM bits
 
 struct Crtc {
   uint16_t reg[25];      // R00-R24

@@ -11,6 +11,9 @@ struct Opm {
   uint8_t reg[256];  // last value written to each register; reg[0] holds the status flags
   uint8_t address;   // register number of the last write to 0xE90001
   int32_t fm_mode;   // the back-end that runs (FmBackendKind)
+  // Per timer (A, B): what its last period left over beyond whole CPU cycles, in units
+  // of 1/72704 cycle (a frame's OPM clocks).
+  uint32_t timer_fraction[2];
   // The OPL back-ends (FM 1 and 2).
   uint16_t opl_shadow[512];  // last value written to each OPL register, bank 1 from 256
   uint32_t opl_capability;   // 15 OPL3, 7 OPL2

@@ -21,6 +21,7 @@ void set_default_options(Options& o, bool japanese_keyboard) {
   o.joyout = 0;
   o.joymap[0] = o.joymap[1] = kDefaultJoystickMap;
   o.fpu = 0;
+  o.memsize = 0;  // machine start-up sets it: from "sram.ram" where one was used, else 4 MB
   o.pal = 1;
   o.priority = 1;
   o.vsync = 0;

@@ -39,7 +39,8 @@ struct Options {
   int32_t joy0;
   int32_t joy1;
   int32_t joyout;
-  int32_t fpu;  // serve FLOAT2.X's FE calls with the host FPU
+  int32_t fpu;      // serve FLOAT2.X's FE calls with the host FPU
+  int32_t memsize;  // main memory in MB (kMinMemoryMb-kMaxMemoryMb); 0: from "sram.ram" at start-up
   int32_t pal;
   int32_t priority;
   int32_t vsync;
@@ -87,6 +88,19 @@ inline bool uses_builtin_sound(const Options& o) { return o.fm == kFmSoundLibrar
 
 // Gives every option its default. KEY defaults to 1 on a Japanese host keyboard.
 void set_default_options(Options& o, bool japanese_keyboard);
+
+// The main memory a machine can have, in MB, and what a new configuration gives it.
+inline constexpr int32_t kMinMemoryMb = 1;
+inline constexpr int32_t kMaxMemoryMb = 12;
+inline constexpr int32_t kDefaultMemoryMb = 4;
+
+// The bytes of main memory MEMSIZE asks for, brought into range (0, not set yet: the
+// default).
+inline uint32_t main_memory_bytes(const Options& o) {
+  int32_t mb = o.memsize == 0 ? kDefaultMemoryMb : o.memsize;
+  mb = mb < kMinMemoryMb ? kMinMemoryMb : (mb > kMaxMemoryMb ? kMaxMemoryMb : mb);
+  return static_cast<uint32_t>(mb) << 20;
+}
 
 // Frames per drawn frame times 10, from SPEED.
 int32_t draw_interval_for_speed(int32_t speed);

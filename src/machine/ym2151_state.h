@@ -12,7 +12,7 @@ struct Ym2151Operator {
   uint32_t phase_step;  // per sample, without the LFO's pitch modulation
   int32_t att;          // envelope attenuation, 0 (loud) to 1023, 0.09375 dB per step
   uint8_t state;        // envelope phase (Ym2151EnvState)
-  uint8_t keyed;        // 1 between key on and key off
+  uint8_t keyed;        // who holds the key on: bit 0 register 0x08, bit 1 a CSM key-on
   uint8_t rate[4];      // effective rates (0-63) of attack, first decay, second decay, release
   uint16_t sustain;     // attenuation at which the first decay ends
   uint16_t total;       // total level in attenuation steps
@@ -44,8 +44,9 @@ struct Ym2151 {
   uint32_t lfo_random;  // the LFO's noise waveform
   uint8_t lfo_index;    // top 8 bits of the phase at the last step
   uint8_t lfrq, pmd, amd, lfo_wave, lfo_reset;
-  int32_t lfo_am;  // 0-254 after AMD
-  int32_t lfo_pm;  // -128..126 after PMD
+  int32_t lfo_am;     // 0-254 after AMD
+  int32_t lfo_pm;     // -128..126 after PMD
+  uint8_t csm_keyed;  // a CSM key-on holds every operator for the next sample
   uint8_t noise_on, nfrq;
   uint32_t noise_lfsr;
   uint32_t noise_count;

@@ -16,6 +16,7 @@ struct FmBackend {
   void (*reset)();                             // machine reset: its chips go silent
   void (*stop)();                              // silences and releases it
   void (*sync)();                              // its output up to now, to the host
+  void (*csm)();                               // timer A's overflow with CSM on: the key-ons
 };
 
 // The back-end that runs (FmBackendKind in Opm::fm_mode).

@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kBase = 0xE92000;
 constexpr uint32_t kCommand = 0xE92001;
 constexpr uint32_t kChannel3 = 3;
-constexpr uint8_t kCsrAct = 0x08;
 
 bool library() { return runs_sound_library(machine.opm); }
 
@@ -50,11 +49,11 @@ bool copy_range(uint32_t address, uint32_t n, std::vector<uint8_t>& out) {
 
 // The blocks DMA channel 3 is set up to deliver; false when nothing is to be played.
 bool collect_sample(std::vector<uint8_t>& data) {
-  const uint32_t ocr = dma_reg8(kChannel3, kDmaOcr);
-  if (ocr & 0x80) return false;  // device to memory
-  const uint32_t size = (ocr >> 4) & 3;
+  const uint8_t ocr = static_cast<uint8_t>(dma_reg8(kChannel3, kDmaOcr));
+  if (kOcrDeviceToMemory.in(ocr)) return false;
+  const uint32_t size = kOcrSize.of(ocr);
   if (size == 1 || size == 2) return false;  // not single bytes
-  switch ((ocr >> 2) & 3) {
+  switch (kOcrChain.of(ocr)) {
     case 0: return copy_range(dma_reg32(kChannel3, kDmaMar), dma_reg16(kChannel3, kDmaMtc), data);
     case 2: {
       const uint32_t bar = dma_reg32(kChannel3, kDmaBar);
@@ -82,7 +81,7 @@ bool collect_sample(std::vector<uint8_t>& data) {
 // Rate from PPI port C bits 2-3, halved by the OPM's clock bit (register 0x1B bit 7).
 int32_t sample_rate() {
   static constexpr int32_t kRate[4] = {7800, 10400, 15600, 0};
-  int32_t r = kRate[(ppi_port_c() >> 2) & 3];
+  int32_t r = kRate[kPortCAdpcmRate.of(ppi_port_c())];
   if (machine.opm.reg[0x1B] & 0x80) r /= 2;
   return r;
 }
@@ -205,8 +204,8 @@ void poll_adpcm_end() {
   if (a.play_end_time == 0 || !has_host()) return;
   if (static_cast<int32_t>(host_clock().millis() - a.play_end_time) <= 0) return;
   stop_playback();
-  dma3(kDmaCsr) |= 0xE0;
-  if (dma3(kDmaCcr) & 0x08) dmac_raise_interrupt(dma3(kDmaNiv));
+  dma3(kDmaCsr) |= kCsrCoc | kCsrBtc | kCsrNdt;
+  if (dma3(kDmaCcr) & kCcrInt) dmac_raise_interrupt(dma3(kDmaNiv));
 }
 
 void adpcm_dma_start() {

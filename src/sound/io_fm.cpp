@@ -29,6 +29,7 @@ constexpr uint32_t kRegTimerControl = 0x14;
 // Register 0x14 bits.
 constexpr uint8_t kFResetA = 0x10;  // clear overflow flag A
 constexpr uint8_t kFResetB = 0x20;  // clear overflow flag B
+constexpr uint8_t kCsm = 0x80;      // timer A's overflow keys every operator on
 
 // One timer's slot, its bits in register 0x14 and its flag in the status.
 struct TimerBits {
@@ -44,27 +45,42 @@ constexpr TimerBits kTimer[2] = {
 
 enum class StartCause { kRegisterWrite, kExpiry };
 
-// One frame counts as 1136 timer A steps and as 70 timer B steps.
-int64_t timer_a_period() {
+// The timers count the OPM's own clock (4 MHz): a timer A step is 64 clocks (16 us), a
+// timer B step 1024 (256 us). The machine's clock is the CPU's: a frame of cycle_base
+// cycles (181818 on the nominal 10 MHz machine) is 1136 synthesis samples of 64 clocks,
+// the same frame the synthesis counts, so that the timers keep step with the sound made
+// whatever the CPU clock setting is.
+constexpr int64_t kClocksPerFrame = 1136 * 64;
+constexpr int64_t kTimerAStepClocks = 64;
+constexpr int64_t kTimerBStepClocks = 1024;
+
+int64_t timer_a_clocks() {
   const uint8_t* r = machine.opm.reg;
   int64_t clka = r[kRegClkaHigh] * 4 + (r[kRegClkaLow] & 3);
-  return (1024 - clka) * machine.queue.cycle_base / 1136;
+  return (1024 - clka) * kTimerAStepClocks;
 }
-int64_t timer_b_period() { return (256 - machine.opm.reg[kRegClkb]) * int64_t{machine.queue.cycle_base} / 70; }
+int64_t timer_b_clocks() { return (256 - machine.opm.reg[kRegClkb]) * kTimerBStepClocks; }
 
-void start_timer(int timer, int64_t period, StartCause cause) {
+void start_timer(int timer, int64_t clocks, StartCause cause) {
   const int slot = kTimer[timer].slot;
+  // A period in CPU cycles rarely comes out whole: a timer that runs on carries what its
+  // last period left over, so that its overflows keep the chip's rate exactly.
+  uint32_t& fraction = machine.opm.timer_fraction[timer];
+  const int64_t scaled = clocks * machine.queue.cycle_base;
   if (cause == StartCause::kRegisterWrite) {
     // A timer reloaded while it counts keeps its phase unless the new period is shorter
     // than what is left: interrupt handlers rewrite the control register every time.
     schedule(-1, 0);
     int64_t remaining = machine.queue.slot[slot];
-    if (remaining > 0 && remaining <= period) return;
+    if (remaining > 0 && remaining <= scaled / kClocksPerFrame) return;
+    fraction = 0;
   }
-  schedule(slot, period);
+  const int64_t total = scaled + fraction;
+  fraction = static_cast<uint32_t>(total % kClocksPerFrame);
+  schedule(slot, total / kClocksPerFrame);
 }
-void timer_a_start(StartCause cause) { start_timer(0, timer_a_period(), cause); }
-void timer_b_start(StartCause cause) { start_timer(1, timer_b_period(), cause); }
+void timer_a_start(StartCause cause) { start_timer(0, timer_a_clocks(), cause); }
+void timer_b_start(StartCause cause) { start_timer(1, timer_b_clocks(), cause); }
 
 void timer_control(uint8_t v) {
   uint8_t& status = machine.opm.reg[kRegStatus];
@@ -97,10 +113,10 @@ void library_sync() { x68sound_sync(); }
 
 // Without a chip the OPL translation still follows the voices (its writes reach nothing),
 // as it does for the OPL chips.
-constexpr FmBackend kNoBackend = {opl_translate, quiet_status, nothing, nothing, nothing};
-constexpr FmBackend kOplBackend = {opl_translate, quiet_status, nothing, opl_stop, opl_sync};
-constexpr FmBackend kLibraryBackend = {library_write, library_status, sound_library_reset, sound_library_stop,
-                                       library_sync};
+constexpr FmBackend kNoBackend = {opl_translate, quiet_status, nothing, nothing, nothing, nothing};
+constexpr FmBackend kOplBackend = {opl_translate, quiet_status, nothing, opl_stop, opl_sync, opl_csm};
+constexpr FmBackend kLibraryBackend = {library_write,      library_status, sound_library_reset,
+                                       sound_library_stop, library_sync,   x68sound_opm_csm};
 
 const FmBackend& backend_of(int32_t mode) {
   switch (mode) {
@@ -156,6 +172,7 @@ void fm_timer_overflow(int timer) {
     machine.opm.reg[kRegStatus] |= t.flag;
     schedule(kSlotFmInt, 2);  // MFP channel 3
   }
+  if (timer == 0 && (control & kCsm)) fm_backend().csm();
 }
 
 void fm_reset() {

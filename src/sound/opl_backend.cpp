@@ -19,6 +19,7 @@ namespace koru {
 namespace {
 
 bool g_own_sequence = false;  // opl_start or opl_stop is writing its sequence
+bool g_csm_writes = false;    // a CSM key-on is writing: what the chip holds already is left out
 
 Opm& opm() { return machine.opm; }
 
@@ -134,6 +135,15 @@ void silence() {
 
 uint64_t current_cycles() { return machine.queue.cycles_lifetime + executed_cycles(machine.queue); }
 
+// The chip's next n output frames (at most 512), to the host.
+void render_frames(int n) {
+  Opm& o = opm();
+  short buffer[2 * 512];
+  g_chip->update(buffer, n);
+  o.opl_rendered += static_cast<uint64_t>(n);
+  if (has_host()) host_sound().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
+}
+
 // Output frames run so far: one frame of cycle_base cycles is 1136 / 62500 s.
 void render_to_now() {
   Opm& o = opm();
@@ -144,13 +154,8 @@ void render_to_now() {
   o.opl_cycles = c;
   o.opl_now += o.opl_remainder / per;
   o.opl_remainder %= per;
-  short buffer[2 * 512];
-  while (o.opl_rendered < o.opl_now) {
-    int n = static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512));
-    g_chip->update(buffer, n);
-    o.opl_rendered += static_cast<uint64_t>(n);
-    if (has_host()) host_sound().audio_frames(buffer, static_cast<size_t>(n), o.opl_rate);
-  }
+  while (o.opl_rendered < o.opl_now)
+    render_frames(static_cast<int>(std::min<uint64_t>(o.opl_now - o.opl_rendered, 512)));
 }
 
 // BLASTER's card type (T), when the variable is set: above 3 an OPL3, otherwise an OPL2.
@@ -184,6 +189,8 @@ void opl_write(uint32_t reg, uint8_t value) {
   // sequences always reach the chip.
   if ((machine.host_muted && !g_own_sequence) || o.fm_mode == kFmNone) return;
   reg &= 0x1FF;
+  // Only the key bits (0xB0-0xB8) act on a write of the value the register holds.
+  if (g_csm_writes && (reg & 0xF0) != 0xB0 && o.opl_shadow[reg] == value) return;
   if (!runs_sound_library(o)) {
     render_to_now();
     if (g_chip) {
@@ -255,6 +262,46 @@ void opl_translate(uint32_t r, uint8_t v) {
       if (kLayout[o.voice_mode[c]].slot[i] == slot) write_total_level(c, i);
     }
   }
+}
+
+namespace {
+// Whether any operator of OPM channel c has an attack rate, so that a key-on sounds.
+bool can_attack(int c) {
+  for (int s = 0; s < 32; s += 8) {
+    if (opm().reg[0x80 + s + c] & 0x1F) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void opl_csm() {
+  Opm& o = opm();
+  if (!g_chip || machine.host_muted) return;
+  render_to_now();
+  // The OPL keys whole channels: those that register 0x08 holds on sound on as they are;
+  // every other one sounds all four operators for one output frame, rendered ahead of
+  // emulated time (which the next frames make up for), and is keyed off again. The
+  // software chip spaces its register writes two output frames apart: a key-on writes
+  // only what the chip does not hold already (from the second on, the key bits and
+  // little else), and channels whose operators all have AR 0 (silent on the OPM too) are
+  // left out, so that the bursts stay short.
+  g_csm_writes = true;
+  uint32_t keyed = 0;
+  for (int c = 0; c < 8; ++c) {
+    if (o.keyon_slots[c] != 0 || !can_attack(c)) continue;
+    o.keyon_slots[c] = 0xF;
+    opl_voice_on(c);
+    keyed |= 1u << c;
+  }
+  if (keyed != 0) {
+    render_frames(1);
+    for (int c = 0; c < 8; ++c) {
+      if (!(keyed >> c & 1)) continue;
+      o.keyon_slots[c] = 0;
+      write_frequency(c, false);
+    }
+  }
+  g_csm_writes = false;
 }
 
 void opl_sync() {

@@ -20,6 +20,8 @@ void opl_restore();
 // The OPL translation of one OPM register write (modes 0-2; in mode 0 nothing reaches a
 // chip).
 void opl_translate(uint32_t reg, uint8_t value);
+// Timer A's overflow with CSM on: every channel that is not keyed on sounds for a moment.
+void opl_csm();
 // A register write at the OPL's ports (9-bit register number, bank 1 from 0x100).
 void opl_write(uint32_t reg, uint8_t value);
 // The OPL's output up to now, to the host (after every frame slice).

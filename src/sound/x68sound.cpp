@@ -21,8 +21,6 @@ constexpr uint32_t kSamplesPerFrame = 1136;  // one frame is 1136 OPM timer A st
 
 // DMA channel 3 registers as the library sees them.
 constexpr uint32_t kDma3 = 0xC0;
-constexpr uint8_t kCsrCoc = 0x80, kCsrBtc = 0x40, kCsrNdt = 0x20, kCsrErr = 0x10, kCsrAct = 0x08;
-constexpr uint8_t kCcrStr = 0x80, kCcrCnt = 0x40, kCcrHlt = 0x20, kCcrSab = 0x10, kCcrInt = 0x08;
 // CER codes.
 constexpr uint8_t kCerConfiguration = 0x01, kCerTiming = 0x02, kCerBusError = 0x09, kCerCount = 0x0D, kCerAbort = 0x11;
 
@@ -96,7 +94,7 @@ int64_t cycles_until(uint64_t sample) {
 uint32_t adpcm_period() {
   static constexpr uint32_t kPeriod[4] = {8, 6, 4, 4};
   const Msm6258& a = lib().adpcm;
-  return kPeriod[(a.port_c >> 2) & 3] << (a.clock_half ? 1 : 0);
+  return kPeriod[kPortCAdpcmRate.of(a.port_c)] << (a.clock_half ? 1 : 0);
 }
 
 bool dma_active() { return (dreg(kDmaCsr) & kCsrAct) && !(dreg(kDmaCcr) & kCcrHlt); }
@@ -123,7 +121,7 @@ void dma_error(uint8_t code) {
 
 // Loads MAR and MTC from the chain's next entry; false at the chain's end.
 bool load_chain_entry() {
-  const uint32_t chain = (dreg(kDmaOcr) >> 2) & 3;
+  const uint32_t chain = kOcrChain.of(dreg(kDmaOcr));
   uint32_t bar = dget32(kDmaBar), address = 0, count = 0;
   if (chain == 2) {
     uint32_t left = dget16(kDmaBtc);
@@ -173,7 +171,7 @@ void dma_transfer() {
   uint32_t mtc = dget16(kDmaMtc) - 1;
   dput16(kDmaMtc, mtc);
   if (mtc != 0) return;
-  const uint32_t chain = (dreg(kDmaOcr) >> 2) & 3;
+  const uint32_t chain = kOcrChain.of(dreg(kDmaOcr));
   if (chain != 0) {
     if (load_chain_entry() && dget16(kDmaMtc) != 0) return;
     if (dreg(kDmaCsr) & kCsrErr) return;
@@ -197,7 +195,7 @@ void dma_start() {
     dma_error(kCerTiming);
     return;
   }
-  const uint32_t chain = (dreg(kDmaOcr) >> 2) & 3;
+  const uint32_t chain = kOcrChain.of(dreg(kDmaOcr));
   if (chain == 1) {
     dma_error(kCerConfiguration);
     return;
@@ -351,7 +349,7 @@ void render_chunk(int n) {
   const int32_t gain = s.pcm_gain;
   if (a.playing || a.value != 0) {
     const uint32_t period = adpcm_period();
-    const bool left = !(a.port_c & 1), right = !(a.port_c & 2);
+    const bool left = !kPortCLeftOff.in(a.port_c), right = !kPortCRightOff.in(a.port_c);
     for (int i = 0; i < n; ++i) {
       if (a.playing && s.rendered + i >= a.next_nibble) {
         uint32_t nibble = a.parity ? a.latch >> 4 : a.latch & 15;
@@ -506,6 +504,13 @@ void x68sound_opm_poke(uint8_t value) {
     s.adpcm.clock_half = value >> 7;  // CT2 halves the ADPCM's clock
     schedule_request();
   }
+}
+
+void x68sound_opm_csm() {
+  SoundLibrary& s = lib();
+  if (!s.started) return;
+  catch_up();
+  ym2151_csm_key_on(s.opm);
 }
 
 uint8_t x68sound_adpcm_peek() {

@@ -37,6 +37,8 @@ void x68sound_sync();
 uint8_t x68sound_opm_peek();
 void x68sound_opm_reg(uint8_t reg);
 void x68sound_opm_poke(uint8_t value);
+// Timer A's overflow with CSM on: the OPM keys every operator on for the sample due now.
+void x68sound_opm_csm();
 
 // ADPCM port (0xE92001): status and command.
 uint8_t x68sound_adpcm_peek();

@@ -137,21 +137,27 @@ void update_channel_pitch(Ym2151& chip, int c) {
   }
 }
 
-void key_on(Ym2151Operator& op) {
-  if (op.keyed) return;
-  op.keyed = 1;
-  op.phase = 0;
-  op.state = kAttack;
-  if (op.rate[kAttack] >= 62) {
-    op.att = 0;
-    op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+// Who holds an operator's key on: register 0x08, or a CSM key-on for one sample. The
+// envelope starts its attack when the first of them keys it on and its release when the
+// last lets go.
+constexpr uint8_t kKeyRegister = 1, kKeyCsm = 2;
+
+void key_on(Ym2151Operator& op, uint8_t by) {
+  if (!op.keyed) {
+    op.phase = 0;
+    op.state = kAttack;
+    if (op.rate[kAttack] >= 62) {
+      op.att = 0;
+      op.state = op.sustain == 0 ? kDecay2 : kDecay1;
+    }
   }
+  op.keyed |= by;
 }
 
-void key_off(Ym2151Operator& op) {
+void key_off(Ym2151Operator& op, uint8_t by) {
   if (!op.keyed) return;
-  op.keyed = 0;
-  op.state = kRelease;
+  op.keyed &= static_cast<uint8_t>(~by);
+  if (!op.keyed) op.state = kRelease;
 }
 
 // One envelope clock of one operator, `counter` being the clock's number.
@@ -230,10 +236,15 @@ void lfo_output(Ym2151& chip) {
   chip.lfo_pm = (pm * chip.pmd) >> 7;
 }
 
+// The noise generator's shift register after a reset: 8192 steps on from 1. The state 1
+// ends the sequence's one run of 16 zeros, and the bits after it stay unbalanced for
+// about a thousand steps, a rumble the first noise after a reset would begin with.
+constexpr uint32_t kNoiseSeed = 0x1E992;
+
 // The noise generator of channel 8's C2: a 17-bit shift register stepped at
 // 4 MHz / (32 x (32 - NFRQ)), two steps per sample at most.
 void noise_step(Ym2151& chip) {
-  if (chip.noise_lfsr == 0) chip.noise_lfsr = 1;
+  if (chip.noise_lfsr == 0) chip.noise_lfsr = kNoiseSeed;
   const uint32_t period = 32u - chip.nfrq;
   chip.noise_count += 2;
   while (chip.noise_count >= period) {
@@ -247,6 +258,15 @@ void noise_step(Ym2151& chip) {
 // LFO's amplitude modulation.
 inline uint32_t attenuation(const Ym2151Operator& op, uint32_t am) {
   return static_cast<uint32_t>(op.att) + op.total + (am & (0u - op.am_on));
+}
+
+// The noise generator's output level under an operator's attenuation: the chip takes the
+// attenuation's 10 bits inverted, doubled, as the magnitude (0-2046), linear in the
+// attenuation instead of through the exponent table the sine goes through; so the noise
+// is 12 dB below a full sine at TL 0 and falls by a 1024th of its full level per
+// attenuation step.
+inline int32_t noise_magnitude(const Ym2151Operator& op, uint32_t am) {
+  return static_cast<int32_t>(kMaxAtt - std::min<uint32_t>(attenuation(op, am), kMaxAtt)) << 1;
 }
 
 // The output table from an operator's attenuation (in log-sine units) on, as wave()
@@ -306,6 +326,7 @@ void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n
   uint32_t p_m1 = m1.phase, p_m2 = m2.phase, p_c1 = c1.phase, p_c2 = c2.phase;
   uint32_t s_m1 = 0, s_m2 = 0, s_c1 = 0, s_c2 = 0;
   const int16_t *a_m1 = t.out, *a_m2 = t.out, *a_c1 = t.out, *a_c2 = t.out;
+  int32_t noise_level = 0;
   int32_t m1_last = ch.m1_out[0], m1_before = ch.m1_out[1], c1_before = ch.c1_out;
   uint32_t eg_mask = envelope_mask(t, m1) & envelope_mask(t, m2) & envelope_mask(t, c1) & envelope_mask(t, c2);
   const int16_t* eg_at = in.eg_at;
@@ -334,6 +355,7 @@ void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n
       a_m2 = wave_attenuation(t, m2, am);
       a_c1 = wave_attenuation(t, c1, am);
       a_c2 = wave_attenuation(t, c2, am);
+      if constexpr (Noise) noise_level = noise_magnitude(c2, am);
     }
     if (lfo_due && (i == 0 || pms)) {
       const int32_t pm = in.pm[i];
@@ -376,8 +398,7 @@ void render_channel(Ym2151& chip, const Tables& t, BlockInputs& in, int c, int n
         m1_last = o_m1;
         auto carrier2 = [&](int32_t mod) {
           if constexpr (Noise) {
-            int32_t magnitude = wave(t, 0x40000000u, 0, a_c2);  // the top of the sine: the envelope alone
-            return in.noise[i] ? magnitude : -magnitude;
+            return in.noise[i] ? noise_level : -noise_level;
           } else {
             return wave(t, p_c2, mod >> 1, a_c2);
           }
@@ -517,7 +538,7 @@ void ym2151_reset(Ym2151& chip) {
     op.sustain = 0;
   }
   for (int c = 0; c < 8; ++c) update_channel_pitch(chip, c);
-  chip.noise_lfsr = 1;
+  chip.noise_lfsr = kNoiseSeed;
 }
 
 void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
@@ -532,9 +553,9 @@ void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
         Ym2151Operator* ops[4] = {&chip.op[kM1 + k], &chip.op[kC1 + k], &chip.op[kM2 + k], &chip.op[kC2 + k]};
         for (int i = 0; i < 4; ++i) {
           if (v & (0x08 << i)) {
-            key_on(*ops[i]);
+            key_on(*ops[i], kKeyRegister);
           } else {
-            key_off(*ops[i]);
+            key_off(*ops[i], kKeyRegister);
           }
         }
         break;
@@ -610,7 +631,19 @@ void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t v) {
   update_rates(op, owner);
 }
 
+void ym2151_csm_key_on(Ym2151& chip) {
+  for (Ym2151Operator& op : chip.op) key_on(op, kKeyCsm);
+  chip.csm_keyed = 1;
+}
+
 void ym2151_render(Ym2151& chip, int32_t* out, int n) {
+  if (chip.csm_keyed && n > 0) {
+    render_block(chip, out, 1);
+    for (Ym2151Operator& op : chip.op) key_off(op, kKeyCsm);
+    chip.csm_keyed = 0;
+    out += 2;
+    --n;
+  }
   while (n > 0) {
     int m = std::min(n, kBlock);
     render_block(chip, out, m);

@@ -16,6 +16,9 @@ namespace koru {
 void ym2151_reset(Ym2151& chip);
 // One register write.
 void ym2151_write(Ym2151& chip, uint8_t reg, uint8_t value);
+// Timer A's overflow with CSM on (register 0x14 bit 7): every operator of every channel
+// is keyed on for the next sample, and released after it unless register 0x08 holds it.
+void ym2151_csm_key_on(Ym2151& chip);
 // Computes n samples, adding each to the stereo pairs at out (left, right, ...). One
 // operator's full scale is +-8168.
 void ym2151_render(Ym2151& chip, int32_t* out, int n);

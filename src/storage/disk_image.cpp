@@ -252,7 +252,7 @@ void eject_image(int d) {
   fd.image_path.set(kNoDisk);
   fd.presence = 0;
   fd.inserted_flag = 0;
-  fd.status_bits &= ~0x0Bu;
+  kDriveWriteProtected.set(fd.status_bits, false);  // an empty drive protects nothing
   fd.ejected_flag = 1;
   if (has_host()) host_picture().refresh_panel();
 }

@@ -141,7 +141,7 @@ uint32_t floppy_write() {
   if (!p.valid || !unit_present(unit_word())) return kFdFailed;
   int drive = floppy_drive();
   // The user chose the image read-only.
-  if (machine.floppy[drive].status_bits & 0x08) return kFdFailed;
+  if (kDriveWriteProtected.in(machine.floppy[drive].status_bits)) return kFdFailed;
   // The file opened for reading a moment ago: a failure now is write protection, which
   // must not empty the drive.
   FilePtr f = open_floppy_image(unit_word(), "r+b");
@@ -334,18 +334,13 @@ uint32_t drive_check() {
   FloppyDrive& fd = machine.floppy[unit >> 8 & 3];
   switch (d(2) & 0xF) {
     case 1:
-      if (unit >= kFirstFloppyUnit && !(fd.status_bits & 0x40) && machine.options.eject) {
+      if (unit >= kFirstFloppyUnit && !kDriveEjectInhibited.in(fd.status_bits) && machine.options.eject) {
         eject_image(static_cast<int>(unit >> 8 & 3));
       }
       break;
-    case 2: fd.status_bits |= 0x40; break;
-    case 3: fd.status_bits &= ~0x40u; break;
-    case 4:
-      if (fd.presence == 0)
-        fd.status_bits |= 0x80;
-      else
-        fd.status_bits &= ~0x80u;
-      break;
+    case 2: kDriveEjectInhibited.set(fd.status_bits, true); break;
+    case 3: kDriveEjectInhibited.set(fd.status_bits, false); break;
+    case 4: kDriveLampBlink.set(fd.status_bits, fd.presence == 0); break;
     default: break;
   }
   bool present = unit < kFirstFloppyUnit ? hd_present() : unit_present(unit);

@@ -50,14 +50,14 @@ void raster_copy() {
   uint32_t destination = c.reg[22] & 0xFF;
   mark_text_lines_written(destination * 4, 4);
   for (uint32_t plane = 0; plane < 4; ++plane) {
-    if (!(c.reg[21] & (1u << plane))) continue;
+    if (!(kR21CopyPlanes.of(c.reg[21]) & (1u << plane))) continue;
     uint8_t* base = machine.ram + kTextVramBase + plane * kTextPlaneSize;
     std::memmove(base + destination * kRasterBlockSize, base + source * kRasterBlockSize, kRasterBlockSize);
   }
 }
 
 void operation_write(uint32_t v) {
-  if ((v & kOpRasterCopy) && (crtc().reg[21] & 0x0F)) raster_copy();
+  if ((v & kOpRasterCopy) && kR21CopyPlanes.in(crtc().reg[21])) raster_copy();
   if (v & kOpFastClear) fast_clear();
 }
 

@@ -59,7 +59,7 @@ const std::vector<int32_t Options::*> kNumbers = {
     &Options::ime,       &Options::wav,      &Options::midi,      &Options::fm,      &Options::fmwait1,
     &Options::fmwait2,   &Options::fmsample, &Options::fmopm,     &Options::fmadpcm, &Options::fmbetw,
     &Options::fmpcmbuf,  &Options::fmlate,   &Options::fmrev,     &Options::fmpcm8,  &Options::fmvol,
-    &Options::winfd,     &Options::longname, &Options::nmidebug,
+    &Options::winfd,     &Options::longname, &Options::nmidebug,  &Options::memsize,
 };
 
 void expect_same_options(const Options& want) {
@@ -82,7 +82,7 @@ TEST_F(ConfigTest, DefaultsAreWrittenInKeyOrder) {
           "FD0:\nFD1:\nFD2:\nFD3:\n"
           "EXT:KORU (*.xdf;*.DIM;*.2HD;*.DUP;*.HDM)|*.xd*;*.2HD;*.DUP;*.DIM;*.HDM|KORU All Files (*.*)|*.*||\n"
           "FDNUM:0\nSPEED:2\nCRT:2\nFRAME:1\nMINCLOCK:1\nMAXCLOCK:0\nAUTOSIZE:0\nSEL15BPP:0\nBPPREG:-1\n"
-          "DDRAW:0\nJOY0:0\nJOY1:0\nJOYOUT:0\nFPU:0\nPAL:1\nPRIORITY:1\nVSYNC:0\nWARNVIRUS:1\nPERFORM:0\n"
+          "DDRAW:0\nJOY0:0\nJOY1:0\nJOYOUT:0\nFPU:0\nMEMSIZE:0\nPAL:1\nPRIORITY:1\nVSYNC:0\nWARNVIRUS:1\nPERFORM:0\n"
           "VRAM_SIZE:0\nGPRIORITY:1\nBACKG:1\nEJECT:1\nMOUSE:1\nKEY:0\nIME:0\nWAV:1\nMIDI:1\nFM:4\n"
           "FMWAIT1:1\nFMWAIT2:2\nFMSAMPLE:1\nFMOPM:1\nFMADPCM:1\nFMBETW:5\nFMPCMBUF:5\nFMLATE:200\n"
           "FMREV:100\nFMPCM8:1\nFMVOL:256\nWINFD:0\nFONT:\nWINFONT:ＭＳ ゴシック\nLONGNAME:1\nNMIDEBUG:1\nMIDIPORT:\n"
@@ -240,15 +240,21 @@ TEST_F(ConfigTest, FallsBackToTheDefaultFileInTheStartThenTheExecutableFolder) {
     const char* start_default;
     const char* exe_default;
     int32_t speed;
-    const char* loaded;  // file logged as loaded, nullptr: none
+    const char* loaded;   // file logged as loaded, nullptr: none
+    const char* refused;  // the file said to be no settings file, with its first line; nullptr: none
   };
   const Case cases[] = {
-      {"the configuration file", "KORU\n\nSPEED:1\n", "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 1, "start/X68.CFG"},
-      {"not a configuration file", "XORU\n\nSPEED:1\n", "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 3,
-       "start/KORU_DEF.CFG"},
-      {"no configuration file", nullptr, "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 3, "start/KORU_DEF.CFG"},
-      {"only the executable folder's", nullptr, "KOR\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 4, "exe/KORU_DEF.CFG"},
-      {"none at all", "", nullptr, "", 2, nullptr},
+      {"the configuration file", "KORU\n\nSPEED:1\n", "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 1, "start/X68.CFG",
+       nullptr},
+      {"a hand-written file without the marker", "FPU:1\r\nSPEED:1\n", "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 3,
+       "start/KORU_DEF.CFG",
+       "start/X68.CFG is not used: its first line must begin with \"KORU\" (as in \"KORU "
+       "option setting.\"), and it is \"FPU:1\""},
+      {"no configuration file", nullptr, "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 3, "start/KORU_DEF.CFG", nullptr},
+      {"only the executable folder's", nullptr, "KOR\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 4, "exe/KORU_DEF.CFG",
+       "start/KORU_DEF.CFG is not used"},
+      {"none at all (an empty file is no settings file yet, and said nothing of)", "", nullptr, "", 2, nullptr,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,8 +265,20 @@ TEST_F(ConfigTest, FallsBackToTheDefaultFileInTheStartThenTheExecutableFolder) {
     if (c.start_default) write_file(in_start("KORU_DEF.CFG"), c.start_default);
     if (c.exe_default) write_file(in_exe("KORU_DEF.CFG"), c.exe_default);
     clear_startup_log();
+    reset_user_files();  // each case is a run of its own: a file refused in one is not in the next
+    testing::internal::CaptureStderr();
     fresh_read();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(machine.options.speed, c.speed);
+    const std::string refusal = "koru: the settings file " + tmp.path() + "/";
+    if (c.refused) {
+      EXPECT_NE(said.find(refusal + c.refused), std::string::npos) << said;
+      EXPECT_EQ(std::count_if(startup_log().begin(), startup_log().end(),
+                              [&](const std::string& l) { return l.starts_with(refusal + c.refused); }),
+                1);
+    } else {
+      EXPECT_EQ(said.find("settings file"), std::string::npos) << said;
+    }
     if (c.loaded)
       EXPECT_TRUE(logged("loading..:" + tmp.path() + "/" + c.loaded));
     else

@@ -116,18 +116,25 @@ TEST_F(StartupTest, RomFilesOfTheWrongSizeAreRefused) {
       << host.messages[0];
 }
 
-TEST_F(StartupTest, SramDecidesTheMainMemorySize) {
+// MEMSIZE decides; a settings file without it (memsize 0) takes the size the SRAM image
+// gave the machine before that setting, within 4-12 MB.
+TEST_F(StartupTest, MemorySizeComesFromTheSettingElseFromTheSram) {
   folder.install_roms();
   struct Case {
+    int32_t memsize;
     uint32_t field;
     uint32_t ram_size;
-  } cases[] = {{0x00100000, 0x400000}, {0x00800000, 0x800000}, {0x01000000, 0xC00000}};
+  } cases[] = {{0, 0x00100000, 0x400000}, {0, 0x00800000, 0x800000},  {0, 0x01000000, 0xC00000},
+               {1, 0x00800000, 0x100000}, {12, 0x00100000, 0xC00000}, {99, 0, 0xC00000}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.memsize);
     std::vector<uint8_t> sram(0x4000);
     for (int i = 0; i < 4; ++i) sram[8 + i] = static_cast<uint8_t>(c.field >> (24 - 8 * i));
     folder.write("sram.ram", sram);
+    machine.options.memsize = c.memsize;
     ASSERT_EQ(machine_startup(), 0);
     EXPECT_EQ(machine.ram_size, c.ram_size);
+    if (c.memsize == 0) EXPECT_EQ(machine.options.memsize, static_cast<int32_t>(c.ram_size >> 20));
   }
 }
 

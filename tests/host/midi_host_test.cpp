@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -91,22 +92,28 @@ double rms(const std::vector<int16_t>& s) {
   return s.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.size()));
 }
 
+// The synthesiser opens at once; the sound font loads at the first note, which sounds as
+// soon as it is in.
 TEST(FluidMidiTest, NoteOnSounds) {
   std::string font = FluidMidi::find_sound_font();
   if (font.empty()) GTEST_SKIP() << "no General MIDI sound font installed (scripts/setup installs fluid-soundfont-gm)";
   FluidMidi synth;
   auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(synth.open(font, 48000));
-  std::printf(
-      "sound font loaded in %lld ms\n",
-      static_cast<long long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+  auto ms = [&started] {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  };
+  std::printf("synthesiser opened in %lld ms\n", ms());
   std::vector<int16_t> quiet(2 * 4800, 0);
   synth.mix(quiet.data(), 4800, 48000);
   EXPECT_EQ(rms(quiet), 0.0);
 
   const uint8_t note_on[] = {0xC0, 0x00, 0x90, 0x45, 0x7F};
+  started = std::chrono::steady_clock::now();
   synth.send(note_on, sizeof note_on);
+  ASSERT_TRUE(synth.wait_for_sound_font());
+  std::printf("sound font loaded in %lld ms\n", ms());
   std::vector<int16_t> note(2 * 4800, 0);
   synth.mix(note.data(), 4800, 48000);
   EXPECT_GT(rms(note), 300.0);
@@ -117,6 +124,35 @@ TEST(FluidMidiTest, NoteOnSounds) {
   for (int16_t v : loud) ASSERT_GE(v, 0);
 }
 
+// What the stream brings before the first note (channel 0's volume to 0) and while the
+// font loads (a note on channel 1) reaches the synthesiser in order once the font is in.
+// Long after the last note ends, when the mix no longer runs the synthesiser, a new note
+// sounds in the first mix after it.
+TEST(FluidMidiTest, EventsBeforeAndDuringTheLoadAndAfterASilence) {
+  std::string font = FluidMidi::find_sound_font();
+  if (font.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  FluidMidi synth;
+  ASSERT_TRUE(synth.open(font, 44100));
+  auto mix = [&synth](size_t frames) {
+    std::vector<int16_t> out(2 * frames, 0);
+    for (size_t at = 0; at < frames; at += 1024)
+      synth.mix(out.data() + 2 * at, std::min<size_t>(1024, frames - at), 44100);
+    return out;
+  };
+  const uint8_t stream[] = {0xB0, 0x07, 0x00, 0x90, 0x45, 0x7F, 0x91, 0x48, 0x7F};
+  synth.send(stream, sizeof stream);
+  ASSERT_TRUE(synth.wait_for_sound_font());
+  EXPECT_GT(rms(mix(4410)), 300.0) << "channel 1's note";
+  const uint8_t off[] = {0x81, 0x48, 0x00};
+  synth.send(off, sizeof off);
+  mix(4 * 44100);
+  EXPECT_EQ(rms(mix(44100)), 0.0) << "channel 0's note sounds on at volume 0";
+
+  const uint8_t again[] = {0x92, 0x45, 0x7F};
+  synth.send(again, sizeof again);
+  EXPECT_GT(rms(mix(4410)), 300.0);
+}
+
 TEST(HostMidiTest, WithoutASequencerPortTheBuiltInSynthesiserPlays) {
   if (FluidMidi::find_sound_font().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
   HostMidi midi([] { return std::string("no such port 99:9"); });
@@ -125,6 +161,7 @@ TEST(HostMidiTest, WithoutASequencerPortTheBuiltInSynthesiserPlays) {
   EXPECT_TRUE(midi.synthesising());
   const uint8_t note_on[] = {0x90, 0x40, 0x7F};
   EXPECT_TRUE(midi.send(note_on, sizeof note_on));
+  midi.wait_for_sound_font();
   std::vector<int16_t> out(2 * 2048, 0);
   midi.mix_audio(out.data(), 2048, 44100);
   EXPECT_GT(rms(out), 100.0);

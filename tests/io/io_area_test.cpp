@@ -55,6 +55,24 @@ TEST_F(IoAreaTest, PowerOffOnTheSecondWriteSinceOffsetZero) {
   EXPECT_NE(run_flags_load() & kRunLeave, 0u);
 }
 
+TEST_F(IoAreaTest, MainMemoryGrowsBlankAndShrinksToUnassignedAddresses) {
+  bus_write32(0x3FFFFC, 0x12345678);
+  machine.ram[0x500000] = 0xEE;  // left from a machine that had more
+  set_main_memory_size(0xC00000);
+  EXPECT_EQ(machine.ram_size, 0xC00000u);
+  EXPECT_EQ(bus_read32(0x3FFFFC), 0x12345678u) << "what was there stays";
+  EXPECT_EQ(bus_read8(0x500000), 0u) << "memory put in is blank";
+  bus_write16(0xBFFFFE, 0xABCD);
+  EXPECT_EQ(bus_read16(0xBFFFFE), 0xABCDu);
+
+  set_main_memory_size(0x100000);
+  EXPECT_EQ(bus_read32(0x0FFFFC), 0u);
+  for (uint32_t a : {0x100000u, 0x3FFFFCu, 0xBFFFFEu}) {
+    EXPECT_TRUE(faults([a] { bus_read8(a); })) << std::hex << a;
+    EXPECT_TRUE(faults([a] { bus_write8(a, 0); })) << std::hex << a;
+  }
+}
+
 TEST_F(IoAreaTest, UnassignedAddressesAreBusErrors) {
   EXPECT_TRUE(faults([] { bus_read8(0xEE0000); }));
   EXPECT_TRUE(faults([] { bus_write16(0xEE0000, 0); }));

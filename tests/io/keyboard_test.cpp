@@ -140,16 +140,20 @@ class HostKeyboardTest : public IoTest {
   static uint32_t iocs(uint32_t f, uint32_t d0_high = 0, uint32_t d1 = 0) {
     machine.cpu.regs[0] = d0_high | f;
     machine.cpu.regs[1] = d1;
+    machine.cpu.pc = 0x1002;  // past the TRAP at 0x1000
     EXPECT_EQ(trap_instruction(15), 78u);
     return machine.cpu.regs[0];
   }
+  // B_KEYINP finds no key: D0 still names the call and the TRAP is to run again.
+  static bool key_input_waits() { return iocs(0x00, 0x12340000) == 0x12340000u && machine.cpu.pc == 0x1000; }
   static uint32_t count() { return load_be16(host_ptr(0x812)); }
   static uint8_t matrix(uint32_t row) { return host_ptr(0x800)[row]; }
 };
 
-TEST_F(HostKeyboardTest, KeyBufferHandsOutWordsInOrderAndNeverWaits) {
-  EXPECT_EQ(iocs(0x00, 0x12340000), 0u) << "empty: 0 at once";
-  EXPECT_EQ(iocs(0x01), 0u);
+TEST_F(HostKeyboardTest, KeyBufferHandsOutWordsInOrderAndKeyInputWaitsForOne) {
+  EXPECT_TRUE(key_input_waits()) << "empty: the call waits, as the ROM's does";
+  EXPECT_EQ(iocs(0x01), 0u) << "sense never waits";
+  EXPECT_EQ(machine.cpu.pc, 0x1002u);
   key_char('a');
   key_char(0x0D);
   on_key_message(KeyMessage::kChar, '!', 0x80000000u);  // came with a release
@@ -170,7 +174,7 @@ TEST_F(HostKeyboardTest, BufferWrapsAfterSixtyFourWordsAndDropsWhenFull) {
   for (uint32_t i = 1; i <= 65; ++i) key_char(0x20 + (i & 0x3F));
   EXPECT_EQ(count(), 64u) << "the 65th word finds the buffer full";
   for (uint32_t i = 1; i <= 64; ++i) EXPECT_EQ(iocs(0x00) & 0xFF, 0x20 + (i & 0x3F)) << i;
-  EXPECT_EQ(iocs(0x00), 0u);
+  EXPECT_TRUE(key_input_waits());
 }
 
 TEST_F(HostKeyboardTest, KeysMoveTheMatrixAndModifiersReportTheirRelease) {
@@ -193,7 +197,7 @@ TEST_F(HostKeyboardTest, KeysMoveTheMatrixAndModifiersReportTheirRelease) {
   key_down(kVkLeft);
   key_up(kVkLeft);
   EXPECT_EQ(iocs(0x00), 0x3B00u);
-  EXPECT_EQ(iocs(0x00), 0u) << "its release is no key word";
+  EXPECT_TRUE(key_input_waits()) << "its release is no key word";
 
   // So does a key map entry without bit 15.
   parse_key_map("/sca.\n1e=41\nf0=42\n", machine.key_map);
@@ -239,6 +243,17 @@ TEST_F(HostKeyboardTest, TypeAheadStartsAfterThreeThousandCallsAndTypesSemicolon
   EXPECT_EQ(iocs(0x00), 0x2064u);
   EXPECT_EQ(iocs(0x00), 0x1D0Du);
   EXPECT_TRUE(type_ahead_text().empty());
+}
+
+// Typed text reaches a program that waits in B_KEYINP: the call that runs again types it
+// and takes it.
+TEST_F(HostKeyboardTest, TypeAheadEndsTheWaitOfKeyInput) {
+  set_type_ahead("x");
+  int calls = 1;
+  while (key_input_waits() && calls < 4000) ++calls;
+  EXPECT_EQ(calls, 3001) << "typing starts after the usual delay";
+  EXPECT_EQ(machine.cpu.regs[0], 0x2B78u);
+  EXPECT_EQ(machine.cpu.pc, 0x1002u);
 }
 
 TEST_F(HostKeyboardTest, TypeAheadWaitsForRoomInTheBuffer) {

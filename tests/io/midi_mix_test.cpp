@@ -34,6 +34,8 @@ TEST_F(MidiMixTest, BoardNoteReachesTheSoundOutputThroughTheBuiltInSynthesiser) 
   bus_write8(0xEAFA03, 5);
   for (uint8_t b : {0x90, 0x45, 0x7F}) bus_write8(0xEAFA0D, b);
   ASSERT_TRUE(midi.synthesising());
+  run_seconds(0.01);           // the bytes leave the board
+  midi.wait_for_sound_font();  // loading at the first note
   run_seconds(0.1);
   EXPECT_GT(host.audio.size(), before + 2 * 4000);
   EXPECT_GT(rms(host.audio, before), 300.0);

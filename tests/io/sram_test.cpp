@@ -228,6 +228,39 @@ TEST_F(SramTest, LoadTakesTheMainMemorySizeWithinFourToTwelveMegabytes) {
   EXPECT_EQ(image_bytes(), sram_file(0));
 }
 
+TEST_F(SramTest, MemorySizeFieldFollowsTheMachine) {
+  const uint8_t mark[8] = {0x82, 0x77, 0x36, 0x38, 0x30, 0x30, 0x30, 0x57};
+  machine.ram_size = 0x400000;
+  // Settings in place: another size is written over, the same one left alone.
+  for (uint32_t said : {0x00100000u, 0x00C00000u, 0x00400000u}) {
+    SCOPED_TRACE(said);
+    std::memcpy(image(), mark, 8);
+    store_be32(image() + 8, said);
+    machine.sram.modified = 0;
+    sram_follow_memory_size();
+    EXPECT_EQ(load_be32(image() + 8), 0x400000u);
+    EXPECT_EQ(machine.sram.modified, said != 0x400000u ? 1u : 0u);
+  }
+  EXPECT_EQ(startup_log().back(), "SRAM: memory size 12288 KB becomes the machine's 4 MB (MEMSIZE)");
+
+  // No settings yet: the IPL ROM copies its defaults byte by byte, with 1 MB in the field;
+  // the machine's size replaces it once the field's last byte is in, and what a program
+  // writes there later stays.
+  std::memset(image(), 0, kSramSize);
+  sram_follow_memory_size();
+  EXPECT_EQ(load_be32(image() + 8), 0u) << "nothing is written before the ROM";
+  Bytes defaults(mark, mark + 8);
+  for (uint8_t b : {0x00, 0x10, 0x00, 0x00, 0x00, 0xBF, 0xFF, 0xFC}) defaults.push_back(b);
+  for (uint32_t i = 0; i < defaults.size(); ++i) {
+    bus_write8(kSramBase + i, defaults[i]);
+    if (i == 10) EXPECT_EQ(load_be32(image() + 8), 0x00100000u) << "the field is not complete yet";
+  }
+  EXPECT_EQ(load_be32(image() + 8), 0x400000u);
+  EXPECT_EQ(load_be32(image() + 12), 0x00BFFFFCu);
+  bus_write32(kSramBase + 8, 0x00200000);
+  EXPECT_EQ(load_be32(image() + 8), 0x00200000u);
+}
+
 TEST_F(SramTest, LoadPrefersTheStartFolderAndLeavesEverythingWithoutAFile) {
   std::memset(image(), 0xAA, kSramSize);
   EXPECT_EQ(load_sram(0x400000), 0x400000u);

@@ -122,6 +122,75 @@ TEST_F(OplTest, SoftwareChipPlaysInEmulatedTime) {
   EXPECT_GT(peak(left), 1000);
 }
 
+// CSM on an OPL: each timer A overflow keys every channel that register 0x08 does not
+// hold for one output frame, all four operators, then keys it off; a held channel is
+// left alone. The software chip sounds a burst each time.
+TEST_F(OplTest, CsmKeysTheFreeChannelsForAMoment) {
+  start(1);
+  voice(0, 7, 0x4A);
+  voice(1, 7, 0x4A);
+  opm(0x08, 0x79);  // channel 1 held on
+  opm(0x10, 0x80);
+  opm(0x14, 0x81);  // CSM every 8.192 ms
+  g_writes.clear();
+  machine.queue.cycles_executed = machine.queue.run_budget;
+  schedule(-1, 0);
+  opl_sync();
+  const size_t before = host.audio.size();
+  expire();
+  EXPECT_EQ(machine.opm.keyon_slots[0], 0);
+  EXPECT_EQ(g_writes[0xB0], 0x12) << "keyed off again";
+  EXPECT_EQ(g_writes[0x40], 0x80 | 20) << "all four operators sounded";
+  EXPECT_EQ(g_writes.count(0xB1), 0u) << "the held channel is left alone";
+  EXPECT_EQ(machine.opm.keyon_slots[1], 0xF);
+  EXPECT_EQ(host.audio.size(), before + 2) << "one frame with the keys on";
+
+  // Bursts at the output while the timer runs, from all eight channels (AR 31, RR 15):
+  // each has died away before the next, which starts a timer period after the one
+  // before. The software chip takes a register write every two output frames: a burst
+  // stays short only while the key-ons write little more than the key bits.
+  opm(0x14, 0x30);
+  for (uint32_t c = 0; c < 8; ++c) {
+    voice(static_cast<int>(c), 7, 0x7E);
+    for (uint32_t s = 0; s < 32; s += 8) opm(0xE0 + s + c, 0x0F);
+    opm(0x08, 0x78 | c);  // RR 15 reaches the operators: the releases are short
+    opm(0x08, c);
+  }
+  machine.queue.cycles_executed = machine.queue.cycle_base * 5;
+  schedule(-1, 0);
+  opl_sync();
+  host.audio.clear();
+  opm(0x14, 0x81);
+  for (int i = 0; i < 20; ++i) {
+    machine.queue.cycles_executed = machine.queue.run_budget;
+    schedule(-1, 0);
+    expire();
+  }
+  opl_sync();
+  std::vector<double> left(host.audio.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = host.audio[2 * i];
+  EXPECT_GT(peak(left), 1000);
+  std::vector<double> at;
+  int quiet = 1000;
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (std::fabs(left[i]) < peak(left) / 4) {
+      ++quiet;
+      continue;
+    }
+    if (quiet > 100) at.push_back(static_cast<double>(i));
+    quiet = 0;
+  }
+  ASSERT_GE(at.size(), 18u);
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 8.192 * 44.1, 2) << i;
+  for (size_t i = 1; i + 1 < at.size(); ++i) {
+    size_t last = static_cast<size_t>(at[i]);
+    for (size_t j = last; j < static_cast<size_t>(at[i + 1]); ++j) {
+      if (std::fabs(left[j]) >= peak(left) / 4) last = j;
+    }
+    EXPECT_LT((static_cast<double>(last) - at[i]) / 44.1, 2.0) << "burst " << i << " lasts, in ms";
+  }
+}
+
 // Writes reach the chip only while the window has the focus; FM 3 finds no card.
 TEST_F(OplTest, BackgroundWritesAndNoPc98Card) {
   start(1);

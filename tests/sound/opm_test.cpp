@@ -61,14 +61,55 @@ TEST_F(OpmTest, TimerAOverflowSetsTheFlagOnlyWithItsIrqEnabled) {
 
 TEST_F(OpmTest, TimerBPeriodAndFlag) {
   opm(0x12, 0xC0);
-  opm(0x14, 0x2A);  // load B, IRQ enable B, clear flag B
-  const int64_t period = 64 * int64_t{cycle_base()} / 70;
+  opm(0x14, 0x2A);                                         // load B, IRQ enable B, clear flag B
+  const int64_t period = 64 * int64_t{cycle_base()} / 71;  // 64 steps of 1024 clocks
   ASSERT_EQ(slot(kSlotFmTimerB), period);
   EXPECT_EQ(slot(kSlotFmTimerA), 0);
   run_to_next_event();
   EXPECT_EQ(status(), 0x02u);
   EXPECT_EQ(slot(kSlotFmInt), 2);
-  EXPECT_EQ(slot(kSlotFmTimerB), period);
+  EXPECT_EQ(slot(kSlotFmTimerB) - period, 0) << "whole cycles: a fraction carried at most";
+}
+
+// The timers count the chip's 4 MHz clock: a timer A step is 64 clocks (16 us), a timer
+// B step 1024 (256 us). A frame (cycle_base cycles) is 72704 clocks (1136 samples of the
+// synthesis): the overflows are measured in cycles over many periods and converted with
+// that, at the default cycle_base and at a 16 MHz one (the frame stays, the cycles grow).
+TEST_F(OpmTest, TimerPeriodsCountTheChipsClock) {
+  struct Case {
+    int timer;
+    uint32_t value;  // CLKA or CLKB
+    double us;       // the chip's period
+  } cases[] = {
+      {0, 0x000, 16384.0}, {0, 0x200, 8192.0}, {0, 0x3F0, 256.0}, {0, 0x3FF, 16.0},
+      {1, 0x00, 65536.0},  {1, 0xC0, 16384.0}, {1, 0xF0, 4096.0}, {1, 0xFF, 256.0},
+  };
+  for (uint32_t base : {181818u, 290908u}) {
+    for (const Case& c : cases) {
+      machine.queue.cycle_base = base;
+      opm(0x14, 0x30);
+      if (c.timer == 0) {
+        set_clka(c.value);
+      } else {
+        opm(0x12, c.value);
+      }
+      opm(0x14, c.timer == 0 ? 0x01 : 0x02);  // load, no interrupt
+      const int slot_n = c.timer == 0 ? kSlotFmTimerA : kSlotFmTimerB;
+      // Long enough that a wrong whole-cycle rounding would show.
+      const int overflows = c.us < 1000 ? 2000 : 50;
+      uint64_t first = 0;
+      for (int i = 0; i <= overflows; ++i) {
+        ASSERT_EQ(machine.queue.next_slot, static_cast<uint32_t>(slot_n));
+        run_to_next_event();
+        if (i == 0) first = machine.queue.cycles_lifetime;
+      }
+      const double cycles = static_cast<double>(machine.queue.cycles_lifetime - first) / overflows;
+      const double us = cycles * (1136 * 16.0) / base;
+      EXPECT_NEAR(us / c.us, 1.0, 1e-6) << "timer "
+                                        << "AB"[c.timer] << " value " << c.value << " base " << base << ": " << us
+                                        << " us";
+    }
+  }
 }
 
 TEST_F(OpmTest, LoadBitsSelectTheRunningTimers) {

@@ -277,15 +277,18 @@ TEST_F(Ym2151Test, LfoDepth) {
   EXPECT_NEAR(cents(down, f), -100.0 * 127 / 128, 2.0);
 }
 
-// Noise replaces channel 8's C2: no pitch, a flat spectrum, its brightness set by NFRQ,
-// its level by the envelope.
+// Noise replaces channel 8's C2: no pitch, its brightness set by NFRQ. The level is the
+// C2's attenuation inverted and doubled (+-2046 at TL 0, 12 dB below a full sine), linear
+// in the attenuation: TL and the envelope lower it by 2 per attenuation step (0.09375
+// dB), not by that many decibels.
 TEST_F(Ym2151Test, NoiseOnChannel8) {
   voice(7, 7, 0x4A);
   level(7, kC2, 0);
   w(0x0F, 0x80 | 31);
   key(7, 0x8);
   std::vector<double> bright = render(16384);
-  EXPECT_GT(peak(bright), 8000);
+  EXPECT_NEAR(rms(bright), 2046, 1);
+  EXPECT_EQ(peak(bright), 2046);
   const double f = expected_hz(0x4A, 0);
   EXPECT_LT(magnitude_at(bright, kOpmSampleRate, f), 0.05 * rms(bright) * bright.size() / 2);
   w(0x0F, 0x80 | 4);
@@ -294,6 +297,120 @@ TEST_F(Ym2151Test, NoiseOnChannel8) {
   w(0x0F, 0x00);  // noise off: the sine again
   std::vector<double> sine = render(16384);
   EXPECT_NEAR(cents(measure_frequency(sine, kOpmSampleRate), f), 0.0, 1.0);
+  EXPECT_NEAR(peak(sine), 8168, 40);
+}
+
+// The first thousand bits after a reset are as balanced as any (no rumble at the first
+// noise): at NFRQ 0, 16384 samples hold 1024 bits.
+TEST_F(Ym2151Test, NoiseIsBalancedFromTheReset) {
+  voice(7, 7, 0x4A);
+  level(7, kC2, 0);
+  w(0x0F, 0x80);
+  key(7, 0x8);
+  std::vector<double> x = render(16384);
+  double mean = 0;
+  for (double v : x) mean += v / static_cast<double>(x.size());
+  EXPECT_LT(std::fabs(mean), 2046 * 0.05);
+}
+
+TEST_F(Ym2151Test, NoiseLevelIsLinearInTheAttenuation) {
+  struct Case {
+    uint8_t tl;
+    uint8_t d1l;   // the first decay (D1R 31) stops this many 3 dB steps down
+    double level;  // (1023 - attenuation) x 2
+  } cases[] = {
+      {0x00, 0, 2046}, {0x20, 0, 1534}, {0x40, 0, 1022}, {0x60, 0, 510},
+      {0x7F, 0, 14},   {0x00, 8, 1534}, {0x20, 8, 1022},
+  };
+  for (const Case& c : cases) {
+    ym2151_reset(chip);
+    voice(7, 7, 0x4A);
+    level(7, kC2, c.tl);
+    w(0xA0 + kC2 + 7, 0x1F);
+    w(0xE0 + kC2 + 7, static_cast<uint8_t>(c.d1l << 4 | 0x0F));
+    w(0x0F, 0x80 | 31);
+    key(7, 0x8);
+    render(2000);  // the first decay reaches D1L
+    std::vector<double> noise = render(8192);
+    EXPECT_NEAR(rms(noise), c.level, 0.5) << "TL " << int{c.tl} << " D1L " << int{c.d1l};
+    EXPECT_NEAR(20 * std::log10(rms(noise) / 8168), 20 * std::log10(c.level / 8168), 0.05);
+  }
+}
+
+// The noise generator holds each of its bits for 32 x (32 - NFRQ) clocks of the chip:
+// its spectrum falls to nothing at 4 MHz / (32 x (32 - NFRQ)) and its multiples, and
+// follows sinc^2 of the frequency times the hold below that, as random bits do (from
+// the first sample after a reset on).
+TEST_F(Ym2151Test, NoiseSpectrumFollowsNfrq) {
+  for (int nfrq : {0, 16, 24}) {
+    ym2151_reset(chip);
+    voice(7, 7, 0x4A);
+    level(7, kC2, 0);
+    w(0x0F, static_cast<uint8_t>(0x80 | nfrq));
+    key(7, 0x8);
+    const double hold = 32.0 * (32 - nfrq) / 64.0;  // samples per bit
+    const double null = kOpmSampleRate / hold;
+    auto sinc2 = [hold](double hz) {
+      double a = M_PI * hz * hold / kOpmSampleRate;
+      return std::pow(std::sin(a) / a, 2);
+    };
+    double at_null = 0, half = 0, low = 0;
+    for (int segment = 0; segment < 48; ++segment) {
+      std::vector<double> x = render(4096);
+      // Three bins a few apart at each place, for a steadier estimate.
+      auto power = [&](double hz) {
+        double p = 0;
+        for (double d : {-60.0, 0.0, 60.0}) p += std::pow(magnitude_at(x, kOpmSampleRate, hz + d), 2);
+        return p;
+      };
+      at_null += power(null);
+      half += power(null / 2);
+      low += power(null / 8);
+    }
+    EXPECT_LT(at_null / low, 0.02) << "NFRQ " << nfrq;
+    EXPECT_NEAR(half / low, sinc2(null / 2) / sinc2(null / 8), 0.1) << "NFRQ " << nfrq;
+  }
+}
+
+// CSM: timer A's overflow keys every operator of every channel on for one sample; with
+// the fastest attack that sounds the full level at once, then the release follows. An
+// operator that register 0x08 holds on goes on as if nothing happened.
+TEST_F(Ym2151Test, CsmKeyOnSoundsEveryOperatorForASample) {
+  for (int ch : {0, 3, 7}) {
+    for (uint8_t slot : {kM1, kM2, kC1, kC2}) {
+      ym2151_reset(chip);
+      voice(ch, 7, 0x4A);
+      level(ch, slot, 0);
+      w(static_cast<uint8_t>(0xE0 + slot + ch), 0x0A);  // RR 10: -48 dB after 3072 samples
+      EXPECT_EQ(peak(render(500)), 0.0);
+      ym2151_csm_key_on(chip);
+      std::vector<double> burst = render(8000);
+      // The sine's first peak, a quarter cycle (32 samples) in: the release has taken 0.5 dB.
+      EXPECT_NEAR(peak(std::vector<double>(burst.begin(), burst.begin() + 40)), 7740, 60) << ch << " " << int{slot};
+      EXPECT_EQ(peak(std::vector<double>(burst.begin() + 7000, burst.end())), 0.0) << ch << " " << int{slot};
+    }
+  }
+
+  // Held on by register 0x08: the same samples as without the CSM key-on.
+  auto held = [this](bool csm) {
+    ym2151_reset(chip);
+    voice(2, 7, 0x4A);
+    level(2, kC2, 0);
+    key(2, 0x8);
+    render(777);
+    if (csm) ym2151_csm_key_on(chip);
+    return render(3000);
+  };
+  EXPECT_EQ(held(true), held(false));
+
+  // A slower attack moves only as far as one sample's envelope clock takes it: then it is
+  // released and stays all but silent.
+  ym2151_reset(chip);
+  voice(0, 7, 0x4A);
+  w(0x80 + kC2, 0x0A);  // AR 10
+  level(0, kC2, 0);
+  ym2151_csm_key_on(chip);
+  EXPECT_LT(peak(render(4000)), 100);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
       {"-o naming the ROM",
        {"-o", "iplrom.dat"},
        "iplrom.dat",
-       "did not save the settings to " + file("iplrom.dat") + ": it is not a file KORU wrote",
+       "the settings file " + file("iplrom.dat") + " is not used: its first line must begin with \"KORU\"",
        3},
       {"a disk image whose name holds .cfg", {"game.cfg.xdf"}, "game.cfg.xdf", "", 0},
       {"a pipe",
@@ -108,8 +108,9 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
       {"another program's X68.CFG",
        {},
        "X68.CFG",
-       "did not save the settings to " + file("X68.CFG") +
-           ": it is not a file KORU wrote (its first line does not begin with \"KORU\")",
+       "the settings file " + file("X68.CFG") +
+           " is not used: its first line must begin with \"KORU\" (as in \"KORU option setting.\"), and it is "
+           "\"[another program]\"; the file is left as it is",
        3},
       {"a read-only settings file",
        {},

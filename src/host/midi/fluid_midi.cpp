@@ -1,5 +1,5 @@
-// The built-in FluidSynth: finding the General MIDI sound font, sending it the stream's
-// events, mixing its samples.
+// The built-in FluidSynth: finding the General MIDI sound font, loading it at the first
+// note, sending it the stream's events, mixing its samples.
 
 #include "host/midi/fluid_midi.h"
 
@@ -25,6 +25,7 @@ FluidMidi::~FluidMidi() { close(); }
 
 bool FluidMidi::open(const std::string& sound_font, uint32_t rate) {
   close();
+  if (access(sound_font.c_str(), R_OK) != 0) return false;
   fluid_set_log_function(FLUID_WARN, nullptr, nullptr);  // no chatter on the terminal
   fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
@@ -33,8 +34,7 @@ bool FluidMidi::open(const std::string& sound_font, uint32_t rate) {
   fluid_settings_setnum(s, "synth.sample-rate", rate);
   fluid_settings_setint(s, "synth.threadsafe-api", 1);
   fluid_synth_t* synth = new_fluid_synth(s);
-  if (!synth || fluid_synth_sfload(synth, sound_font.c_str(), 1) == FLUID_FAILED) {
-    if (synth) delete_fluid_synth(synth);
+  if (!synth) {
     delete_fluid_settings(s);
     return false;
   }
@@ -42,16 +42,30 @@ bool FluidMidi::open(const std::string& sound_font, uint32_t rate) {
   settings_ = s;
   synth_ = synth;
   rate_ = rate;
+  font_path_ = sound_font;
+  font_ = Font::kNone;
+  held_.clear();
+  quiet_frames_ = 0;
   parser_ = MidiStreamParser();
   return true;
 }
 
 void FluidMidi::close() {
+  // The loading thread finishes first: it takes the lock once the font is in.
+  if (loader_.joinable()) loader_.join();
   std::lock_guard<std::mutex> g(lock_);
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);
   synth_ = nullptr;
   settings_ = nullptr;
+  font_ = Font::kNone;
+  held_.clear();
+}
+
+bool FluidMidi::wait_for_sound_font() {
+  if (loader_.joinable()) loader_.join();
+  std::lock_guard<std::mutex> g(lock_);
+  return font_ == Font::kLoaded;
 }
 
 void FluidMidi::send(const uint8_t* bytes, size_t n) {
@@ -59,7 +73,57 @@ void FluidMidi::send(const uint8_t* bytes, size_t n) {
   if (synth_) parser_.feed(bytes, n, *this);
 }
 
+bool FluidMidi::held_back(bool note_on) {
+  if (font_ == Font::kNone && note_on) {
+    // No thread is left from before: open and close join it.
+    font_ = Font::kLoading;
+    loader_ = std::thread([this] { load_sound_font(); });
+  }
+  return font_ == Font::kLoading;
+}
+
+void FluidMidi::load_sound_font() {
+  // The synthesiser is left alone meanwhile: the events wait, the mix skips it.
+  const bool loaded = fluid_synth_sfload(synth_, font_path_.c_str(), 1) != FLUID_FAILED;
+  std::lock_guard<std::mutex> g(lock_);
+  font_ = loaded ? Font::kLoaded : Font::kFailed;
+  for (const Held& h : held_) {
+    if (h.kind == 'm') {
+      play_message(h.bytes.data(), h.bytes.size());
+    } else if (h.kind == 'x') {
+      play_sysex(h.bytes.data(), h.bytes.size());
+    } else {
+      play_realtime(h.bytes[0]);
+    }
+  }
+  held_.clear();
+}
+
 void FluidMidi::message(const uint8_t* m, size_t n) {
+  if (held_back((m[0] & 0xF0) == 0x90 && n > 2 && m[2] != 0)) {
+    held_.push_back({'m', std::vector<uint8_t>(m, m + n)});
+    return;
+  }
+  play_message(m, n);
+}
+
+void FluidMidi::sysex(const uint8_t* bytes, size_t n) {
+  if (held_back(false)) {
+    held_.push_back({'x', std::vector<uint8_t>(bytes, bytes + n)});
+    return;
+  }
+  play_sysex(bytes, n);
+}
+
+void FluidMidi::realtime(uint8_t byte) {
+  if (held_back(false)) {
+    held_.push_back({'r', {byte}});
+    return;
+  }
+  play_realtime(byte);
+}
+
+void FluidMidi::play_message(const uint8_t* m, size_t n) {
   int chan = m[0] & 0x0F;
   int a = n > 1 ? m[1] : 0;
   int b = n > 2 ? m[2] : 0;
@@ -75,7 +139,7 @@ void FluidMidi::message(const uint8_t* m, size_t n) {
   }
 }
 
-void FluidMidi::sysex(const uint8_t* bytes, size_t n) {
+void FluidMidi::play_sysex(const uint8_t* bytes, size_t n) {
   // FluidSynth takes the message without its F0 and F7 (GM on, GS and XG resets, tuning).
   if (n < 2) return;
   size_t len = n - 1;
@@ -84,13 +148,22 @@ void FluidMidi::sysex(const uint8_t* bytes, size_t n) {
                     0);
 }
 
-void FluidMidi::realtime(uint8_t byte) {
+void FluidMidi::play_realtime(uint8_t byte) {
   if (byte == 0xFF) fluid_synth_system_reset(synth_);  // active sensing and clocks: nothing
 }
 
 void FluidMidi::mix(int16_t* out, size_t frames, uint32_t rate) {
   std::lock_guard<std::mutex> g(lock_);
-  if (!synth_ || frames == 0 || rate == 0) return;
+  if (!synth_ || font_ != Font::kLoaded || frames == 0 || rate == 0) return;
+  // Two seconds after the last voice has ended the reverb has died away: from then on
+  // until the next note the synthesiser would mix silence.
+  if (fluid_synth_get_active_voice_count(synth_) > 0) {
+    quiet_frames_ = 0;
+  } else if (quiet_frames_ >= 2 * uint64_t{rate}) {
+    return;
+  } else {
+    quiet_frames_ += frames;
+  }
   if (rate != rate_) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"

@@ -1,11 +1,15 @@
 #pragma once
 // The built-in General MIDI synthesiser: FluidSynth with Debian's GM sound font, for a
-// machine with no MIDI output port. Its samples are mixed into the sound output.
+// machine with no MIDI output port. Its samples are mixed into the sound output. The sound
+// font (some 150 MB in memory) loads at the first note, on a thread of its own: what the
+// stream brings meanwhile waits and follows once the font is in. While no voice sounds
+// (and the reverb has died away) the mix does nothing.
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/midi/midi_stream.h"
@@ -27,10 +31,13 @@ class FluidMidi : private MidiStreamParser::Sink {
   FluidMidi(const FluidMidi&) = delete;
   FluidMidi& operator=(const FluidMidi&) = delete;
 
-  // Loads the synthesiser and the sound font; false when either fails.
+  // Starts the synthesiser, which loads `sound_font` at the first note; false when the
+  // synthesiser or the font's file fails.
   bool open(const std::string& sound_font, uint32_t rate = 44100);
   void close();
   bool is_open() const { return synth_ != nullptr; }
+  // Waits until a sound font that is loading has loaded; true when one is in.
+  bool wait_for_sound_font();
 
   // The MIDI byte stream (emulation thread).
   void send(const uint8_t* bytes, size_t n);
@@ -41,11 +48,31 @@ class FluidMidi : private MidiStreamParser::Sink {
   void message(const uint8_t* bytes, size_t n) override;
   void sysex(const uint8_t* bytes, size_t n) override;
   void realtime(uint8_t byte) override;
+  void play_message(const uint8_t* bytes, size_t n);
+  void play_sysex(const uint8_t* bytes, size_t n);
+  void play_realtime(uint8_t byte);
+  // Whether an event waits for the sound font, starting its load at the first note.
+  bool held_back(bool note_on);
+  void load_sound_font();  // the loading thread
 
-  std::mutex lock_;  // the synthesiser's life and its rate, against the audio thread
+  enum class Font : uint8_t { kNone, kLoading, kLoaded, kFailed };
+  // An event of the stream that came while the sound font was loading.
+  struct Held {
+    char kind;  // 'm' message, 'x' system exclusive, 'r' real time
+    std::vector<uint8_t> bytes;
+  };
+
+  // The synthesiser's life, its rate, the font's state and the events held back, against
+  // the audio thread and the loading thread.
+  std::mutex lock_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   uint32_t rate_ = 0;
+  std::string font_path_;
+  Font font_ = Font::kNone;
+  std::vector<Held> held_;
+  std::thread loader_;
+  uint64_t quiet_frames_ = 0;  // mixed since the last voice ended
   MidiStreamParser parser_;
   std::vector<float> left_, right_;
 };

@@ -42,6 +42,8 @@ class HostMidi : public MidiPort {
 
   // True while the stream goes to the built-in synthesiser.
   bool synthesising() const { return fluid_.is_open(); }
+  // Waits for the built-in synthesiser's sound font, when it is loading (at the first note).
+  void wait_for_sound_font() { fluid_.wait_for_sound_font(); }
 
  private:
   bool send_port(const uint8_t* bytes, size_t n);

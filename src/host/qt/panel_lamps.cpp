@@ -10,9 +10,6 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kEjectInhibited = 0x40;
-constexpr uint32_t kLampBlink = 0x80;
-
 // Asks for another refresh in n frames, unless one is already on its way.
 void keep_refreshing(uint32_t n) {
   if (front_end().panel_refresh_countdown == 0) front_end().panel_refresh_countdown = n;
@@ -36,13 +33,13 @@ PanelView refresh_panel_view() {
     FloppyDrive& f = machine.floppy[d];
     v.drive_names[d] = f.image_name.c_str();
     if (v.drive_names[d].empty()) v.drive_names[d] = "no disk";
-    if (f.presence == 0 && (f.status_bits & kLampBlink)) {
+    if (f.presence == 0 && kDriveLampBlink.in(f.status_bits)) {
       v.access[d] = (machine.frame_count & 0x20) ? kLampOn : kLampOff;
       keep_refreshing(32);
     } else {
       v.access[d] = counter_lamp(f.presence);
     }
-    v.eject[d] = f.presence != 0 && !(f.status_bits & kEjectInhibited) ? kLampOn : kLampOff;
+    v.eject[d] = f.presence != 0 && !kDriveEjectInhibited.in(f.status_bits) ? kLampOn : kLampOff;
   }
   v.hard_disk = counter_lamp(machine.hd_led);
 

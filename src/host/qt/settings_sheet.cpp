@@ -341,6 +341,7 @@ class CMyPropertyPage3 : public SettingsPage {
          {fpu_, backg_, eject_, fdnum_, priority_, gpriority_, vsync_, pal_, winfd_, longname_, warnvirus_}) {
       column->addWidget(c);
     }
+    add_memory_size(column);
     auto* fonts = new QGroupBox(u("フォント設定"), this);
     auto* row = new QHBoxLayout(fonts);
     font_ = new QPushButton(fonts);
@@ -364,6 +365,7 @@ class CMyPropertyPage3 : public SettingsPage {
     winfd_->setChecked(o.winfd);
     longname_->setChecked(o.longname);
     warnvirus_->setChecked(o.warnvirus);
+    memsize_->setValue(static_cast<int>(main_memory_bytes(o) >> 20));
     font_->setText(o.font.c_str()[0] ? qstr(o.font.c_str()) : u("(CG ROM)"));
   }
   bool store() override {
@@ -380,11 +382,27 @@ class CMyPropertyPage3 : public SettingsPage {
     o.winfd = winfd_->isChecked();
     o.longname = longname_->isChecked();
     o.warnvirus = warnvirus_->isChecked();
+    // Shown as what the machine gets; taken only when the user changes it.
+    if (memsize_->value() != static_cast<int>(main_memory_bytes(o) >> 20)) o.memsize = memsize_->value();
     // Switched on again, the guard asks again, also after "no more warnings".
     if (before.warnvirus == 0 && o.warnvirus == 1) o.suppress_guard_warnings = 0;
     return o.vsync != before.vsync || o.priority != before.priority || o.gpriority != before.gpriority ||
            o.fpu != before.fpu || o.eject != before.eject || o.fdnum != before.fdnum || o.backg != before.backg ||
-           o.winfd != before.winfd;
+           o.winfd != before.winfd || o.memsize != before.memsize;
+  }
+
+  // Main memory (MEMSIZE), which the machine gets at its next reset.
+  void add_memory_size(QVBoxLayout* column) {
+    auto* row = new QHBoxLayout();
+    memsize_ = new QSpinBox(this);
+    memsize_->setObjectName("spinMemsize");
+    memsize_->setRange(kMinMemoryMb, kMaxMemoryMb);
+    memsize_->setSuffix(u(" MB"));
+    row->addWidget(new QLabel(u("メインメモリ"), this));
+    row->addWidget(memsize_);
+    row->addWidget(new QLabel(u("(リセットで有効)"), this));
+    row->addStretch();
+    column->addLayout(row);
   }
 
   // The font file that replaces the CG ROM; cancelling the choice goes back to the plain
@@ -413,6 +431,7 @@ class CMyPropertyPage3 : public SettingsPage {
 
  private:
   QCheckBox *fpu_, *backg_, *eject_, *fdnum_, *priority_, *gpriority_, *vsync_, *pal_, *winfd_, *longname_, *warnvirus_;
+  QSpinBox* memsize_;
   QPushButton* font_;
   bool choosing_ = false;
 };

@@ -18,8 +18,6 @@
 namespace koru {
 namespace {
 
-constexpr uint32_t kReadOnlyChoice = 0x08;
-
 // The three lamp pictures: a round dot of 8 x 8 pixels on light grey.
 const QPixmap& lamp_picture(Lamp value) {
   static const std::array<QPixmap, 3> pictures = [] {
@@ -65,12 +63,12 @@ QString qt_filter(const std::string& ext) {
 
 void apply_chosen_image(int drive, const std::string& path, bool read_only) {
   FloppyDrive& f = machine.floppy[drive];
-  f.status_bits &= ~kReadOnlyChoice;
+  kDriveWriteProtected.set(f.status_bits, false);
   if (path != f.image_name.c_str()) {
     f.inserted_flag = 1;
     insert_image(drive, path);
   }
-  if (read_only) f.status_bits |= kReadOnlyChoice;
+  kDriveWriteProtected.set(f.status_bits, read_only);
 }
 
 StatusPanel::StatusPanel(CKoruDlg& window) : window_(window) {

@@ -237,6 +237,24 @@ TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "閉じる");
 }
 
+TEST_F(SettingsTest, MainMemorySizeIsShownInRangeAndTakenWhenChanged) {
+  machine.options.memsize = 0;  // not set yet: the machine's 4 MB are shown
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(2);
+  auto* memsize = control<QSpinBox>(sheet, 2, "spinMemsize");
+  EXPECT_EQ(memsize->value(), 4);
+  EXPECT_EQ(memsize->minimum(), 1);
+  EXPECT_EQ(memsize->maximum(), 12);
+  sheet.tabs()->setCurrentIndex(3);
+  EXPECT_EQ(machine.options.memsize, 0) << "looking at the page changes nothing";
+  EXPECT_FALSE(sheet.cancel_is_close());
+  sheet.tabs()->setCurrentIndex(2);
+  memsize->setValue(12);
+  sheet.tabs()->setCurrentIndex(3);
+  EXPECT_EQ(machine.options.memsize, 12);
+  EXPECT_TRUE(sheet.cancel_is_close());
+}
+
 TEST_F(SettingsTest, PaletteGuardAndLongNamesAloneKeepCancel) {
   machine.options.warnvirus = 0;
   machine.options.suppress_guard_warnings = 1;

@@ -52,7 +52,10 @@ void walk_rtc(Archive& a, MachineState& m) {
   a.field(r.poll_countdown);
 }
 
-void walk_sram(Archive& a, MachineState& m) { a.field(m.sram.modified); }
+void walk_sram(Archive& a, MachineState& m) {
+  a.field(m.sram.modified);
+  a.field(m.sram.size_pending);
+}
 
 void walk_dma(Archive& a, MachineState& m) {
   Dma& d = m.dma;

@@ -52,6 +52,7 @@ void walk_ym2151(Archive& a, Ym2151& y) {
   a.field(y.lfo_reset);
   a.field(y.lfo_am);
   a.field(y.lfo_pm);
+  a.field(y.csm_keyed);
   a.field(y.noise_on);
   a.field(y.nfrq);
   a.field(y.noise_lfsr);
@@ -76,6 +77,7 @@ void walk_opm(Archive& a, MachineState& m) {
   a.field(o.reg);
   a.field(o.address);
   a.field(o.fm_mode);
+  a.field(o.timer_fraction);
   a.field(o.opl_shadow);
   a.field(o.opl_capability);
   a.field(o.voice_mode);

@@ -71,9 +71,9 @@ const std::vector<Member>& members() {
       KORU_MEMBER(rtc, 3),              KORU_MEMBER(sram, 0),         KORU_MEMBER(dma, 0),
       KORU_MEMBER(crtc, 1),             KORU_MEMBER(vc, 2),           KORU_MEMBER(raster_log, 0),
       KORU_MEMBER(video, 4),            KORU_MEMBER(sprite, 2),       KORU_MEMBER(opm, 3),
-      // After adpcm_fresh (2), 4 in each YM2151 channel and 4 after its LFO and noise
-      // bytes, 3 in the MSM6258, 4 after the resampler's counts.
-      KORU_MEMBER(sound, 2 + 8 * 4 + 4 + 3 + 4),
+      // After adpcm_fresh (2), 4 in each YM2151 channel and 3 after its LFO, CSM and
+      // noise bytes, 3 in the MSM6258, 4 after the resampler's counts.
+      KORU_MEMBER(sound, 2 + 8 * 4 + 3 + 3 + 4),
       KORU_MEMBER(adpcm, 2),            KORU_MEMBER(fdc, 0),          KORU_MEMBER(floppy, 0),
       KORU_MEMBER(hd_led, 0),           KORU_MEMBER(host_drive, 192), KORU_MEMBER(ppi, 0),
       KORU_MEMBER(joy, 0),              KORU_MEMBER(mouse, 0),        KORU_MEMBER(scc, 2),

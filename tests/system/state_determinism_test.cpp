@@ -136,6 +136,16 @@ TEST_F(StateDeterminismTest, ASplitRunEqualsTheWholeRun) {
   }
   EXPECT_GT(loudest, 1000) << "PLAY.R's note is not heard";
 
+  // Saving along the way changes nothing of the run.
+  fresh_floppy();
+  KoruRun saving = koru({"--frames", std::to_string(kTotalFrames), "--save-state", "along.kst", "--at-frame", "600",
+                         "--screenshot", "along.png", "--wav", "along.wav", "-c", kTyped});
+  ASSERT_EQ(saving.status, 0) << saving.err;
+  EXPECT_TRUE(fs::exists(start / "along.kst"));
+  EXPECT_EQ(cycles_of(saving), cycles_of(whole));
+  EXPECT_EQ(read_file_bytes(start / "along.png"), read_file_bytes(start / "whole.png"));
+  EXPECT_TRUE(samples(start / "along.wav") == whole_sound) << "saving changed the sound";
+
   // 100: Human68k's drivers are being read from the floppy. 600: the note sounds, the
   // PCM device's DMA transfer runs and TYPE has the host file open. 700: the note and
   // the file, the PCM played out.

@@ -80,9 +80,9 @@ bool read_whole_image(const std::string& path, CgRomImage rom, UserFileRead& r) 
 
 // A cache of the wrong length is damaged (it was written whole) and is built again.
 bool load_cache(CgRomImage rom, const ProgramPaths& paths) {
-  for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
+  for (const std::string& folder : search_folders(paths)) {
     UserFileRead r;
-    if (read_whole_image(join_path(*folder, kCgRomCacheName), rom, r)) return true;
+    if (read_whole_image(join_path(folder, kCgRomCacheName), rom, r)) return true;
   }
   return false;
 }

@@ -47,9 +47,9 @@ constexpr const char* kAccessMapName = "access.dat";
 // no image of this ROM: it is reported, and the next name is tried.
 bool load_rom(std::initializer_list<const char*> names, uint32_t address, uint32_t size, const char* what) {
   const ProgramPaths& paths = program_paths();
-  for (const std::string* folder : {&paths.start_folder, &paths.exe_folder}) {
+  for (const std::string& folder : search_folders(paths)) {
     for (const char* name : names) {
-      std::string path = join_path(*folder, name);
+      std::string path = join_path(folder, name);
       UserFileRead r = read_user_file(path, size);
       if (r.status == UserFileRead::kMissing) continue;
       if (r.status == UserFileRead::kFailed) {
@@ -73,12 +73,37 @@ void failure(const char* text, const char* caption) {
   host_dialogs().message_box(text, caption, MessageIcon::kInformation);
 }
 
+// A missing ROM image: the message names the folders searched, and the user may choose
+// the file, which is copied into KORU's data folder under `name` and loaded from there.
+bool offer_rom(const char* text, const char* caption, const char* name, uint32_t address, uint32_t size) {
+  const ProgramPaths& paths = program_paths();
+  std::vector<std::string> folders = search_folders(paths);
+  std::string chosen = host_dialogs().offer_missing_file(text, caption, folders);
+  if (chosen.empty()) return false;
+  UserFileRead r = read_user_file(chosen, size);
+  if (r.status != UserFileRead::kRead || r.size != size) {
+    report_file_problem(chosen + (r.status == UserFileRead::kRead ? " is " + std::to_string(r.size) + " bytes, not " +
+                                                                        std::to_string(size) + ": it is not used."
+                                                                  : ": " + r.reason + "."));
+    return false;
+  }
+  std::string copy = join_path(data_folder(paths), name);
+  std::error_code ec;
+  if (std::filesystem::weakly_canonical(chosen, ec) != std::filesystem::weakly_canonical(copy, ec)) {
+    std::filesystem::copy_file(chosen, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) report_file_problem("cannot copy " + chosen + " to " + copy + ": " + ec.message() + ".");
+  }
+  append_log("loading..:" + chosen);
+  std::memcpy(machine.ram + address, r.data.data(), size);
+  return true;
+}
+
 constexpr OwnedFile kAccessMapFile{"the IPL ROM access map", "", sizeof MachineState::rom_access_map};
 
 // In the current directory, named in full in the messages.
 std::string access_map_path() {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(kAccessMapName, ec);
+  std::filesystem::path p = std::filesystem::absolute(join_path(data_folder(program_paths()), kAccessMapName), ec);
   return ec ? std::string(kAccessMapName) : p.string();
 }
 
@@ -124,8 +149,9 @@ int machine_startup() {
   std::memcpy(machine.ram + kSramBase, sram_copy, kSramSize);
 
   if (!load_rom({"iplrom.dat", "iplrom30.dat", "iplromxvi.dat", "boot.rom"}, kIplRomBase, kIplRomSize,
-                "an IPL ROM image")) {
-    failure("iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n", "KORU initialize 1");
+                "an IPL ROM image") &&
+      !offer_rom("iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n", "KORU initialize 1",
+                 "iplrom.dat", kIplRomBase, kIplRomSize)) {
     return -1;
   }
   if (!load_rom({"cgrom.dat", "cg.rom"}, kCgRomAddress, kCgRomSize, "a CG ROM image") && !load_cg_rom_fallback()) {
@@ -176,8 +202,12 @@ bool reload_rom_images() {
 
 void machine_reset() {
   advance();  // the cycles already run still count for the devices' timing
+  // A frame start not yet served (a machine held at its first instruction, as the
+  // debugger holds it until "g") is what first arms the vsync slot: dropped, no frame
+  // would ever end and the loop would run the CPU for ever.
+  uint32_t first_frame = machine.service_requests & service_bit(kServiceFrameStart);
   cpu_reset();
-  machine.service_requests = 0;
+  machine.service_requests = first_frame;
   run_flags_clear(kRunService);
   reset_slots();
   rtc_reset();

@@ -53,21 +53,22 @@ void program_load(HostServices& host) {
   log_performance_counter(host);
 }
 
-void program_startup(const char* argv0, const std::vector<std::string>& args) {
+void program_startup(const char* argv0, const std::vector<std::string>& args, const CommandLine& cmd) {
   log_platform();
   detect_program_paths(argv0);
   ProgramPaths& paths = program_paths();
+  choose_data_folders(paths);
   append_log("execute path: " + paths.exe_path);
   std::string line;
   for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
   append_log("commandline:" + line);
-  CommandLine cmd = parse_command_line(args);
   paths.config_name = cmd.config_name;
   paths.image_name = cmd.image_name;
   paths.type_ahead = cmd.type_ahead;
   set_type_ahead(cmd.type_ahead);
   program_paths().no_save = cmd.no_save ? 1 : 0;
   append_log("current path:" + paths.start_folder);
+  if (!paths.data_folder.empty()) append_log("KORU folders: " + paths.config_folder + " " + paths.data_folder);
   install_file_messages();
   remove_interrupted_saves(paths);
 }
@@ -87,7 +88,7 @@ void remove_interrupted_saves(const ProgramPaths& paths) {
   // they are kept), the SRAM, the access map, the register dump and the CG ROM cache.
   std::filesystem::path config = config_path(paths.config_name, paths);
   remove_stale_temporaries(config.parent_path().string(), {config.filename().string()});
-  for (const std::string& folder : {std::string("."), paths.start_folder}) {
+  for (const std::string& folder : {std::string("."), paths.start_folder, data_folder(paths)}) {
     remove_stale_temporaries(folder, {"sram.ram", "access.dat", "register.log", kCgRomCacheName});
   }
   remove_stale_temporaries(paths.exe_folder, {kCgRomCacheName});

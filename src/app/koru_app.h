@@ -9,14 +9,15 @@ namespace koru {
 
 class HostServices;
 struct ProgramPaths;
+struct CommandLine;
 
 // Once, before anything else: the dispatch table, the machine's wiring and the record's
 // defaults. The front end attaches the debugger after it.
 void program_load(HostServices& host);
 
-// Records where the program runs, logs it, and takes the command line (the arguments after
-// the program name that are the machine's own).
-void program_startup(const char* argv0, const std::vector<std::string>& args);
+// Records where the program runs, logs it and the arguments after the program name, and
+// takes the machine's part of the parsed command line.
+void program_startup(const char* argv0, const std::vector<std::string>& args, const CommandLine& cmd);
 
 // The caption of the messages about the user's files.
 inline constexpr const char* kFileMessageCaption = "KORU file";

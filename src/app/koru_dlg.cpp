@@ -101,6 +101,12 @@ void emulation_loop(HostServices& host, uint32_t argument) {
 
   for (;;) {
     if (!host.pump_events()) break;
+    if (g_dialog.stop_request != 0) break;
+    if (front_end().paused) {
+      host.sleep_ms(16);
+      pace_forget_lag();
+      continue;
+    }
     if (!pass_may_run(host, background_passes)) continue;
     if (g_dialog.stop_request != 0) break;
 
@@ -122,7 +128,11 @@ void emulation_loop(HostServices& host, uint32_t argument) {
       poll_adpcm_end();
       if (front_end().panel_refresh_countdown != 0 && --front_end().panel_refresh_countdown == 0) host.refresh_panel();
       refresh_title(host);
-      if (machine.options.frame) pace_frame(host);
+      if (front_end().fast_forward) {
+        pace_forget_lag();
+      } else if (machine.options.frame) {
+        pace_frame(host);
+      }
       if (g_dialog.stop_request != 0) break;
     }
     accumulator %= 10;

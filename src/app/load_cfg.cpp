@@ -4,6 +4,7 @@
 #include "app/load_cfg.h"
 
 #include "cpu/em_trap.h"
+#include "cpu/mc68_ini.h"
 #include "platform/front_end.h"
 
 #include <charconv>
@@ -90,6 +91,7 @@ const Key kKeys[] = {
     {"JOYOUT:", Kind::kNumber, &Options::joyout},
     {"FPU:", Kind::kNumber, &Options::fpu},
     {"MEMSIZE:", Kind::kNumber, &Options::memsize},
+    {"CPUTIMING:", Kind::kNumber, &Options::cputiming},
     {"PAL:", Kind::kNumber, &Options::pal},
     {"PRIORITY:", Kind::kNumber, &Options::priority},
     {"VSYNC:", Kind::kNumber, &Options::vsync},
@@ -313,6 +315,8 @@ std::string config_text() {
 
 std::string config_path(std::string_view name, const ProgramPaths& paths) {
   if (name.starts_with('/')) return std::string(name);
+  // The default settings file lives in KORU's folder; a name the user gave is his own.
+  if (name == kDefaultConfigName) return join_path(config_folder(paths), name);
   return join_path(paths.start_folder, name);
 }
 
@@ -366,6 +370,8 @@ void apply_settings() {
   if (has_host() && host_clock().performance_frequency() == 0) machine.options.perform = 0;
   // The keyboard's and the sound library's IOCS services follow KEY, FM and FMPCM8.
   apply_key_setting();
+  // The instruction costs follow CPUTIMING.
+  set_cpu_timing(machine.options.cputiming == 1 ? CpuTiming::kFlat : CpuTiming::kChip);
   apply_adpcm_hooks(runs_sound_library(machine.opm));
   // JOY0, JOY1 and JOYOUT take effect; the PC-98 stick check runs.
   joystick_apply_settings();

@@ -143,6 +143,12 @@ void fast_tick() {
   joystick_fast_tick();
 }
 
+void pace_forget_lag() {
+  RealTimePacer& p = machine.timer.pacer;
+  shared(p.real_time).store(0, std::memory_order_relaxed);
+  p.emulated_time = 0;
+}
+
 void pace_frame(HostServices& h) {
   RealTimePacer& p = machine.timer.pacer;
   auto real = shared(p.real_time);

@@ -23,5 +23,8 @@ void slow_tick();
 void fast_tick();
 // After a frame slice with FRAME on: sleeps against real time, at most 20 ms.
 void pace_frame(HostServices& host);
+// Forgets the real time that passed without emulated time (a pause, a fast forward): the
+// pacer starts level again instead of catching up.
+void pace_forget_lag();
 
 }  // namespace koru

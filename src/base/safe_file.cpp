@@ -80,7 +80,7 @@ bool write_file_replacing(const std::string& path, std::string_view data, std::s
 }
 
 std::string write_writable(std::string_view name, std::string_view data, const ProgramPaths& paths) {
-  for (const std::string& folder : {std::string(), paths.start_folder, paths.exe_folder}) {
+  for (const std::string& folder : {data_folder(paths), paths.start_folder, paths.exe_folder}) {
     std::string path = join_path(folder, name);
     if (save_user_file(path, data, {"the cache", "", data.size(), true})) return path;
   }

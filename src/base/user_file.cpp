@@ -169,7 +169,7 @@ bool may_write_over(const std::string& path, const OwnedFile& rule, std::string&
   std::error_code ec;
   if (std::filesystem::is_symlink(path, ec)) {
     target = canonical_or_same(path);
-    if (!inside_folder(target, program_paths().start_folder)) {
+    if (!inside_folder(target, program_paths().start_folder) && !inside_folder(target, data_folder(program_paths()))) {
       reason = "it is a symbolic link to " + target + ", outside the start folder";
       target = path;
       return false;

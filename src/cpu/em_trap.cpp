@@ -70,7 +70,7 @@ uint32_t iocs_call() {
   } else if (g_key_sense) {
     g_key_sense();
   }
-  if (hook == nullptr) take_exception(kVectorTrap0 + 4 * kIocsTrap);
+  if (hook == nullptr) return enter_exception(kVectorTrap0 + 4 * kIocsTrap);
   hook();
   // A hook may add cycles to cycles_executed: the countdown starts again from the sum.
   stop_countdown(machine.queue);
@@ -132,7 +132,7 @@ TrapHook replace_type_ahead(TrapHook routine) {
 uint32_t trap_instruction(uint32_t number) {
   if (number == kIocsTrap) return iocs_call();
   if (number == kSoundTrap && g_trap2_bridge != nullptr && g_trap2_bridge()) return kHostCallCost;
-  take_exception(kVectorTrap0 + 4 * number);
+  return enter_exception(kVectorTrap0 + 4 * number);
 }
 
 void clear_trap_hooks() {

@@ -58,7 +58,8 @@ void set_iocs_observer(IocsObserver observer);
 void clear_trap_hooks();
 
 // TRAP #number, with pc past the opcode: served on the host when a hook takes the call
-// (returns the instruction's cost), otherwise the TRAP exception is taken (throws).
+// (returns the instruction's cost), otherwise the TRAP exception is taken (returns its
+// cycles).
 uint32_t trap_instruction(uint32_t number);
 
 }  // namespace koru

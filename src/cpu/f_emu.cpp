@@ -555,7 +555,7 @@ constexpr std::array<FeRoutine, 256> kFeTable = make_fe_table();
 // emulated driver gets the line-F exception as usual. While the routine runs pc is back
 // at the opcode, so a faulting stack operand stacks the address of the call.
 uint32_t op_fe_call(const OpRecord& op) {
-  if (!machine.options.fpu) illegal_instruction();
+  if (!machine.options.fpu) return illegal_instruction();
   CpuState& c = machine.cpu;
   c.pc -= 2;
   kFeTable[op.aux]();
@@ -566,8 +566,8 @@ uint32_t op_fe_call(const OpRecord& op) {
 
 // Calls the host does not serve, and the DOS calls: line F at the opcode, as any
 // unassigned line-F opcode.
-uint32_t op_fe_unserved(const OpRecord&) { illegal_instruction(); }
-uint32_t op_dos_call(const OpRecord&) { illegal_instruction(); }
+uint32_t op_fe_unserved(const OpRecord&) { return illegal_instruction(); }
+uint32_t op_dos_call(const OpRecord&) { return illegal_instruction(); }
 
 }  // namespace
 

@@ -85,13 +85,20 @@ constexpr std::array<ModeTable, 16> by_valid_mode_pair(Pick) {
 // ---- cycle costs ----
 
 // The cycle costs of one instruction form: [byte, word, long] with a register operand
-// (Dn or An) and with a memory operand; with plus_ea the memory cost also adds the
-// operand's byte/word EA time (kEaTime, whatever the size). Each family keeps a table of
-// these beside its builder. The costs are the machine's own, flat per form for most.
+// (Dn or An) and with a memory operand (immediate included). `ea` says what the memory
+// cost adds: nothing, the operand's byte/word EA time whatever the size (the flat tables
+// of earlier versions), or the EA time of the operand's size (the chip). `imm` is added
+// for an immediate operand (the chip's long forms spend 2 cycles more on one). Each
+// family keeps a table of these beside its builder, the chip's costs and the flat ones
+// side by side.
+inline constexpr uint8_t kNoEa = 0;
+inline constexpr uint8_t kWordEa = 1;
+inline constexpr uint8_t kSizedEa = 2;
 struct FormCost {
   uint8_t reg[3];
   uint8_t mem[3];
-  bool plus_ea = false;
+  uint8_t ea = kNoEa;
+  uint8_t imm[3] = {};
 };
 
 constexpr int size_index(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
@@ -99,8 +106,16 @@ constexpr bool register_direct(int mode) { return mode == kEaDn || mode == kEaAn
 
 // The cost of a form of `size` bytes with its operand in `mode`.
 constexpr uint8_t cost_of(const FormCost& c, int size, int mode) {
-  if (register_direct(mode)) return c.reg[size_index(size)];
-  return static_cast<uint8_t>(c.mem[size_index(size)] + (c.plus_ea ? kEaTime[mode] : 0));
+  int i = size_index(size);
+  if (register_direct(mode)) return c.reg[i];
+  int ea = c.ea == kWordEa ? kEaTime[mode] : c.ea == kSizedEa ? ea_time(size, mode) : 0;
+  return static_cast<uint8_t>(c.mem[i] + ea + (mode == kEaImm ? c.imm[i] : 0));
+}
+
+// The chip's cost or the flat one, as the timing setting chooses.
+template <typename T>
+inline const T& timed(const T& chip, const T& flat) {
+  return chip_timing() ? chip : flat;
 }
 
 // A table with only the modes of `cls` left.

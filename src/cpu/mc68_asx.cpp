@@ -237,7 +237,8 @@ uint32_t op_tas(const OpRecord& op) {
 }
 
 // ---- CHK ----
-// Record: ea_reg the bound's EA register, reg Dn, cost.
+// Record: ea_reg the bound's EA register, reg Dn, cost, aux what the trap adds to the
+// exception's cycles.
 
 template <int Src>
 uint32_t op_chk(const OpRecord& op) {
@@ -245,34 +246,82 @@ uint32_t op_chk(const OpRecord& op) {
   int32_t value = Size<2>::sign(reg(op.reg));
   if (value < 0) {
     set_ccr_bits(kSrN, kSrN);
-    take_exception(kVectorChk);
+    // The chip tests Dn - bound first, in 16 bits: a negative Dn it finds only after that
+    // costs it 2 cycles more.
+    bool found_first = static_cast<int16_t>(value - bound) > 0;
+    return enter_exception(kVectorChk) + op.aux + (found_first || op.aux == 0 ? 0u : 2u);
   }
   set_ccr_bits(kSrN, 0);
-  if (value > bound) take_exception(kVectorChk);
+  if (value > bound) return enter_exception(kVectorChk) + op.aux;
   return op.cost;
 }
 
 // ---- builder ----
 
-// The cycle costs of the arithmetic family, by form (see FormCost).
+// The cycle costs of the arithmetic family, by form (see FormCost): the chip's and the
+// flat tables of earlier versions. CHK's trap adds `chk_trap` and its EA time to the
+// exception (2 more for a negative Dn within the bound; the flat tables charge the
+// exception alone).
+struct ArithmeticCosts {
+  FormCost to_dn;              // ADD, SUB <ea>,Dn
+  FormCost to_ea;              // ADD, SUB Dn,<ea>
+  FormCost extended;           // ADDX, SUBX Dy,Dx / -(Ay),-(Ax)
+  FormCost address;            // ADDA, SUBA
+  FormCost compare;            // CMP
+  FormCost compare_address;    // CMPA
+  FormCost compare_memory;     // CMPM
+  FormCost immediate;          // ADDI, SUBI
+  FormCost compare_immediate;  // CMPI
+  FormCost quick;              // ADDQ, SUBQ to data
+  FormCost quick_address;      // ADDQ, SUBQ to An
+  FormCost negate;             // NEG, NEGX
+  FormCost clear;              // CLR
+  FormCost test;               // TST
+  FormCost tas;                // TAS (byte)
+  FormCost chk;                // CHK (word), no trap
+  uint8_t chk_trap;            // CHK's trap, beside the exception and the EA time
+};
 // clang-format off
-constexpr FormCost kCostToDn            = {{ 4,  4,  6}, { 4,  4,  4}};        // ADD, SUB <ea>,Dn
-constexpr FormCost kCostToEa            = {{ 0,  0,  0}, { 8,  8,  8}};        // ADD, SUB Dn,<ea>
-constexpr FormCost kCostExtended        = {{ 4,  4,  8}, {18, 18, 30}};        // ADDX, SUBX Dy,Dx / -(Ay),-(Ax)
-constexpr FormCost kCostAddress         = {{ 8,  8,  6}, { 8,  8,  8}};        // ADDA, SUBA
-constexpr FormCost kCostCompare         = {{ 4,  4,  6}, { 4,  4,  4}};        // CMP
-constexpr FormCost kCostCompareAddress  = {{ 8,  8,  6}, { 8,  8,  8}};        // CMPA
-constexpr FormCost kCostCompareMemory   = {{ 0,  0,  0}, {12, 12, 20}};        // CMPM
-constexpr FormCost kCostImmediate       = {{ 8,  8, 16}, {12, 12, 20}};        // ADDI, SUBI
-constexpr FormCost kCostCompareImmediate = {{ 8, 14, 14}, {12, 12, 20}};       // CMPI
-constexpr FormCost kCostQuick           = {{ 4,  4,  8}, { 4,  4,  8}};        // ADDQ, SUBQ to data
-constexpr FormCost kCostQuickAddress    = {{ 8,  8,  8}, { 8,  8,  8}};        // ADDQ, SUBQ to An
-constexpr FormCost kCostNegate          = {{ 6,  6,  6}, { 4,  4,  8}, true};  // NEG, NEGX
-constexpr FormCost kCostClear           = {{ 4,  4,  6}, { 8,  8,  8}};        // CLR
-constexpr FormCost kCostTest            = {{ 4,  4,  4}, { 4,  4,  4}};        // TST
-constexpr FormCost kCostTas             = {{ 4,  4,  4}, {10, 10, 10}, true};  // TAS (byte)
-constexpr FormCost kCostChk             = {{10, 10, 10}, {10, 10, 10}, true};  // CHK (word)
+constexpr ArithmeticCosts kChipCosts = {
+  .to_dn             = {{ 4,  4,  8}, { 4,  4,  6}, kSizedEa, {0, 0, 2}},
+  .to_ea             = {{ 0,  0,  0}, { 8,  8, 12}, kSizedEa},
+  .extended          = {{ 4,  4,  8}, {18, 18, 30}},
+  .address           = {{ 8,  8,  8}, { 8,  8,  6}, kSizedEa, {0, 0, 2}},
+  .compare           = {{ 4,  4,  6}, { 4,  4,  6}, kSizedEa},
+  .compare_address   = {{ 6,  6,  6}, { 6,  6,  6}, kSizedEa},
+  .compare_memory    = {{ 0,  0,  0}, {12, 12, 20}},
+  .immediate         = {{ 8,  8, 16}, {12, 12, 20}, kSizedEa},
+  .compare_immediate = {{ 8,  8, 14}, { 8,  8, 12}, kSizedEa},
+  .quick             = {{ 4,  4,  8}, { 8,  8, 12}, kSizedEa},
+  .quick_address     = {{ 8,  8,  8}, { 8,  8,  8}},
+  .negate            = {{ 4,  4,  6}, { 8,  8, 12}, kSizedEa},
+  .clear             = {{ 4,  4,  6}, { 8,  8, 12}, kSizedEa},
+  .test              = {{ 4,  4,  4}, { 4,  4,  4}, kSizedEa},
+  .tas               = {{ 4,  4,  4}, {10, 10, 10}, kSizedEa},
+  .chk               = {{10, 10, 10}, {10, 10, 10}, kSizedEa},
+  .chk_trap          = 4,
+};
+constexpr ArithmeticCosts kFlatCosts = {
+  .to_dn             = {{ 4,  4,  6}, { 4,  4,  4}},
+  .to_ea             = {{ 0,  0,  0}, { 8,  8,  8}},
+  .extended          = {{ 4,  4,  8}, {18, 18, 30}},
+  .address           = {{ 8,  8,  6}, { 8,  8,  8}},
+  .compare           = {{ 4,  4,  6}, { 4,  4,  4}},
+  .compare_address   = {{ 8,  8,  6}, { 8,  8,  8}},
+  .compare_memory    = {{ 0,  0,  0}, {12, 12, 20}},
+  .immediate         = {{ 8,  8, 16}, {12, 12, 20}},
+  .compare_immediate = {{ 8, 14, 14}, {12, 12, 20}},
+  .quick             = {{ 4,  4,  8}, { 4,  4,  8}},
+  .quick_address     = {{ 8,  8,  8}, { 8,  8,  8}},
+  .negate            = {{ 6,  6,  6}, { 4,  4,  8}, kWordEa},
+  .clear             = {{ 4,  4,  6}, { 8,  8,  8}},
+  .test              = {{ 4,  4,  4}, { 4,  4,  4}},
+  .tas               = {{ 4,  4,  4}, {10, 10, 10}, kWordEa},
+  .chk               = {{10, 10, 10}, {10, 10, 10}, kWordEa},
+  .chk_trap          = 0,
+};
 // clang-format on
+const ArithmeticCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 // Registers `handler` for `opcode` with the register its EA field names, the register of
 // the other field and the cost.
@@ -297,17 +346,17 @@ template <bool Sub, int S>
 void build_add_sub_size(uint32_t line) {
   static constexpr auto kToDn = by_valid_mode<kSourceClass<S>>([](auto m) { return &op_to_dn<Sub, S, m()>; });
   static constexpr auto kToEa = by_valid_mode<kClassMemAlterable>([](auto m) { return &op_to_ea<Sub, S, m()>; });
-  auto to_dn = [](int mode) { return cost_of(kCostToDn, S, mode); };
-  auto to_ea = [](int mode) { return cost_of(kCostToEa, S, mode); };
+  auto to_dn = [](int mode) { return cost_of(costs().to_dn, S, mode); };
+  auto to_ea = [](int mode) { return cost_of(costs().to_ea, S, mode); };
   for (uint32_t r = 0; r < 8; ++r) {
     uint32_t base = line | r << 9 | kSizeField<S>;
     uint8_t dn = static_cast<uint8_t>(r);
     register_modes(base, kToDn, to_dn, dn);
     register_modes(base | 0x0100, kToEa, to_ea, dn);
     for (uint32_t y = 0; y < 8; ++y) {
-      add_record(base | 0x0100 | y, handler<&op_extended_register<Sub, S>>(), dn, cost_of(kCostExtended, S, kEaDn));
+      add_record(base | 0x0100 | y, handler<&op_extended_register<Sub, S>>(), dn, cost_of(costs().extended, S, kEaDn));
       add_record(base | 0x0108 | y, handler<&op_extended_memory<Sub, S>>(), static_cast<uint8_t>(8 + r),
-                 cost_of(kCostExtended, S, kEaPreDec));
+                 cost_of(costs().extended, S, kEaPreDec));
     }
   }
 }
@@ -318,7 +367,7 @@ void build_address_arith(uint32_t line) {
   uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
   for (uint32_t an = 0; an < 8; ++an) {
     register_modes(
-        line | an << 9 | opmode, kAddress, [](int mode) { return cost_of(kCostAddress, S, mode); },
+        line | an << 9 | opmode, kAddress, [](int mode) { return cost_of(costs().address, S, mode); },
         static_cast<uint8_t>(8 + an));
   }
 }
@@ -341,15 +390,15 @@ void build_compare_size() {
     // CMPM shares the opmodes of EOR: EOR takes every mode but An, CMPM is the An one.
     for (uint32_t ay = 0; ay < 8; ++ay) {
       add_record(base | 0x0100 | kSizeField<S> | 0x08 | ay, handler<&op_compare_memory<S>>(),
-                 static_cast<uint8_t>(8 + r), cost_of(kCostCompareMemory, S, kEaPostInc));
+                 static_cast<uint8_t>(8 + r), cost_of(costs().compare_memory, S, kEaPostInc));
     }
     register_modes(
-        base | kSizeField<S>, kCompare, [](int mode) { return cost_of(kCostCompare, S, mode); },
+        base | kSizeField<S>, kCompare, [](int mode) { return cost_of(costs().compare, S, mode); },
         static_cast<uint8_t>(r));
     if constexpr (S != 1) {
       uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
       register_modes(
-          base | opmode, kCompareAddress, [](int mode) { return cost_of(kCostCompareAddress, S, mode); },
+          base | opmode, kCompareAddress, [](int mode) { return cost_of(costs().compare_address, S, mode); },
           static_cast<uint8_t>(8 + r));
     }
   }
@@ -367,10 +416,10 @@ void build_immediate_size() {
   static constexpr auto kAdd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<false, S, m()>; });
   static constexpr auto kSub = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<true, S, m()>; });
   static constexpr auto kCmp = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_compare_immediate<S, m()>; });
-  auto immediate = [](int mode) { return cost_of(kCostImmediate, S, mode); };
+  auto immediate = [](int mode) { return cost_of(costs().immediate, S, mode); };
   register_modes(0x0600 | kSizeField<S>, kAdd, immediate);
   register_modes(0x0400 | kSizeField<S>, kSub, immediate);
-  register_modes(0x0C00 | kSizeField<S>, kCmp, [](int mode) { return cost_of(kCostCompareImmediate, S, mode); });
+  register_modes(0x0C00 | kSizeField<S>, kCmp, [](int mode) { return cost_of(costs().compare_immediate, S, mode); });
 }
 
 // ADDQ, SUBQ: 0101 qqq0 ss / 0101 qqq1 ss.
@@ -381,12 +430,12 @@ void build_quick_size() {
     uint32_t base = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S>;
     int32_t data = q == 0 ? 8 : static_cast<int32_t>(q);
     register_modes(
-        base, kQuick, [](int mode) { return cost_of(kCostQuick, S, mode); }, 0,
+        base, kQuick, [](int mode) { return cost_of(costs().quick, S, mode); }, 0,
         [data](OpRecord& r, int) { r.data = data; });
     if constexpr (S != 1) {  // no byte operation on an address register
       for (uint32_t an = 0; an < 8; ++an) {
-        add_record(base | 0x08 | an, handler<&op_quick_address<Sub>>(), 0, cost_of(kCostQuickAddress, S, kEaAn)).data =
-            data;
+        add_record(base | 0x08 | an, handler<&op_quick_address<Sub>>(), 0, cost_of(costs().quick_address, S, kEaAn))
+            .data = data;
       }
     }
   }
@@ -406,11 +455,11 @@ void build_single_operand_size() {
   static constexpr auto kClr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_clr<S, m()>; });
   static constexpr auto kNeg = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_neg<S, m()>; });
   static constexpr auto kTst = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tst<S, m()>; });
-  auto negate = [](int mode) { return cost_of(kCostNegate, S, mode); };
+  auto negate = [](int mode) { return cost_of(costs().negate, S, mode); };
   register_modes(0x4000 | kSizeField<S>, kNegx, negate);
   register_modes(0x4400 | kSizeField<S>, kNeg, negate);
-  register_modes(0x4200 | kSizeField<S>, kClr, [](int mode) { return cost_of(kCostClear, S, mode); });
-  register_modes(0x4A00 | kSizeField<S>, kTst, [](int mode) { return cost_of(kCostTest, S, mode); });
+  register_modes(0x4200 | kSizeField<S>, kClr, [](int mode) { return cost_of(costs().clear, S, mode); });
+  register_modes(0x4A00 | kSizeField<S>, kTst, [](int mode) { return cost_of(costs().test, S, mode); });
 }
 
 void build_single_operand() {
@@ -418,7 +467,7 @@ void build_single_operand() {
   build_single_operand_size<2>();
   build_single_operand_size<4>();
   static constexpr auto kTas = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tas<m()>; });
-  register_modes(0x4AC0, kTas, [](int mode) { return cost_of(kCostTas, 1, mode); });
+  register_modes(0x4AC0, kTas, [](int mode) { return cost_of(costs().tas, 1, mode); });
 }
 
 // CHK <ea>,Dn: 0100 RRR1 10, data sources.
@@ -426,7 +475,10 @@ void build_chk() {
   static constexpr auto kChk = by_valid_mode<kClassData>([](auto m) { return &op_chk<m()>; });
   for (uint32_t dn = 0; dn < 8; ++dn) {
     register_modes(
-        0x4180 | dn << 9, kChk, [](int mode) { return cost_of(kCostChk, 2, mode); }, static_cast<uint8_t>(dn));
+        0x4180 | dn << 9, kChk, [](int mode) { return cost_of(costs().chk, 2, mode); }, static_cast<uint8_t>(dn),
+        [](OpRecord& r, int mode) {
+          r.aux = costs().chk_trap ? static_cast<uint8_t>(costs().chk_trap + ea_time(2, mode)) : 0;
+        });
   }
 }
 

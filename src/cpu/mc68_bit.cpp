@@ -30,8 +30,10 @@ inline void test_bit(uint32_t v, uint32_t mask) { set_ccr_bits(kSrZ, (v & mask) 
 template <int Op>
 constexpr uint16_t kBitClass = Op == kBtst ? kClassData : kClassDataAlterable;
 
-// Record: ea_reg the target register, reg the bit-number register (register forms), cost.
-// The immediate bit number is the first extension word, read before the EA's own.
+// Record: ea_reg the target register, reg the bit-number register (register forms), cost,
+// aux what a change of a data register's bits 0-15 costs less (the chip's cost is that of
+// bits 16-31). The immediate bit number is the first extension word, read before the
+// EA's own.
 template <int Op, bool Imm, int M>
 uint32_t op_bit(const OpRecord& op) {
   constexpr int S = M == kEaDn ? 4 : 1;
@@ -44,6 +46,9 @@ uint32_t op_bit(const OpRecord& op) {
       test_bit(v, mask);
       return apply_bit<Op>(v, mask);
     });
+  }
+  if constexpr (Op != kBtst && M == kEaDn) {
+    return op.cost - ((number & 16) ? 0u : static_cast<uint32_t>(op.aux));
   }
   return op.cost;
 }
@@ -61,17 +66,34 @@ constexpr std::array<ModeTable, 4> bit_family() {
 
 // The cycle costs of the family by operation (BTST, BCHG, BCLR, BSET), with the bit number
 // in a register and in an immediate word: a data register target (see FormCost), and a
-// memory target's base, to which the EA time is added.
+// memory target's base, to which the EA time is added. On the chip a change of bits 0-15
+// of a data register costs `low_bits` less, and BTST Dn,#imm 2 more than its EA time. The
+// flat tables are the same but for these.
+struct BitCosts {
+  FormCost by_register[4];
+  FormCost by_immediate[4];
+  uint8_t low_bits;
+};
 // clang-format off
-constexpr FormCost kCostRegister[4]  = {{{ 6,  6,  6}, { 4,  4,  4}, true},
-                                        {{ 8,  8,  8}, { 8,  8,  8}, true},
-                                        {{10, 10, 10}, { 8,  8,  8}, true},
-                                        {{ 8,  8,  8}, { 8,  8,  8}, true}};
-constexpr FormCost kCostImmediate[4] = {{{10, 10, 10}, { 8,  8,  8}, true},
-                                        {{12, 12, 12}, {12, 12, 12}, true},
-                                        {{14, 14, 14}, {12, 12, 12}, true},
-                                        {{12, 12, 12}, {12, 12, 12}, true}};
+constexpr BitCosts kChipCosts = {
+  .by_register  = {{{ 6,  6,  6}, { 4,  4,  4}, kWordEa, {2, 2, 2}},
+                   {{ 8,  8,  8}, { 8,  8,  8}, kWordEa},
+                   {{10, 10, 10}, { 8,  8,  8}, kWordEa},
+                   {{ 8,  8,  8}, { 8,  8,  8}, kWordEa}},
+  .by_immediate = {{{10, 10, 10}, { 8,  8,  8}, kWordEa},
+                   {{12, 12, 12}, {12, 12, 12}, kWordEa},
+                   {{14, 14, 14}, {12, 12, 12}, kWordEa},
+                   {{12, 12, 12}, {12, 12, 12}, kWordEa}},
+  .low_bits = 2,
+};
+constexpr BitCosts kFlatCosts = [] {
+  BitCosts c = kChipCosts;
+  c.by_register[0].imm[0] = c.by_register[0].imm[1] = c.by_register[0].imm[2] = 0;
+  c.low_bits = 0;
+  return c;
+}();
 // clang-format on
+const BitCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 }  // namespace
 
@@ -88,11 +110,13 @@ void build_bit() {
     for (uint32_t dn = 0; dn < 8; ++dn) {
       register_modes(
           dn << 9 | 0x0100 | kind << 6, kRegister[kind],
-          [kind](int mode) { return cost_of(kCostRegister[kind], 1, mode); }, static_cast<uint8_t>(dn));
+          [kind](int mode) { return cost_of(costs().by_register[kind], 1, mode); }, static_cast<uint8_t>(dn),
+          [](OpRecord& r, int) { r.aux = costs().low_bits; });
     }
     // 0000 1000 ttMMMrrr
-    register_modes(0x0800 | kind << 6, kImmediate[kind],
-                   [kind](int mode) { return cost_of(kCostImmediate[kind], 1, mode); });
+    register_modes(
+        0x0800 | kind << 6, kImmediate[kind], [kind](int mode) { return cost_of(costs().by_immediate[kind], 1, mode); },
+        0, [](OpRecord& r, int) { r.aux = costs().low_bits; });
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 #include "machine/io_emu.h"
 #include "machine/machine_state.h"
@@ -19,6 +20,63 @@ VectorSource g_level_vector[8] = {};
 Level6Controller g_level6 = nullptr;
 
 CpuState& cpu() { return machine.cpu; }
+
+// The cycles of exception processing: bus and address errors, the other exceptions, and
+// an interrupt's acknowledge and frame (which the flat tables of earlier versions do not
+// charge).
+struct ExceptionCosts {
+  uint8_t fault;
+  uint8_t other;
+  uint8_t interrupt;
+};
+constexpr ExceptionCosts kChipCosts = {50, 34, 44};
+constexpr ExceptionCosts kFlatCosts = {50, 34, 0};
+const ExceptionCosts& costs() { return chip_timing() ? kChipCosts : kFlatCosts; }
+
+constexpr uint32_t kSpentUnknown = 0xFFFFFFFF;
+uint32_t g_fault_spent = kSpentUnknown;
+
+// Mode indices of an EA field (as m6a_acc.h numbers them: 4 -(An), 6 d8(An,Xn), 8 abs.L,
+// 10 d8(PC,Xn)).
+constexpr uint32_t mode_index(uint32_t mode, uint32_t reg) { return mode < 7 ? mode : 7 + reg; }
+constexpr bool indexed_or_predec(uint32_t m) { return m == 4 || m == 6 || m == 10; }
+
+// The chip's time in the instruction before its address error: the opcode's and each
+// extension word's fetch, the address calculation of the faulting operand (2 more for
+// -(An) and the indexed modes), the operand reads done before it and the faulting
+// access's own start.
+uint32_t spent_before_fault(const CpuState& c, uint32_t opcode) {
+  if (g_fault_spent != kSpentUnknown) return g_fault_spent;
+  uint32_t extension = c.pc - c.insn_pc() - 2;
+  if (extension > 10) return 0;  // the fetch of the instruction itself
+  uint32_t spent = 8 + 2 * extension;
+  uint32_t src = mode_index((opcode >> 3) & 7, opcode & 7);
+  uint32_t line = opcode >> 12;
+  uint32_t size = (opcode >> 6) & 3;
+  bool write = !(c.fault_status & 0x10);
+  if (line >= 1 && line <= 3 && write) {
+    // MOVE's destination, written after the source was read: after a memory source its
+    // last abs.L word is fetched after the fault; -(An) costs 4 there.
+    uint32_t dst = mode_index((opcode >> 6) & 7, (opcode >> 9) & 7);
+    bool memory_source = src >= 2 && src <= 10;
+    if (dst == 8 && memory_source) spent -= 4;
+    if (memory_source) spent += line == 2 ? 8 : 4;
+    if (indexed_or_predec(src)) spent += 2;
+    if (dst == 6) spent += 2;
+    if (dst == 4) spent += 4;
+    return spent;
+  }
+  uint32_t pair = opcode & 0xF138;
+  if ((pair == 0xD108 || pair == 0x9108 || pair == 0xB108) && size != 3) {
+    // ADDX, SUBX -(Ay),-(Ax) and CMPM (Ay)+,(Ax)+: the destination faults after the
+    // source was read, which leaves Ay even.
+    if (pair != 0xB108) spent += 2;
+    if (!(c.regs[8 + (opcode & 7)] & 1)) spent += size == 2 ? 8 : 4;
+    return spent;
+  }
+  if ((opcode & 0xFB80) == 0x4880 && src == 4) return spent;  // MOVEM to -(An): nothing more
+  return spent + (indexed_or_predec(src) ? 2 : 0);
+}
 
 TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
 
@@ -35,7 +93,7 @@ TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
   // once, and frames must still complete.
   stop_countdown(machine.queue);
   machine.queue.cycles_executed = 50;
-  throw CpuAbort{};
+  abandon_instruction();
 }
 
 uint32_t interrupt_mask() { return (cpu().sys >> 8) & 7; }
@@ -57,9 +115,19 @@ void post_level(uint32_t level) {
 
 }  // namespace
 
-void take_exception(uint32_t vector) {
+FaultLanding* current_fault_landing = nullptr;
+
+void abandon_instruction() {
+  if (FaultLanding* landing = current_fault_landing) siglongjmp(landing->jump, 1);
+  throw CpuAbort{};
+}
+
+UnwoundFaults::UnwoundFaults() : saved_(current_fault_landing) { current_fault_landing = nullptr; }
+UnwoundFaults::~UnwoundFaults() { current_fault_landing = static_cast<FaultLanding*>(saved_); }
+
+uint32_t enter_exception(uint32_t vector) {
   CpuState& c = cpu();
-  c.attention |= kAttnRefetch;
+  raise_attention(kAttnRefetch);
   // The instruction's slot stays the current one: the next instruction opens a new slot.
   current_trace_slot().kind = kTraceException;
   bool address_fault = vector < 16;
@@ -73,17 +141,25 @@ void take_exception(uint32_t vector) {
   }
   c.sys = static_cast<uint16_t>((c.sys | kSrS) & ~kSrT);
   c.attention &= ~kAttnTrace;
-  // Exception processing runs out of line, after the handler has given up: it takes the
-  // plain bus paths, which keep no handler's registers alive.
+  // The frame is built with the plain bus paths: an instruction handler that takes an
+  // exception returns at once, so no register of its own is alive here.
   c.regs[15] -= 4;
   bus_write32(c.regs[15], c.pc);
   c.regs[15] -= 2;
   bus_write16(c.regs[15], old_sr);
 
+  uint32_t cost = address_fault ? costs().fault : costs().other;
   if (address_fault) {
     // Bus and address errors add the status word, access address and instruction word.
     uint32_t ir_address = c.insn_pc() & 0xFFFFFE;
     uint32_t ir = ir_address < machine.ram_size ? bus_read16(ir_address) : 0;
+    // A bus error is taken as the chip takes an address error at the same access (the
+    // X68000's bus timeout ends the cycle).
+    if (chip_timing()) {
+      // The opcode as the instruction ran it (a fault outside an instruction has no code).
+      const uint8_t* code = reinterpret_cast<const uint8_t*>(c.fetch_base);
+      cost += spent_before_fault(c, code ? load_be16(code + (c.insn_pc() & 0xFFFFFE)) : ir);
+    }
     uint32_t sp = c.regs[15];
     bus_write16(sp - 2, ir);
     bus_write32(sp - 6, c.fault_address);
@@ -94,10 +170,15 @@ void take_exception(uint32_t vector) {
   c.pc = load_be32(machine.ram + vector);
   c.sys = static_cast<uint16_t>(c.sys | kSrS);
   c.exception_in_progress = 256;
-  // The MC68000's exception processing time: 50 cycles for bus and address errors, 34 for
-  // the others.
-  add_cycles(machine.queue, address_fault ? 50 : 34);
-  throw CpuAbort{};
+  g_fault_spent = kSpentUnknown;
+  return cost;
+}
+
+void note_fault_cycles(uint32_t spent) { g_fault_spent = spent; }
+
+void take_exception(uint32_t vector) {
+  add_cycles(machine.queue, enter_exception(vector));
+  abandon_instruction();
 }
 
 void guarded_exception(uint32_t vector) {
@@ -106,19 +187,24 @@ void guarded_exception(uint32_t vector) {
   take_exception(vector);
 }
 
-void illegal_instruction() {
+// While no instruction executes (a debugger's access) the exception is dropped; the
+// instruction, if any, is abandoned all the same.
+uint32_t illegal_instruction() {
   CpuState& c = cpu();
   c.pc -= 2;
   uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (c.pc & 0xFFFFFF));
   uint32_t vector = (opcode >> 12) == 0xF ? kVectorLineF : (opcode >> 12) == 0xA ? kVectorLineA : kVectorIllegal;
-  guarded_exception(vector);
-  throw CpuAbort{};  // dropped while idle: the instruction is abandoned anyway
+  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
+  if (c.cpu_idle) abandon_instruction();
+  return enter_exception(vector);
 }
 
-void privilege_violation() {
-  cpu().pc -= 2;
-  guarded_exception(kVectorPrivilege);
-  throw CpuAbort{};
+uint32_t privilege_violation() {
+  CpuState& c = cpu();
+  c.pc -= 2;
+  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
+  if (c.cpu_idle) abandon_instruction();
+  return enter_exception(kVectorPrivilege);
 }
 
 void set_sr(uint32_t value) {
@@ -160,6 +246,7 @@ void acknowledge_interrupt() {
   e.pc = TraceWord{c.pc};
   e.kind = kTraceInterrupt;
   e.value = TraceWord{c.irq.level};
+  add_cycles(machine.queue, costs().interrupt);
 }
 
 void set_stop_on_exception(bool on) { g_stop_on_exception = on; }

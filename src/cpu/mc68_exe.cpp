@@ -101,7 +101,7 @@ void apply_trace(CpuState& c) {
     return;
   }
   c.trace_phase = 0;
-  take_exception(kVectorTrace);
+  add_cycles(machine.queue, enter_exception(kVectorTrace));
 }
 
 // Fetches the opcode at pc, counts it and runs its handler; returns the cost, or
@@ -131,6 +131,18 @@ void instruction_loop() {
   // Opaque to the compiler from here on, so the table bases stay in registers across the
   // handler calls instead of being recomputed for every instruction.
   asm("" : "+r"(handlers), "+r"(records), "+r"(counts));
+  // An instruction abandoned for a fault comes back here: by a jump to the landing, or
+  // (from a host routine that unwinds) by CpuAbort. Its cost is not counted, but the
+  // exception processing takes time, so that a program caught in a loop of faults still
+  // lets frames complete.
+  FaultLanding landing;
+  FaultLanding* outer_landing = current_fault_landing;
+  current_fault_landing = &landing;
+  if (sigsetjmp(landing.jump, 0) != 0) {
+    current_fault_landing = &landing;
+    if (executed_cycles(q) >= q.run_budget) expire();
+    if (run_flags_load() != 0) goto leave;
+  }
   for (;;) {
     try {
       uint32_t cost;
@@ -149,7 +161,10 @@ void instruction_loop() {
         arm_countdown(q);
         goto fast_start;
       }
-      if (c.attention & kAttnTrace) apply_trace(c);
+      if (c.attention & kAttnTrace) {
+        apply_trace(c);
+        if (executed_cycles(q) >= q.run_budget) expire();
+      }
       if (run_flags_load() != 0) break;
     slow_start:
       stop_countdown(q);  // the slow start runs one instruction and comes back here
@@ -163,14 +178,14 @@ void instruction_loop() {
       }
       goto account;
     } catch (const CpuAbort&) {
-      // The instruction was abandoned for an exception; its cost is not counted, but the
-      // exception processing takes time, so that a program caught in a loop of exceptions
-      // still lets frames complete.
+      current_fault_landing = &landing;
       if (executed_cycles(q) >= q.run_budget) expire();
       if (run_flags_load() == 0) continue;
     }
     break;
   }
+leave:
+  current_fault_landing = outer_landing;
   stop_countdown(q);
   uint32_t flags = run_flags_load();
   if ((flags & (kRunStop | kRunLeave | kRunService)) == 0 && (flags & kRunRtcPoll)) {

@@ -18,9 +18,11 @@ uint16_t flag_table[4096];
 namespace {
 
 std::string g_diagnostics;
+CpuTiming g_timing = CpuTiming::kChip;
+bool g_built = false;
 
 // The default record: illegal instruction, line A or line F.
-uint32_t op_illegal(const OpRecord&) { illegal_instruction(); }
+uint32_t op_illegal(const OpRecord&) { return illegal_instruction(); }
 
 void build_flag_table() {
   for (uint32_t i = 0; i < 4096; ++i) {
@@ -51,13 +53,13 @@ bool has_instruction(uint32_t opcode) { return _tta.handler[host_order(opcode & 
 
 const std::string& build_diagnostics() { return g_diagnostics; }
 
-void build_dispatch() {
+namespace {
+
+void build_records() {
   g_diagnostics.clear();
-  std::memset(opcode_counts, 0, sizeof opcode_counts);
   for (uint32_t op = 0; op < 65536; ++op) {
     _tta.handler[op] = op_illegal;
     _tta.record[op] = OpRecord{};
-    _tta.disasm[op] = nullptr;
   }
   build_movement();
   build_arithmetic();
@@ -69,6 +71,24 @@ void build_dispatch() {
   build_control();
   build_line_f();
   build_flag_table();
+}
+
+}  // namespace
+
+void build_dispatch() {
+  std::memset(opcode_counts, 0, sizeof opcode_counts);
+  for (DisasmRoutine& d : _tta.disasm) d = nullptr;
+  build_records();
+  g_built = true;
+}
+
+CpuTiming cpu_timing() { return g_timing; }
+
+void set_cpu_timing(CpuTiming timing) {
+  if (timing != CpuTiming::kChip && timing != CpuTiming::kFlat) timing = CpuTiming::kChip;
+  if (timing == g_timing) return;
+  g_timing = timing;
+  if (g_built) build_records();
 }
 
 }  // namespace koru

@@ -11,8 +11,9 @@ namespace koru {
 struct OpRecord;
 
 // Executes the instruction whose opcode word was just fetched (pc points past it) and
-// returns its cost in clock cycles. An instruction that takes an exception throws
-// CpuAbort instead.
+// returns its cost in clock cycles. An instruction that takes an exception returns the
+// exception's cycles; one abandoned for a fault in the middle (a bus or address error)
+// does not return (abandon_instruction).
 using OpHandler = uint32_t (*)(const OpRecord& op);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
@@ -69,6 +70,17 @@ inline uint32_t& opcode_count(uint32_t opcode) { return opcode_counts[host_order
 extern uint16_t flag_table[4096];
 
 void build_dispatch();
+
+// Whose cycle costs the records hold: the MC68000's own (by operand, count, register
+// count and path, as the chip spends them), or the flat tables of earlier versions (one
+// cost per form for most instructions), kept for programs tuned to them. The CPUTIMING
+// setting chooses; the chip's is the default.
+enum class CpuTiming : int32_t { kChip = 0, kFlat = 1 };
+CpuTiming cpu_timing();
+inline bool chip_timing() { return cpu_timing() == CpuTiming::kChip; }
+// Chooses the costs; a built table gets them at once (its handlers, counts and
+// disassemblers stay).
+void set_cpu_timing(CpuTiming timing);
 
 // Registration by the family builders: the record of `opcode`, reset to zero with its
 // handler set. A second registration of the same opcode is reported and replaces the first.

@@ -64,16 +64,17 @@ constexpr std::array<T, 16> by_condition(Pick pick) {
 
 // A new pc at an odd address raises the address error of the instruction fetch there:
 // a program-space read (function code 2 or 6), the full 32-bit target as access address.
-[[noreturn]] void odd_target(uint32_t target) {
+[[noreturn]] void odd_target(uint32_t target, uint32_t spent) {
   CpuState& c = machine.cpu;
+  note_fault_cycles(spent);
   c.fault_address = target;
   c.fault_status = (c.sys & kSrS) ? 0x16 : 0x12;
   take_exception(kVectorAddressError);
 }
 
 // Branches stay in the same memory region, so fetch_base is kept.
-inline void branch_to(uint32_t target) {
-  if (target & 1) odd_target(target);
+inline void branch_to(uint32_t target, uint32_t cost) {
+  if (target & 1) odd_target(target, cost);
   machine.cpu.pc = target;
 }
 
@@ -92,8 +93,8 @@ inline void load_pc(uint32_t target) {
   }
 }
 
-inline void jump_to(uint32_t target) {
-  if (target & 1) odd_target(target);
+inline void jump_to(uint32_t target, uint32_t cost) {
+  if (target & 1) odd_target(target, cost);
   load_pc(target);
 }
 
@@ -103,79 +104,108 @@ inline void push_long(uint32_t v) {
   ea::bus_write<4>(c.regs[15], v);
 }
 
-inline void require_supervisor() {
-  if (!(machine.cpu.sys & kSrS)) privilege_violation();
-}
+inline bool supervisor() { return machine.cpu.sys & kSrS; }
 
 inline uint32_t displacement(uint32_t word) { return static_cast<uint32_t>(static_cast<int16_t>(word)); }
 
-// ---- Bcc, BRA, BSR ----
-// Record: data the 8-bit displacement (0 for the 16-bit forms), aux the condition code.
-// Condition code 1 (F) is BSR in this family. BSR pushes its return address before the
-// target's parity is seen: an odd target faults with the push done.
+// The costs of the control family, by the tables beside its builders (kChipCosts,
+// kFlatCosts): the branch and DBcc handlers take theirs as constants.
+struct ControlCosts {
+  uint8_t branch_short[2];    // Bcc.S taken, not taken
+  uint8_t branch_word[2];     // Bcc.W taken, not taken
+  uint8_t bra;                // BRA.S, BRA.W
+  uint8_t bsr;                // BSR.S, BSR.W
+  uint8_t dbcc[3];            // branch back, condition holds, counter ran out
+  FormCost scc;               // Scc with the condition false
+  uint8_t scc_holds;          // what Scc Dn adds when the condition holds
+  uint8_t jmp[kEaModeCount];  // control modes
+  uint8_t jsr[kEaModeCount];  // control modes
+  uint8_t reset, nop, stop, rte, rts, trapv, rtr;
+};
 
-template <int Cc>
+// ---- Bcc, BRA, BSR ----
+// Record: data the 8-bit displacement (0 for the 16-bit forms). The costs of the branch
+// taken (BRA's, BSR's) and not taken are the table's. Condition code 1 (F) is BSR in this
+// family. BSR pushes its return address before the target's parity is seen: an odd
+// target faults with the push done.
+
+template <int Cc, const ControlCosts& C, bool Word>
+constexpr uint32_t branch_taken() {
+  if constexpr (Cc == 1) return C.bsr;
+  if constexpr (Cc == 0) {
+    if constexpr (C.bra != 0) return C.bra;
+  }
+  return Word ? C.branch_word[0] : C.branch_short[0];
+}
+
+template <int Cc, const ControlCosts& C>
 uint32_t op_bcc_short(const OpRecord& op) {
+  constexpr uint32_t kTaken = branch_taken<Cc, C, false>();
   CpuState& c = machine.cpu;
   if constexpr (Cc == 1) {
     push_long(c.pc);
-    branch_to(c.pc + static_cast<uint32_t>(op.data));
+    branch_to(c.pc + static_cast<uint32_t>(op.data), kTaken);
   } else if (condition<Cc>(c.ccr)) {
-    branch_to(c.pc + static_cast<uint32_t>(op.data));
+    branch_to(c.pc + static_cast<uint32_t>(op.data), kTaken);
+  } else {
+    return C.branch_short[1];
   }
-  return 8;
+  return kTaken;
 }
 
-template <int Cc>
+template <int Cc, const ControlCosts& C>
 uint32_t op_bcc_word(const OpRecord&) {
+  constexpr uint32_t kTaken = branch_taken<Cc, C, true>();
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
   uint32_t target = p + displacement(ea::stream_word(p));
   if constexpr (Cc == 1) {
     push_long(p + 2);
-    branch_to(target);
-    return 8;
+    branch_to(target, kTaken);
   } else {
     if (!condition<Cc>(c.ccr)) {
       c.pc = p + 2;
-      return 10;
+      return C.branch_word[1];
     }
-    branch_to(target);
-    return 12;
+    branch_to(target, kTaken);
   }
+  return kTaken;
 }
 
 // ---- DBcc ----
-// Record: reg the counter Dn, aux the condition code.
+// Record: reg the counter Dn. The costs of the branch back, of a condition that holds
+// and of a counter that ran out are the table's.
 
-template <int Cc>
+template <int Cc, const ControlCosts& C>
 uint32_t op_dbcc(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t p = c.pc;
   if (condition<Cc>(c.ccr)) {
     c.pc = p + 2;
-    return 12;
+    return C.dbcc[1];
   }
   uint32_t& dn = c.regs[op.reg];
   uint32_t count = (dn - 1) & 0xFFFF;
   if (count == 0xFFFF) {
     dn = (dn & 0xFFFF0000) | count;
     c.pc = p + 2;
-    return 14;
+    return C.dbcc[2];
   }
   // An odd target faults before the 68000 writes the decremented count back.
-  branch_to(p + displacement(ea::stream_word(p)));
+  branch_to(p + displacement(ea::stream_word(p)), C.dbcc[0]);
   dn = (dn & 0xFFFF0000) | count;
-  return 10;
+  return C.dbcc[0];
 }
 
 // ---- Scc ----
-// Record: ea_reg the destination register, aux the condition code, cost 4 + EA time.
+// Record: ea_reg the destination register, cost, aux what a condition that holds adds
+// (a data register destination on the chip).
 
 template <int Cc, int M>
 uint32_t op_scc(const OpRecord& op) {
-  ea::write<M, 1>(op.ea_reg, condition<Cc>(machine.cpu.ccr) ? 0xFF : 0x00);
-  return op.cost;
+  bool holds = condition<Cc>(machine.cpu.ccr);
+  ea::write<M, 1>(op.ea_reg, holds ? 0xFF : 0x00);
+  return op.cost + (holds ? op.aux : 0u);
 }
 
 // ---- JMP, JSR ----
@@ -184,14 +214,14 @@ uint32_t op_scc(const OpRecord& op) {
 
 template <int M>
 uint32_t op_jmp(const OpRecord& op) {
-  jump_to(ea::address<M>(op.ea_reg));
+  jump_to(ea::address<M>(op.ea_reg), op.cost);
   return op.cost;
 }
 
 template <int M>
 uint32_t op_jsr(const OpRecord& op) {
   uint32_t target = ea::address<M>(op.ea_reg);
-  if (target & 1) odd_target(target);
+  if (target & 1) odd_target(target, op.cost - 8u);  // nothing pushed
   push_long(machine.cpu.pc);
   load_pc(target);
   return op.cost;
@@ -206,7 +236,7 @@ uint32_t op_rts(const OpRecord& op) {
   uint32_t& sp = machine.cpu.regs[15];
   uint32_t target = ea::bus_read<4>(sp);
   sp += 4;
-  jump_to(target);
+  jump_to(target, op.cost);
   return op.cost;
 }
 
@@ -216,18 +246,18 @@ uint32_t op_rtr(const OpRecord& op) {
   uint32_t target = ea::bus_read<4>(sp + 2);
   sp += 6;
   store_xnzvc(ccr);
-  jump_to(target);
+  jump_to(target, op.cost);
   return op.cost;
 }
 
 uint32_t op_rte(const OpRecord& op) {
-  require_supervisor();
+  if (!supervisor()) return privilege_violation();
   uint32_t& sp = machine.cpu.regs[15];
   uint32_t sr = ea::bus_read<2>(sp);
   uint32_t target = ea::bus_read<4>(sp + 2);
   sp += 6;
   set_sr(sr);
-  jump_to(target);
+  jump_to(target, op.cost);
   return op.cost;
 }
 
@@ -237,7 +267,7 @@ uint32_t op_rte(const OpRecord& op) {
 uint32_t op_trap(const OpRecord& op) { return trap_instruction(static_cast<uint32_t>(op.data)); }
 
 uint32_t op_trapv(const OpRecord& op) {
-  if (machine.cpu.ccr & kSrV) take_exception(kVectorTrapv);
+  if (machine.cpu.ccr & kSrV) return enter_exception(kVectorTrapv);
   return op.cost;
 }
 
@@ -245,14 +275,14 @@ uint32_t op_nop(const OpRecord& op) { return op.cost; }
 
 // The RESET line is not modelled: the devices keep their state.
 uint32_t op_reset(const OpRecord& op) {
-  require_supervisor();
+  if (!supervisor()) return privilege_violation();
   return op.cost;
 }
 
 // pc is left after the immediate, so the interrupt that ends the wait stacks the address
 // of the next instruction. The loop holds the wait while kAttnStopped is set.
 uint32_t op_stop(const OpRecord& op) {
-  require_supervisor();
+  if (!supervisor()) return privilege_violation();
   uint32_t sr = ea::fetch_word();
   raise_attention(kAttnStopped);
   set_sr(sr);
@@ -261,47 +291,50 @@ uint32_t op_stop(const OpRecord& op) {
 
 // ---- builders ----
 
-// The cycle costs of the control family as the records hold them. The branch and DBcc
-// handlers return the cost of the way they took themselves (taken, not taken, counter
-// expired); Scc adds the byte EA time; TRAP's cost comes with its exception.
+// The cycle costs of the control family: the chip's and the flat tables of earlier
+// versions (ControlCosts, above). The branch and DBcc handlers have one instance per
+// table, with its costs as constants; TRAP's cost comes with its exception.
 // clang-format off
-constexpr uint8_t kCostBranchShort = 8;                                             // Bcc.S, BRA.S, BSR.S
-constexpr uint8_t kCostBranchWord = 12;                                             // Bcc.W, BRA.W, BSR.W
-constexpr uint8_t kCostDbcc = 10;
-constexpr uint8_t kCostScc = 4;                                                     // + EA time
-constexpr uint8_t kCostJmp[kEaModeCount] = {0, 0,  8, 0, 0, 10, 14, 10,  4, 12, 10, 0};  // control modes
-constexpr uint8_t kCostJsr[kEaModeCount] = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0};  // control modes
-constexpr uint8_t kCostReset = 132;
-constexpr uint8_t kCostNop = 4;
-constexpr uint8_t kCostStop = 4;
-constexpr uint8_t kCostRte = 20;
-constexpr uint8_t kCostRts = 16;
-constexpr uint8_t kCostTrapv = 4;
-constexpr uint8_t kCostRtr = 20;
+constexpr ControlCosts kChipCosts = {
+  .branch_short = {10, 8}, .branch_word = {10, 12}, .bra = 10, .bsr = 18,
+  .dbcc = {10, 12, 14},
+  .scc = {{4, 4, 4}, {8, 8, 8}, kSizedEa}, .scc_holds = 2,
+  .jmp = {0, 0,  8, 0, 0, 10, 14, 10, 12, 10, 14, 0},
+  .jsr = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0},
+  .reset = 132, .nop = 4, .stop = 4, .rte = 20, .rts = 16, .trapv = 4, .rtr = 20,
+};
+constexpr ControlCosts kFlatCosts = {
+  .branch_short = {8, 8}, .branch_word = {12, 10}, .bra = 0, .bsr = 8,
+  .dbcc = {10, 12, 14},
+  .scc = {{4, 4, 4}, {4, 4, 4}, kSizedEa}, .scc_holds = 0,
+  .jmp = {0, 0,  8, 0, 0, 10, 14, 10,  4, 12, 10, 0},
+  .jsr = {0, 0, 18, 0, 0, 20, 24, 20, 22, 20, 24, 0},
+  .reset = 132, .nop = 4, .stop = 4, .rte = 20, .rts = 16, .trapv = 4, .rtr = 20,
+};
 // clang-format on
+const ControlCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
-void build_branches() {
-  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc()>>(); });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc()>>(); });
+template <const ControlCosts& C>
+void build_branches_with() {
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C>>(); });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc(), C>>(); });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
-    OpRecord& r = new_ind(op, disp == 0 ? kWord[cc] : kShort[cc], disp == 0 ? kCostBranchWord : kCostBranchShort);
-    r.data = static_cast<int8_t>(disp);
-    r.aux = static_cast<uint8_t>(cc);
+    new_ind(op, disp == 0 ? kWord[cc] : kShort[cc]).data = static_cast<int8_t>(disp);
   }
 }
 
-void build_dbcc() {
-  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc()>>(); });
+template <const ControlCosts& C>
+void build_dbcc_with() {
+  static constexpr auto kDbcc = by_condition<OpHandler>([](auto cc) { return handler<&op_dbcc<cc(), C>>(); });
   for (uint32_t cc = 0; cc < 16; ++cc) {
-    for (uint32_t n = 0; n < 8; ++n) {
-      OpRecord& r = new_ind(0x50C8 | cc << 8 | n, kDbcc[cc], kCostDbcc);
-      r.reg = static_cast<uint8_t>(n);
-      r.aux = static_cast<uint8_t>(cc);
-    }
+    for (uint32_t n = 0; n < 8; ++n) new_ind(0x50C8 | cc << 8 | n, kDbcc[cc]).reg = static_cast<uint8_t>(n);
   }
 }
+
+void build_branches() { chip_timing() ? build_branches_with<kChipCosts>() : build_branches_with<kFlatCosts>(); }
+void build_dbcc() { chip_timing() ? build_dbcc_with<kChipCosts>() : build_dbcc_with<kFlatCosts>(); }
 
 void build_scc() {
   static constexpr auto kScc = by_condition<ModeTable>([](auto cc) {
@@ -309,27 +342,27 @@ void build_scc() {
   });
   for (uint32_t cc = 0; cc < 16; ++cc) {
     register_modes(
-        0x50C0 | cc << 8, kScc[cc], [](int mode) { return kCostScc + ea_time(1, mode); }, 0,
-        [cc](OpRecord& r, int) { r.aux = static_cast<uint8_t>(cc); });
+        0x50C0 | cc << 8, kScc[cc], [](int mode) { return cost_of(costs().scc, 1, mode); }, 0,
+        [](OpRecord& r, int mode) { r.aux = mode == kEaDn ? costs().scc_holds : 0; });
   }
 }
 
 void build_jumps() {
   static constexpr auto kJmp = by_valid_mode<kClassControl>([](auto m) { return &op_jmp<m()>; });
   static constexpr auto kJsr = by_valid_mode<kClassControl>([](auto m) { return &op_jsr<m()>; });
-  register_modes(0x4EC0, kJmp, [](int mode) { return kCostJmp[mode]; });
-  register_modes(0x4E80, kJsr, [](int mode) { return kCostJsr[mode]; });
+  register_modes(0x4EC0, kJmp, [](int mode) { return costs().jmp[mode]; });
+  register_modes(0x4E80, kJsr, [](int mode) { return costs().jsr[mode]; });
 }
 
 void build_system() {
   for (uint32_t n = 0; n < 16; ++n) new_ind(0x4E40 | n, handler<&op_trap>()).data = static_cast<int32_t>(n);
-  new_ind(0x4E70, handler<&op_reset>(), kCostReset);
-  new_ind(0x4E71, handler<&op_nop>(), kCostNop);
-  new_ind(0x4E72, handler<&op_stop>(), kCostStop);
-  new_ind(0x4E73, handler<&op_rte>(), kCostRte);
-  new_ind(0x4E75, handler<&op_rts>(), kCostRts);
-  new_ind(0x4E76, handler<&op_trapv>(), kCostTrapv);
-  new_ind(0x4E77, handler<&op_rtr>(), kCostRtr);
+  new_ind(0x4E70, handler<&op_reset>(), costs().reset);
+  new_ind(0x4E71, handler<&op_nop>(), costs().nop);
+  new_ind(0x4E72, handler<&op_stop>(), costs().stop);
+  new_ind(0x4E73, handler<&op_rte>(), costs().rte);
+  new_ind(0x4E75, handler<&op_rts>(), costs().rts);
+  new_ind(0x4E76, handler<&op_trapv>(), costs().trapv);
+  new_ind(0x4E77, handler<&op_rtr>(), costs().rtr);
 }
 
 }  // namespace

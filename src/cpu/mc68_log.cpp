@@ -94,7 +94,7 @@ uint32_t op_logic_sr(const OpRecord& op) {
   CpuState& c = cpu();
   // Privileged: the violation is taken before the immediate is read, so the stacked PC
   // is the opcode's address.
-  if (!(c.sys & kSrS)) privilege_violation();
+  if (!(c.sys & kSrS)) return privilege_violation();
   uint32_t imm = ea::fetch_word();
   set_sr(Op::apply(c.sr(), imm));
   return op.cost;
@@ -206,18 +206,44 @@ constexpr auto kImmediate = by_size([](auto s) {
 constexpr auto kNot = by_size(
     [](auto s) { return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_not<decltype(s)::value, m()>; }); });
 
-// The cycle costs of the logic family, by form (see FormCost).
+// The cycle costs of the logic family, by form (see FormCost): the chip's and the flat
+// tables of earlier versions.
+struct LogicCosts {
+  FormCost immediate;      // ORI, ANDI
+  FormCost eor_immediate;  // EORI
+  FormCost to_dn;          // OR, AND <ea>,Dn
+  FormCost to_ea;          // OR, AND Dn,<ea>
+  FormCost eor;            // EOR Dn,<ea>
+  FormCost not_;           // NOT
+  FormCost nbcd;           // NBCD (byte)
+  FormCost decimal;        // ABCD, SBCD Dy,Dx / -(Ay),-(Ax)
+  uint8_t status_form;     // ORI, ANDI, EORI to CCR and SR
+};
 // clang-format off
-constexpr FormCost kCostImmediate    = {{ 8,  8, 16}, {16, 16, 16}};        // ORI, ANDI
-constexpr FormCost kCostEorImmediate = {{ 8,  8, 16}, {12, 12, 12}};        // EORI
-constexpr FormCost kCostToDn         = {{ 4,  4,  6}, { 4,  4,  4}};        // OR, AND <ea>,Dn
-constexpr FormCost kCostToEa         = {{ 0,  0,  0}, { 8,  8,  8}};        // OR, AND Dn,<ea>
-constexpr FormCost kCostEor          = {{ 8,  8, 12}, { 8,  8, 16}, true};  // EOR Dn,<ea>
-constexpr FormCost kCostNot          = {{ 4,  4,  6}, { 8,  8,  8}};        // NOT
-constexpr FormCost kCostNbcd         = {{ 6,  6,  6}, { 8,  8,  8}, true};  // NBCD (byte)
-constexpr FormCost kCostDecimal      = {{ 6,  6,  6}, {18, 18, 18}};        // ABCD, SBCD Dy,Dx / -(Ay),-(Ax)
-constexpr uint8_t kCostStatusForm = 20;                                     // ORI, ANDI, EORI to CCR and SR
+constexpr LogicCosts kChipCosts = {
+  .immediate     = {{ 8,  8, 16}, {12, 12, 20}, kSizedEa},
+  .eor_immediate = {{ 8,  8, 16}, {12, 12, 20}, kSizedEa},
+  .to_dn         = {{ 4,  4,  8}, { 4,  4,  6}, kSizedEa, {0, 0, 2}},
+  .to_ea         = {{ 0,  0,  0}, { 8,  8, 12}, kSizedEa},
+  .eor           = {{ 4,  4,  8}, { 8,  8, 12}, kSizedEa},
+  .not_          = {{ 4,  4,  6}, { 8,  8, 12}, kSizedEa},
+  .nbcd          = {{ 6,  6,  6}, { 8,  8,  8}, kSizedEa},
+  .decimal       = {{ 6,  6,  6}, {18, 18, 18}},
+  .status_form   = 20,
+};
+constexpr LogicCosts kFlatCosts = {
+  .immediate     = {{ 8,  8, 16}, {16, 16, 16}},
+  .eor_immediate = {{ 8,  8, 16}, {12, 12, 12}},
+  .to_dn         = {{ 4,  4,  6}, { 4,  4,  4}},
+  .to_ea         = {{ 0,  0,  0}, { 8,  8,  8}},
+  .eor           = {{ 8,  8, 12}, { 8,  8, 16}, kWordEa},
+  .not_          = {{ 4,  4,  6}, { 8,  8,  8}},
+  .nbcd          = {{ 6,  6,  6}, { 8,  8,  8}, kWordEa},
+  .decimal       = {{ 6,  6,  6}, {18, 18, 18}},
+  .status_form   = 20,
+};
 // clang-format on
+const LogicCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 // The size in bytes of size field `ss` (0 byte, 1 word, 2 long).
 constexpr int size_of(uint32_t ss) { return 1 << ss; }
@@ -226,12 +252,12 @@ constexpr int size_of(uint32_t ss) { return 1 << ss; }
 // and SR (.W) forms.
 template <typename Op>
 void build_immediate(uint32_t base, bool eor) {
-  const FormCost& cost = eor ? kCostEorImmediate : kCostImmediate;
+  const FormCost& cost = eor ? costs().eor_immediate : costs().immediate;
   for (uint32_t ss = 0; ss < 3; ++ss) {
     register_modes(base | ss << 6, kImmediate<Op>[ss], [&](int mode) { return cost_of(cost, size_of(ss), mode); });
   }
-  new_ind(base | 0x003C, handler<&op_logic_ccr<Op>>(), kCostStatusForm);
-  new_ind(base | 0x007C, handler<&op_logic_sr<Op>>(), kCostStatusForm);
+  new_ind(base | 0x003C, handler<&op_logic_ccr<Op>>(), costs().status_form);
+  new_ind(base | 0x007C, handler<&op_logic_sr<Op>>(), costs().status_form);
 }
 
 // OR (line 1000) and AND (line 1100): RRR0 ss <ea>,Dn and RRR1 ss Dn,<ea>. Size 11 is
@@ -243,21 +269,21 @@ void build_line(uint32_t line) {
       uint32_t base = line | r << 9 | ss << 6;
       auto reg = static_cast<uint8_t>(r);
       register_modes(
-          base, kToDn<Op>[ss], [ss](int mode) { return cost_of(kCostToDn, size_of(ss), mode); }, reg);
+          base, kToDn<Op>[ss], [ss](int mode) { return cost_of(costs().to_dn, size_of(ss), mode); }, reg);
       register_modes(
           base | 0x0100, restrict_to(kClassMemAlterable, kToEa<Op>[ss]),
-          [ss](int mode) { return cost_of(kCostToEa, size_of(ss), mode); }, reg);
+          [ss](int mode) { return cost_of(costs().to_ea, size_of(ss), mode); }, reg);
     }
   }
   // ABCD, SBCD: RRR1 0000 mrrr, Dy,Dx (m = 0) or -(Ay),-(Ax) (m = 1).
   for (uint32_t x = 0; x < 8; ++x) {
     for (uint32_t y = 0; y < 8; ++y) {
       uint32_t op = line | x << 9 | 0x100 | y;
-      OpRecord& rr = new_ind(op, handler<&op_decimal<DecimalOp, kEaDn>>(), cost_of(kCostDecimal, 1, kEaDn));
+      OpRecord& rr = new_ind(op, handler<&op_decimal<DecimalOp, kEaDn>>(), cost_of(costs().decimal, 1, kEaDn));
       rr.reg = static_cast<uint8_t>(x);
       rr.ea_reg = static_cast<uint8_t>(y);
       OpRecord& mm =
-          new_ind(op | 0x8, handler<&op_decimal<DecimalOp, kEaPreDec>>(), cost_of(kCostDecimal, 1, kEaPreDec));
+          new_ind(op | 0x8, handler<&op_decimal<DecimalOp, kEaPreDec>>(), cost_of(costs().decimal, 1, kEaPreDec));
       mm.reg = static_cast<uint8_t>(8 + x);
       mm.ea_reg = static_cast<uint8_t>(8 + y);
     }
@@ -269,8 +295,8 @@ void build_eor() {
   for (uint32_t r = 0; r < 8; ++r) {
     for (uint32_t ss = 0; ss < 3; ++ss) {
       register_modes(
-          0xB100 | r << 9 | ss << 6, kToEa<EorOp>[ss], [ss](int mode) { return cost_of(kCostEor, size_of(ss), mode); },
-          static_cast<uint8_t>(r));
+          0xB100 | r << 9 | ss << 6, kToEa<EorOp>[ss],
+          [ss](int mode) { return cost_of(costs().eor, size_of(ss), mode); }, static_cast<uint8_t>(r));
     }
   }
 }
@@ -278,14 +304,14 @@ void build_eor() {
 // NOT: 0100 0110 ss MMMrrr (size 11 is MOVE to SR).
 void build_not() {
   for (uint32_t ss = 0; ss < 3; ++ss) {
-    register_modes(0x4600 | ss << 6, kNot[ss], [ss](int mode) { return cost_of(kCostNot, size_of(ss), mode); });
+    register_modes(0x4600 | ss << 6, kNot[ss], [ss](int mode) { return cost_of(costs().not_, size_of(ss), mode); });
   }
 }
 
 // NBCD: 0100 1000 00 MMMrrr.
 void build_nbcd() {
   static constexpr auto kNbcd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_nbcd<m()>; });
-  register_modes(0x4800, kNbcd, [](int mode) { return cost_of(kCostNbcd, 1, mode); });
+  register_modes(0x4800, kNbcd, [](int mode) { return cost_of(costs().nbcd, 1, mode); });
 }
 
 }  // namespace

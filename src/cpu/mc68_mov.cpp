@@ -35,7 +35,7 @@ template <int Src, int Dst>
     store_nzvc(flags_nz<4>(v));
   }
   address_error(fault_address, true);
-  throw CpuAbort{};
+  abandon_instruction();
 }
 
 template <int Src, int Dst>
@@ -108,7 +108,7 @@ uint32_t op_move_to_ccr(const OpRecord& op) {
 // is read.
 template <int M>
 uint32_t op_move_to_sr(const OpRecord& op) {
-  if (!(machine.cpu.sys & kSrS)) privilege_violation();
+  if (!(machine.cpu.sys & kSrS)) return privilege_violation();
   set_sr(ea::read<M, 2>(op.ea_reg));
   return op.cost;
 }
@@ -117,7 +117,7 @@ uint32_t op_move_to_sr(const OpRecord& op) {
 template <bool ToUsp>
 uint32_t op_move_usp(const OpRecord& op) {
   CpuState& c = machine.cpu;
-  if (!(c.sys & kSrS)) privilege_violation();
+  if (!(c.sys & kSrS)) return privilege_violation();
   if constexpr (ToUsp) {
     c.usp = c.regs[op.ea_reg];
   } else {
@@ -127,10 +127,10 @@ uint32_t op_move_usp(const OpRecord& op) {
 }
 
 // ---- MOVEM ----
-// Record: ea_reg the EA register, cost. The register mask is the first extension word, the
-// EA's own extension words follow it. Every transfer is a bus access of its own; as all of
-// them share the parity of the first, a misaligned address faults before any transfer,
-// leaving every register as it was.
+// Record: ea_reg the EA register, cost, aux the cost of each register moved. The register
+// mask is the first extension word, the EA's own extension words follow it. Every
+// transfer is a bus access of its own; as all of them share the parity of the first, a
+// misaligned address faults before any transfer, leaving every register as it was.
 
 template <int S>
 inline void movem_store(uint32_t a, uint32_t v) {
@@ -144,18 +144,19 @@ template <int S>
 uint32_t op_movem_to_predec(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t mask = ea::fetch_word();
+  uint32_t cost = op.cost + op.aux * static_cast<uint32_t>(std::popcount(mask));
   uint32_t a = c.regs[op.ea_reg];
   // A long goes out low word first, at An - 2: that is the access that faults.
   if (S == 4 && (a & 1) && mask != 0) [[unlikely]] {
     address_error(a - 2, true);
-    throw CpuAbort{};
+    abandon_instruction();
   }
   for (; mask != 0; mask &= mask - 1) {
     a -= S;
     movem_store<S>(a, c.regs[15 - std::countr_zero(mask)]);
   }
   c.regs[op.ea_reg] = a;
-  return op.cost;
+  return cost;
 }
 
 // Control modes: mask bit 0 is D0, stored at the lowest address.
@@ -163,12 +164,13 @@ template <int S, int M>
 uint32_t op_movem_to_control(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t mask = ea::fetch_word();
+  uint32_t cost = op.cost + op.aux * static_cast<uint32_t>(std::popcount(mask));
   uint32_t a = ea::address<M>(op.ea_reg);
   for (; mask != 0; mask &= mask - 1) {
     movem_store<S>(a, c.regs[std::countr_zero(mask)]);
     a += S;
   }
-  return op.cost;
+  return cost;
 }
 
 // Memory to registers: mask bit 0 is D0; words are sign-extended into data registers too.
@@ -178,6 +180,7 @@ template <int S, int M>
 uint32_t op_movem_to_registers(const OpRecord& op) {
   CpuState& c = machine.cpu;
   uint32_t mask = ea::fetch_word();
+  uint32_t cost = op.cost + op.aux * static_cast<uint32_t>(std::popcount(mask));
   uint32_t a = ea::address<M>(op.ea_reg);
   for (; mask != 0; mask &= mask - 1) {
     constexpr bool kProgram = M == kEaPcDisp || M == kEaPcIndex;
@@ -187,7 +190,7 @@ uint32_t op_movem_to_registers(const OpRecord& op) {
     a += S;
   }
   if constexpr (M == kEaPostInc) c.regs[op.ea_reg] = a;
-  return op.cost;
+  return cost;
 }
 
 // ---- MOVEP ----
@@ -294,27 +297,67 @@ uint32_t op_unlk(const OpRecord& op) {
 
 // ---- builders ----
 
-// The cycle costs of the movement family. MOVE and MOVEA add their operands' EA times
-// (ea_time, by size) to kCostMove; the status moves are forms (see FormCost); MOVEM is
-// flat, whatever the number of registers; LEA goes by mode and PEA adds to it.
+// The cycle costs of the movement family: the chip's and the flat tables of earlier
+// versions. MOVE and MOVEA add their operands' EA times to `move` (a -(An) destination
+// costs the chip what (An) does, the flat tables its own EA time); the status moves are
+// forms (see FormCost); MOVEM costs its base by mode and, on the chip, each register
+// moved; LEA goes by mode and PEA adds to it.
+struct MovementCosts {
+  uint8_t move;           // MOVE, MOVEA, + EA times
+  bool chip_destination;  // a -(An) destination costs what (An) does
+  uint8_t moveq;
+  FormCost from_sr;  // MOVE from SR
+  FormCost to_sr;    // MOVE to CCR, MOVE to SR
+  uint8_t move_usp;
+  uint8_t movem_to_predec[2];                // MOVEM.W, .L to -(An)
+  uint8_t movem_to_control[kEaModeCount];    // MOVEM registers to memory, by mode
+  uint8_t movem_to_registers[kEaModeCount];  // MOVEM memory to registers, by mode
+  uint8_t movem_per_register[2];             // MOVEM.W, .L: each register moved
+  uint8_t movep[2];                          // MOVEP.W, MOVEP.L
+  uint8_t lea[kEaModeCount];                 // control modes
+  uint8_t pea_more;                          // PEA: LEA's cost and this
+  uint8_t exg;
+  uint8_t swap;
+  uint8_t ext;
+  uint8_t link;
+  uint8_t unlk;
+};
 // clang-format off
-constexpr uint8_t kCostMove = 4;                                        // MOVE, MOVEA, + EA times
-constexpr uint8_t kCostMoveq = 4;
-constexpr FormCost kCostFromSr = {{ 6,  6,  6}, { 8,  8,  8}, true};   // MOVE from SR
-constexpr FormCost kCostToSr   = {{12, 12, 12}, {12, 12, 12}, true};   // MOVE to CCR, MOVE to SR
-constexpr uint8_t kCostMoveUsp = 4;
-constexpr uint8_t kCostMovemToPreDec[2] = {16, 40};                     // MOVEM.W, .L to -(An)
-constexpr uint8_t kCostMovemFromPostInc = 40;                           // MOVEM (An)+ to registers
-constexpr uint8_t kCostMovemControl = 36;                               // MOVEM with a control mode
-constexpr uint8_t kCostMovep[2] = {16, 20};                             // MOVEP.W, MOVEP.L
-constexpr uint8_t kCostLea[kEaModeCount] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};  // control modes
-constexpr uint8_t kCostPeaMore = 10;                                    // PEA: LEA's cost and this
-constexpr uint8_t kCostExg = 6;
-constexpr uint8_t kCostSwap = 4;
-constexpr uint8_t kCostExt = 4;
-constexpr uint8_t kCostLink = 16;
-constexpr uint8_t kCostUnlk = 12;
+constexpr MovementCosts kChipCosts = {
+  .move = 4, .chip_destination = true, .moveq = 4,
+  .from_sr = {{ 6,  6,  6}, { 8,  8,  8}, kWordEa},
+  .to_sr   = {{12, 12, 12}, {12, 12, 12}, kWordEa},
+  .move_usp = 4,
+  .movem_to_predec = {8, 8},
+  .movem_to_control   = {0, 0,  8,  0, 0, 12, 14, 12, 16,  0,  0, 0},
+  .movem_to_registers = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0},
+  .movem_per_register = {4, 8},
+  .movep = {16, 24},
+  .lea = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0},
+  .pea_more = 8,
+  .exg = 6, .swap = 4, .ext = 4, .link = 16, .unlk = 12,
+};
+constexpr MovementCosts kFlatCosts = {
+  .move = 4, .chip_destination = false, .moveq = 4,
+  .from_sr = {{ 6,  6,  6}, { 8,  8,  8}, kWordEa},
+  .to_sr   = {{12, 12, 12}, {12, 12, 12}, kWordEa},
+  .move_usp = 4,
+  .movem_to_predec = {16, 40},
+  .movem_to_control   = {0, 0, 36,  0, 0, 36, 36, 36, 36, 36, 36, 0},
+  .movem_to_registers = {0, 0, 36, 40, 0, 36, 36, 36, 36, 36, 36, 0},
+  .movem_per_register = {0, 0},
+  .movep = {16, 20},
+  .lea = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0},
+  .pea_more = 10,
+  .exg = 6, .swap = 4, .ext = 4, .link = 16, .unlk = 12,
+};
 // clang-format on
+const MovementCosts& costs() { return timed(kChipCosts, kFlatCosts); }
+
+// A MOVE destination's share: its EA time, for -(An) on the chip that of (An).
+constexpr uint8_t destination_time(const MovementCosts& c, int size, int mode) {
+  return ea_time(size, c.chip_destination && mode == kEaPreDec ? kEaInd : mode);
+}
 
 // A byte cannot be read from an address register.
 template <int S>
@@ -334,12 +377,13 @@ void build_move_size(uint32_t size_bits) {
     if (dst == kEaAn) {
       if constexpr (S != 1) {
         register_modes(
-            base, kMovea, [](int src) { return kCostMove + ea_time(S, src); }, dst_reg);
+            base, kMovea, [](int src) { return costs().move + ea_time(S, src); }, dst_reg);
       }
       continue;
     }
     register_modes(
-        base, kMove[dst], [dst](int src) { return kCostMove + ea_time(S, src) + ea_time(S, dst); }, dst_reg);
+        base, kMove[dst], [dst](int src) { return costs().move + ea_time(S, src) + destination_time(costs(), S, dst); },
+        dst_reg);
   }
 }
 
@@ -347,7 +391,7 @@ void build_moveq() {
   for (uint32_t op = 0x7000; op < 0x8000; ++op) {
     if (op & 0x0100) continue;
     int32_t value = static_cast<int8_t>(op & 0xFF);
-    OpRecord& r = new_ind(op, handler<&op_moveq>(), kCostMoveq);
+    OpRecord& r = new_ind(op, handler<&op_moveq>(), costs().moveq);
     r.reg = static_cast<uint8_t>((op >> 9) & 7);
     r.data = value;
     r.aux = static_cast<uint8_t>(value < 0 ? kSrN : value == 0 ? kSrZ : 0);
@@ -359,13 +403,13 @@ void build_status_moves() {
   static constexpr auto kFromSr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_move_from_sr<m()>; });
   static constexpr auto kToCcr = by_valid_mode<kClassData>([](auto m) { return &op_move_to_ccr<m()>; });
   static constexpr auto kToSr = by_valid_mode<kClassData>([](auto m) { return &op_move_to_sr<m()>; });
-  auto to_sr = [](int m) { return cost_of(kCostToSr, 2, m); };
-  register_modes(0x40C0, kFromSr, [](int m) { return cost_of(kCostFromSr, 2, m); });
+  auto to_sr = [](int m) { return cost_of(costs().to_sr, 2, m); };
+  register_modes(0x40C0, kFromSr, [](int m) { return cost_of(costs().from_sr, 2, m); });
   register_modes(0x44C0, kToCcr, to_sr);
   register_modes(0x46C0, kToSr, to_sr);
   for (uint32_t n = 0; n < 8; ++n) {
-    new_ind(0x4E60 | n, handler<&op_move_usp<true>>(), kCostMoveUsp).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E68 | n, handler<&op_move_usp<false>>(), kCostMoveUsp).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E60 | n, handler<&op_move_usp<true>>(), costs().move_usp).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E68 | n, handler<&op_move_usp<false>>(), costs().move_usp).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 
@@ -379,10 +423,13 @@ void build_movem_size(uint32_t size_bit) {
   }();
   static constexpr auto kToRegisters =
       by_valid_mode<kClassControl | 1u << kEaPostInc>([](auto m) { return &op_movem_to_registers<S, m()>; });
-  register_modes(0x4880 | size_bit << 6, kToMemory,
-                 [](int m) { return m == kEaPreDec ? kCostMovemToPreDec[S / 4] : kCostMovemControl; });
-  register_modes(0x4C80 | size_bit << 6, kToRegisters,
-                 [](int m) { return m == kEaPostInc ? kCostMovemFromPostInc : kCostMovemControl; });
+  auto per_register = [](OpRecord& r, int) { r.aux = costs().movem_per_register[S / 4]; };
+  register_modes(
+      0x4880 | size_bit << 6, kToMemory,
+      [](int m) { return m == kEaPreDec ? costs().movem_to_predec[S / 4] : costs().movem_to_control[m]; }, 0,
+      per_register);
+  register_modes(
+      0x4C80 | size_bit << 6, kToRegisters, [](int m) { return costs().movem_to_registers[m]; }, 0, per_register);
 }
 
 void build_movep() {
@@ -391,7 +438,7 @@ void build_movep() {
   for (uint32_t dx = 0; dx < 8; ++dx) {
     for (uint32_t form = 0; form < 4; ++form) {  // bit 6 of the opcode: long
       for (uint32_t ay = 0; ay < 8; ++ay) {
-        OpRecord& r = new_ind(0x0108 | dx << 9 | form << 6 | ay, kHandlers[form], kCostMovep[form & 1]);
+        OpRecord& r = new_ind(0x0108 | dx << 9 | form << 6 | ay, kHandlers[form], costs().movep[form & 1]);
         r.ea_reg = static_cast<uint8_t>(8 + ay);
         r.reg = static_cast<uint8_t>(dx);
       }
@@ -404,9 +451,9 @@ void build_lea_pea() {
   static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) { return &op_pea<m()>; });
   for (uint32_t an = 0; an < 8; ++an) {
     register_modes(
-        0x41C0 | an << 9, kLea, [](int m) { return kCostLea[m]; }, static_cast<uint8_t>(8 + an));
+        0x41C0 | an << 9, kLea, [](int m) { return costs().lea[m]; }, static_cast<uint8_t>(8 + an));
   }
-  register_modes(0x4840, kPea, [](int m) { return kCostLea[m] + kCostPeaMore; });
+  register_modes(0x4840, kPea, [](int m) { return costs().lea[m] + costs().pea_more; });
 }
 
 void build_exg() {
@@ -419,7 +466,7 @@ void build_exg() {
   for (const Form& f : kForms) {
     for (uint32_t rx = 0; rx < 8; ++rx) {
       for (uint32_t ry = 0; ry < 8; ++ry) {
-        OpRecord& r = new_ind(f.base | rx << 9 | ry, handler<&op_exg>(), kCostExg);
+        OpRecord& r = new_ind(f.base | rx << 9 | ry, handler<&op_exg>(), costs().exg);
         r.reg = static_cast<uint8_t>(f.x_bank + rx);
         r.ea_reg = static_cast<uint8_t>(f.y_bank + ry);
       }
@@ -429,11 +476,11 @@ void build_exg() {
 
 void build_register_ops() {
   for (uint8_t n = 0; n < 8; ++n) {
-    new_ind(0x4840 | n, handler<&op_swap>(), kCostSwap).reg = n;
-    new_ind(0x4880 | n, handler<&op_ext<2>>(), kCostExt).reg = n;
-    new_ind(0x48C0 | n, handler<&op_ext<4>>(), kCostExt).reg = n;
-    new_ind(0x4E50 | n, handler<&op_link>(), kCostLink).ea_reg = static_cast<uint8_t>(8 + n);
-    new_ind(0x4E58 | n, handler<&op_unlk>(), kCostUnlk).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4840 | n, handler<&op_swap>(), costs().swap).reg = n;
+    new_ind(0x4880 | n, handler<&op_ext<2>>(), costs().ext).reg = n;
+    new_ind(0x48C0 | n, handler<&op_ext<4>>(), costs().ext).reg = n;
+    new_ind(0x4E50 | n, handler<&op_link>(), costs().link).ea_reg = static_cast<uint8_t>(8 + n);
+    new_ind(0x4E58 | n, handler<&op_unlk>(), costs().unlk).ea_reg = static_cast<uint8_t>(8 + n);
   }
 }
 

@@ -3,6 +3,7 @@
 // them) can trap on the host.
 
 #include <array>
+#include <bit>
 
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
@@ -41,23 +42,74 @@ inline void divide(uint32_t& dn, uint32_t source) {
   set_logic_flags<2>(static_cast<uint32_t>(quotient));
 }
 
-// Record: ea_reg the source register, reg Dn, cost.
+// The chip's time of DIVU and DIVS, before the EA time: the divider's loop spends one
+// step per quotient bit, longer where the partial remainder did not carry (unsigned) or
+// by the quotient's bits and the operands' signs (signed); an overflow found at once
+// ends early.
+uint32_t divu_cycles(uint32_t dividend, uint32_t divisor) {
+  if ((dividend >> 16) >= divisor) return 10;
+  uint32_t steps = 38;
+  uint32_t high = divisor << 16;
+  for (int i = 0; i < 15; ++i) {
+    bool carry = dividend & 0x80000000;
+    dividend <<= 1;
+    if (carry) {
+      dividend -= high;
+    } else {
+      steps += 2;
+      if (dividend >= high) {
+        dividend -= high;
+        --steps;
+      }
+    }
+  }
+  return steps * 2;
+}
+
+uint32_t divs_cycles(uint32_t dividend, uint32_t divisor) {
+  int32_t n = static_cast<int32_t>(dividend);
+  int32_t d = Size<2>::sign(divisor);
+  uint32_t steps = n < 0 ? 7 : 6;
+  uint32_t abs_n = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  uint32_t abs_d = d < 0 ? static_cast<uint32_t>(-d) : static_cast<uint32_t>(d);
+  if ((abs_n >> 16) >= abs_d) return (steps + 2) * 2;
+  uint32_t quotient = abs_n / abs_d;
+  steps += 55;
+  if (d >= 0) steps += n >= 0 ? -1u : 1u;
+  for (int i = 0; i < 15; ++i) {
+    if (!(quotient & 0x8000)) ++steps;
+    quotient <<= 1;
+  }
+  return steps * 2;
+}
+
+// Record: ea_reg the source register, reg Dn, cost (the flat cost, or the chip's before
+// the operands' share), aux the operands' share on the chip: for MULU and MULS the cost of
+// each set bit of the source (MULU) or of each change between adjacent bits of the source
+// with a 0 below it (MULS), for DIVU and DIVS 1 when the divider's time is added;
+// data what a divide by zero adds to the exception (its EA time and more on the chip).
 template <int Op, int M>
 uint32_t op_muldiv(const OpRecord& op) {
   uint32_t source = ea::read<M, 2>(op.ea_reg);
   uint32_t& dn = machine.cpu.regs[op.reg];
-  if constexpr (Op == kMulu || Op == kMuls) {
-    multiply<Op == kMuls>(dn, source);
+  uint32_t cost = op.cost;
+  if constexpr (Op == kMulu) {
+    cost += op.aux * static_cast<uint32_t>(std::popcount(source));
+    multiply<false>(dn, source);
+  } else if constexpr (Op == kMuls) {
+    cost += op.aux * static_cast<uint32_t>(std::popcount((source ^ (source << 1)) & 0xFFFF));
+    multiply<true>(dn, source);
   } else {
     // The stacked PC is the address after the instruction; the 68000 clears C.
     if (source == 0) {
       set_ccr_bits(kSrC, 0);
-      take_exception(kVectorZeroDivide);
+      return enter_exception(kVectorZeroDivide) + static_cast<uint32_t>(op.data);
     }
+    if (op.aux) cost += Op == kDivu ? divu_cycles(dn, source) : divs_cycles(dn, source);
     divide<Op == kDivs>(dn, source);
   }
   ea::trace_register<4>(dn);
-  return op.cost;
+  return cost;
 }
 
 template <int Op>
@@ -65,30 +117,48 @@ constexpr ModeTable muldiv_handlers() {
   return by_valid_mode<kClassData>([](auto m) { return &op_muldiv<Op, m()>; });
 }
 
+// The cycle costs of the family, [unsigned, signed]: the chip's base (the operands add
+// their share, see op_muldiv) and the flat costs of earlier versions, which do not vary.
+struct MulDivCosts {
+  uint8_t multiply[2];  // MULU, MULS, before the EA time
+  uint8_t divide[2];    // DIVU, DIVS, before the EA time and the divider's time
+  uint8_t per_bit;      // MUL's share per counted bit
+  bool divider_time;    // DIV adds the divider's time
+  bool plus_ea;
+  uint8_t zero_divide;  // a divide by zero, beside the exception and the EA time
+};
+constexpr MulDivCosts kChipCosts = {{38, 38}, {0, 0}, 2, true, true, 4};
+constexpr MulDivCosts kFlatCosts = {{70, 70}, {140, 158}, 0, false, false, 0};
+const MulDivCosts& costs() { return timed(kChipCosts, kFlatCosts); }
+
 // 1100 RRR s11 MMMrrr (MULU, MULS) and 1000 RRR s11 MMMrrr (DIVU, DIVS); s selects the
 // signed form.
-void register_muldiv(uint32_t line, const ModeTable (&handlers)[2], const uint8_t (&cost)[2]) {
+void register_muldiv(uint32_t line, const ModeTable (&handlers)[2], bool divide) {
   for (uint32_t dn = 0; dn < 8; ++dn) {
     for (uint32_t sign = 0; sign < 2; ++sign) {
       register_modes(
-          line | dn << 9 | sign << 8 | 0xC0, handlers[sign], [&cost, sign](int) { return cost[sign]; },
-          static_cast<uint8_t>(dn));
+          line | dn << 9 | sign << 8 | 0xC0, handlers[sign],
+          [divide, sign](int mode) {
+            const MulDivCosts& c = costs();
+            return (divide ? c.divide[sign] : c.multiply[sign]) + (c.plus_ea ? ea_time(2, mode) : 0);
+          },
+          static_cast<uint8_t>(dn),
+          [divide](OpRecord& r, int mode) {
+            const MulDivCosts& c = costs();
+            r.aux = divide ? c.divider_time : c.per_bit;
+            r.data = divide && c.zero_divide ? c.zero_divide + ea_time(2, mode) : 0;
+          });
     }
   }
 }
 
 }  // namespace
 
-// The cycle costs of the family, [unsigned, signed]: flat, though the 68000's own times
-// vary with the operands.
-constexpr uint8_t kCostMultiply[2] = {70, 70};  // MULU, MULS
-constexpr uint8_t kCostDivide[2] = {140, 158};  // DIVU, DIVS
-
 void build_multiply() {
   static constexpr ModeTable kMultiply[2] = {muldiv_handlers<kMulu>(), muldiv_handlers<kMuls>()};
   static constexpr ModeTable kDivide[2] = {muldiv_handlers<kDivu>(), muldiv_handlers<kDivs>()};
-  register_muldiv(0xC000, kMultiply, kCostMultiply);
-  register_muldiv(0x8000, kDivide, kCostDivide);
+  register_muldiv(0xC000, kMultiply, false);
+  register_muldiv(0x8000, kDivide, true);
 }
 
 }  // namespace koru

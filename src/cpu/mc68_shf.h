@@ -47,14 +47,15 @@ uint32_t op_shift_immediate(const OpRecord& op) {
   return op.cost;
 }
 
-// Dx,Dy: the count is Dx modulo 64. Record: ea_reg Dy, reg Dx, cost (the same for every count).
+// Dx,Dy: the count is Dx modulo 64. Record: ea_reg Dy, reg Dx, cost (before the count),
+// aux the cost of each bit of the count.
 template <typename Op, int S>
 uint32_t op_shift_register(const OpRecord& op) {
   uint32_t count = machine.cpu.regs[op.reg] & 63;
   uint32_t v = machine.cpu.regs[op.ea_reg] & Size<S>::mask;
   write_shifted<S>(op.ea_reg,
                    Op::kZeroCountKeeps && count == 0 ? unshifted<S>(v) : Op::template apply<S>(v, count, x_bit()));
-  return op.cost;
+  return op.cost + op.aux * count;
 }
 
 // <ea>: one word, by one bit. Record: ea_reg the EA register, cost.
@@ -85,12 +86,19 @@ constexpr ModeTable memory_forms() {
   return by_valid_mode<kClassMemAlterable>([](auto m) { return &op_shift_memory<Op, m()>; });
 }
 
-// The cycle costs of the family: a register form costs its base, and with an immediate
-// count 2 more per bit (with the count in a register, the base alone); a memory form
-// shifts one word by one bit and costs its base and the EA time.
-constexpr uint8_t kCostRegisterBase[3] = {6, 6, 8};  // byte, word, long
-constexpr uint8_t kCostPerBit = 2;
-constexpr uint8_t kCostMemoryBase = 8;
+// The cycle costs of the family: a register form costs its base and 2 more per bit of an
+// immediate count; with the count in a register, the chip spends the same per bit, the
+// flat tables of earlier versions the base alone. A memory form shifts one word by one
+// bit and costs its base and the EA time.
+struct ShiftCosts {
+  uint8_t register_base[3];  // byte, word, long
+  uint8_t per_bit;
+  uint8_t per_register_bit;
+  uint8_t memory_base;
+};
+constexpr ShiftCosts kChipCosts = {{6, 6, 8}, 2, 2, 8};
+constexpr ShiftCosts kFlatCosts = {{6, 6, 8}, 2, 0, 8};
+inline const ShiftCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 // Registers the opcodes of one instruction pair, `type` being its two-bit code (AS 0,
 // LS 1, ROX 2, RO 3): register forms 1110 ccc d ss i tt rrr, memory forms 1110 0tt d 11 MMMrrr.
@@ -106,22 +114,23 @@ void build_pair(uint32_t type) {
       if ((op & 0x0800) || ((op >> 9) & 3) != type) continue;
       int mode = ea_index(op & 0x3F);
       if (!kMemory[left][mode]) continue;
-      OpRecord& r = new_ind(op, kMemory[left][mode], static_cast<uint8_t>(kCostMemoryBase + ea_time(2, mode)));
+      OpRecord& r = new_ind(op, kMemory[left][mode], static_cast<uint8_t>(costs().memory_base + ea_time(2, mode)));
       r.ea_reg = ea_register(op & 0x3F);
       continue;
     }
     if (((op >> 3) & 3) != type) continue;
     uint32_t by_register = (op >> 5) & 1;
     uint32_t field = (op >> 9) & 7;
-    uint8_t base = kCostRegisterBase[size];
+    uint8_t base = costs().register_base[size];
     OpRecord& r = new_ind(op, kRegister[left][size][by_register], base);
     r.ea_reg = static_cast<uint8_t>(op & 7);
     if (by_register) {
       r.reg = static_cast<uint8_t>(field);
+      r.aux = costs().per_register_bit;
     } else {
       uint32_t count = field == 0 ? 8 : field;  // an immediate count of 0 means 8
       r.data = static_cast<int32_t>(count);
-      r.cost = static_cast<uint8_t>(base + kCostPerBit * count);
+      r.cost = static_cast<uint8_t>(base + costs().per_bit * count);
     }
   }
 }

@@ -107,7 +107,7 @@ void sram_write32(uint32_t a, uint32_t v) {
 
 uint32_t load_sram(uint32_t ram_size) {
   const ProgramPaths& paths = program_paths();
-  std::string path = join_path(paths.start_folder, kSramFileName);
+  std::string path = join_path(data_folder(paths), kSramFileName);
   UserFileRead r = read_user_file(path, kSramSize);
   if (r.status == UserFileRead::kMissing) {
     path = join_path(paths.exe_folder, kSramFileName);
@@ -158,7 +158,7 @@ void save_sram() {
   if (!machine.sram.modified) return;
   // A failed or interrupted write never leaves a damaged "sram.ram"; a failure is
   // reported, the old file stays and this run's changes are lost.
-  const std::string path = join_path(program_paths().start_folder, kSramFileName);
+  const std::string path = join_path(data_folder(program_paths()), kSramFileName);
   save_user_file(path, std::string_view(reinterpret_cast<const char*>(host_ptr(kSramBase)), kSramSize),
                  {"the SRAM image", "", kSramSize});
 }

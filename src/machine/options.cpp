@@ -7,7 +7,7 @@ namespace koru {
 void set_default_options(Options& o, bool japanese_keyboard) {
   o.ext.set(kDefaultDiskFilter);
   o.fdnum = 0;
-  o.speed = 2;
+  o.speed = 0;  // every frame drawn: a host of today draws 55 pictures a second with ease
   o.crt = 2;
   o.frame = 1;
   o.minclock = 1;
@@ -22,6 +22,7 @@ void set_default_options(Options& o, bool japanese_keyboard) {
   o.joymap[0] = o.joymap[1] = kDefaultJoystickMap;
   o.fpu = 0;
   o.memsize = 0;  // machine start-up sets it: from "sram.ram" where one was used, else 4 MB
+  o.cputiming = 0;
   o.pal = 1;
   o.priority = 1;
   o.vsync = 0;

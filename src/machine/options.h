@@ -39,8 +39,9 @@ struct Options {
   int32_t joy0;
   int32_t joy1;
   int32_t joyout;
-  int32_t fpu;      // serve FLOAT2.X's FE calls with the host FPU
-  int32_t memsize;  // main memory in MB (kMinMemoryMb-kMaxMemoryMb); 0: from "sram.ram" at start-up
+  int32_t fpu;        // serve FLOAT2.X's FE calls with the host FPU
+  int32_t memsize;    // main memory in MB (kMinMemoryMb-kMaxMemoryMb); 0: from "sram.ram" at start-up
+  int32_t cputiming;  // instruction costs: 0 the MC68000's own, 1 the flat tables of earlier versions
   int32_t pal;
   int32_t priority;
   int32_t vsync;

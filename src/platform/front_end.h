@@ -14,6 +14,8 @@ struct FrontEndState {
   uint32_t draw_interval;            // frames per drawn frame x 10
   uint32_t panel_refresh_countdown;  // drawn frames until the status panel is refreshed (0: none)
   uint32_t machine_active;           // 1 while the loop runs the machine
+  uint32_t paused;                   // 1: the loop runs no frame (the host's pause)
+  uint32_t fast_forward;             // 1: the loop does not wait for real time
 };
 
 FrontEndState& front_end();

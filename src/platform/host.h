@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/device_host.h"
 
@@ -121,6 +122,18 @@ class Dialogs {
   virtual GuardAnswer ask_write_guard(int, std::string_view) { return GuardAnswer::kAllow; }
   // Every guarded write, asked about or let through silently, with its outcome.
   virtual void guarded_write(int, std::string_view, bool, bool) {}
+  // A ROM image was found in none of `folders`: the message (text and caption), and the
+  // offer to choose the file. Returns the chosen file's path, empty when the user did not
+  // choose one (a host without a dialog only shows the message).
+  virtual std::string offer_missing_file(std::string_view text, std::string_view caption,
+                                         const std::vector<std::string>& folders) {
+    std::string shown(text);
+    shown += "(searched:";
+    for (const std::string& f : folders) shown += " " + f;
+    shown += ")\n";
+    message_box(shown, caption, MessageIcon::kInformation);
+    return {};
+  }
   // A notice without buttons shown while a slow preparation runs, and its removal.
   virtual void show_notice(std::string_view) {}
   virtual void hide_notice() {}

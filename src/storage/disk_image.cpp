@@ -16,6 +16,7 @@
 #include "base/paths.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
+#include "storage/fat_volume.h"
 
 namespace koru {
 
@@ -240,6 +241,32 @@ bool insert_image(int d, std::string_view path, std::string* why) {
   fd.presence = 1;
   fd.inserted_flag = 1;
   return true;
+}
+
+std::string disk_image_problem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is no regular file";
+  FilePtr f = open_image_file(path.c_str(), "rb");
+  if (!f) return std::strerror(errno);
+  auto size = static_cast<uint64_t>(st.st_size);
+  if (upper(path).ends_with(".DIM")) {
+    uint8_t type = 0xFF;
+    if (size < kDimHeaderSize || std::fread(&type, 1, 1, f.get()) != 1) return "the DIM header is short";
+    if (type > 3) return "unknown DIM type " + std::to_string(type);
+    return {};
+  }
+  for (uint64_t whole : {uint64_t{kXdfBytes}, uint64_t{1228800}, uint64_t{1474560}}) {
+    if (size == whole) return {};
+  }
+  // Any other size: a FAT volume of its own geometry.
+  std::vector<uint8_t> bytes(size < (1u << 24) ? size : 0);
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() &&
+      FatVolume::open(std::move(bytes), nullptr)) {
+    return {};
+  }
+  return "no floppy disk image: " + std::to_string(size) + " bytes, where a 2HD image (.xdf) holds 1261568";
 }
 
 void eject_image(int d) {

@@ -44,6 +44,11 @@ int floppy_protection(uint32_t unit);
 // copy). When the file cannot be used the drive is left empty and false returned, with
 // the reason in `why` when given.
 bool insert_image(int drive, std::string_view path, std::string* why = nullptr);
+// Why the file at `path` is no floppy image the user can put into a drive, empty when it
+// is one: it must open as a regular file and be a DIM image with a valid header, a raw
+// image of a whole floppy (2HD 1261568 bytes, 2HC 1228800, 2HQ 1474560) or a volume
+// with a valid FAT parameter block, as koru-disk opens images.
+std::string disk_image_problem(const std::string& path);
 // Empties the drive; a temporary copy is deleted.
 void eject_image(int drive);
 // After the configuration was read: each drive's configured image, drives 0-3 in order.

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <optional>
 
+#include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "io/io_area.h"
 #include "machine/machine_state.h"
@@ -672,6 +673,8 @@ int32_t close_file(const Request& r) {
 }
 
 int32_t transfer(const Request& r, bool write) {
+  // The buffer and the file are released even when an access outside RAM faults.
+  UnwoundFaults unwinding;
   uint32_t fcb = r.arg22() & 0xFFFFFF;
   if (!in_ram(fcb, kFcbBytes)) return kHostFailed;
   HostOpenFile* f = file_of(fcb);

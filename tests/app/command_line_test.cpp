@@ -14,6 +14,7 @@ struct Case {
   std::string image;
   bool no_save;
   std::string type_ahead;
+  std::string error = {};  // the start of the message; empty: none
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -27,6 +28,11 @@ class CommandLineTest : public ::testing::TestWithParam<Case> {};
 TEST_P(CommandLineTest, Parses) {
   const Case& c = GetParam();
   CommandLine cl = parse_command_line(c.args);
+  if (!c.error.empty()) {
+    EXPECT_TRUE(cl.error.starts_with(c.error)) << cl.error;
+    return;
+  }
+  EXPECT_EQ(cl.error, "");
   EXPECT_EQ(cl.config_name, c.config);
   EXPECT_EQ(cl.image_name, c.image);
   EXPECT_EQ(cl.no_save, c.no_save);
@@ -48,26 +54,60 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"x.dim.xdf"}, "x.dim.cfg", "x.dim.xdf", false, ""},
         Case{{"/home/u/game.xdf"}, "/home/u/game.cfg", "/home/u/game.xdf", false, ""},
         Case{{"my.cfg"}, "my.cfg", "", false, ""},
-        Case{{"readme.txt"}, "X68.CFG", "", false, ""},
+        // A word that is neither an image nor a configuration file is an error.
+        Case{{"readme.txt"}, "", "", false, "", "'readme.txt' is neither a disk image"},
         // A configuration word after an image replaces the image's configuration.
         Case{{"game.xdf", "other.cfg"}, "other.cfg", "game.xdf", false, ""},
         Case{{"-n"}, "X68.CFG", "", true, ""},
         Case{{"-N", "game.xdf"}, "game.cfg", "game.xdf", true, ""},
-        // A switch needs no space after it.
-        Case{{"-ngame.xdf"}, "game.cfg", "game.xdf", true, ""},
+        // Options may come after the words.
+        Case{{"game.xdf", "-n", "--headless"}, "game.cfg", "game.xdf", true, ""},
         Case{{"-o", "set.cfg"}, "set.cfg", "", false, ""},
         Case{{"-oset.txt"}, "set.txt", "", false, ""},
-        Case{{"-o"}, "X68.CFG", "", false, ""},
+        Case{{"-o"}, "", "", false, "", "-o needs a value"},
         Case{{"-ox.txt-n"}, "x.txt-n", "", false, ""},
-        Case{{"-q", "-z"}, "X68.CFG", "", false, ""},
+        // Unknown switches, short or long, are errors.
+        Case{{"-q", "-z"}, "", "", false, "", "unknown option '-q'"},
+        Case{{"-ngame.xdf"}, "", "", false, "", "unknown option '-g'"},
+        Case{{"--fast"}, "", "", false, "", "unknown option '--fast'"},
+        Case{{"--fast=1"}, "", "", false, "", "unknown option '--fast'"},
+        Case{{"--frames"}, "", "", false, "", "--frames needs a value"},
+        Case{{"--frames", "0"}, "", "", false, "", "--frames takes a number"},
+        Case{{"--frames=x"}, "", "", false, "", "--frames takes a number"},
+        Case{{"--guard=maybe"}, "", "", false, "", "--guard takes allow"},
+        Case{{"--screenshot-every", "5"}, "", "", false, "", "--screenshot-every needs --screenshot"},
         // -c takes the rest of the line and ends the parse.
         Case{{"-cdir;"}, "X68.CFG", "", false, "dir;"},
         Case{{"-c", "dir", "a:;"}, "X68.CFG", "", false, " dir a:;"},
         Case{{"-n", "-cecho", "-o", "x.cfg"}, "X68.CFG", "", true, "echo -o x.cfg"},
+        Case{{"game.xdf", "-c", "--frames", "x"}, "game.cfg", "game.xdf", false, " --frames x"},
         // Double quotes are removed from the names, but not once -c was seen.
         Case{{"\"game.xdf\""}, "game.cfg", "game.xdf", false, ""},
         Case{{"\"game.xdf\"", "-cx"}, "\"game.cfg", "\"game.xdf\"", false, "x"}));
 // clang-format on
+
+// The runner's options, each with its value in both spellings.
+TEST(CommandLineOptions, LongOptionsTakeTheirValueAfterABlankOrAnEqualsSign) {
+  CommandLine a = parse_command_line({"--headless", "--frames=10", "--screenshot", "s%d.png", "--screenshot-every=5",
+                                      "--guard", "refuse", "--wav=out.wav", "--host-folder", "/a", "--host-folder=/b",
+                                      "--register-dump", "--fullscreen", "--debugger"});
+  EXPECT_EQ(a.error, "");
+  EXPECT_TRUE(a.headless && a.register_dump && a.fullscreen && a.debugger);
+  EXPECT_EQ(a.frames, 10u);
+  EXPECT_EQ(a.screenshot, "s%d.png");
+  EXPECT_EQ(a.screenshot_every, 5u);
+  EXPECT_EQ(a.guard, GuardAnswer::kRefuse);
+  EXPECT_EQ(a.wav, "out.wav");
+  EXPECT_EQ(a.host_folders, (std::vector<std::string>{"/a", "/b"}));
+
+  CommandLine b = parse_command_line({"--boot-benchmark", "--version", "--help"});
+  EXPECT_TRUE(b.boot_benchmark && b.headless && b.version && b.help);
+  EXPECT_EQ(parse_command_line({"--frames=10000000"}).frames, kMostFrames);
+  EXPECT_NE(parse_command_line({"--frames=10000001"}).error, "");
+  // Two parses in one process start afresh.
+  EXPECT_NE(parse_command_line({"--bad"}).error, "");
+  EXPECT_EQ(parse_command_line({"--frames", "3"}).frames, 3u);
+}
 
 }  // namespace
 }  // namespace koru

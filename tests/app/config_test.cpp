@@ -81,8 +81,9 @@ TEST_F(ConfigTest, DefaultsAreWrittenInKeyOrder) {
       kHead +
           "FD0:\nFD1:\nFD2:\nFD3:\n"
           "EXT:KORU (*.xdf;*.DIM;*.2HD;*.DUP;*.HDM)|*.xd*;*.2HD;*.DUP;*.DIM;*.HDM|KORU All Files (*.*)|*.*||\n"
-          "FDNUM:0\nSPEED:2\nCRT:2\nFRAME:1\nMINCLOCK:1\nMAXCLOCK:0\nAUTOSIZE:0\nSEL15BPP:0\nBPPREG:-1\n"
-          "DDRAW:0\nJOY0:0\nJOY1:0\nJOYOUT:0\nFPU:0\nMEMSIZE:0\nPAL:1\nPRIORITY:1\nVSYNC:0\nWARNVIRUS:1\nPERFORM:0\n"
+          "FDNUM:0\nSPEED:0\nCRT:2\nFRAME:1\nMINCLOCK:1\nMAXCLOCK:0\nAUTOSIZE:0\nSEL15BPP:0\nBPPREG:-1\n"
+          "DDRAW:0\nJOY0:0\nJOY1:0\nJOYOUT:0\nFPU:0\nMEMSIZE:0\nCPUTIMING:0\nPAL:1\nPRIORITY:1\nVSYNC:0\nWARNVIRUS:"
+          "1\nPERFORM:0\n"
           "VRAM_SIZE:0\nGPRIORITY:1\nBACKG:1\nEJECT:1\nMOUSE:1\nKEY:0\nIME:0\nWAV:1\nMIDI:1\nFM:4\n"
           "FMWAIT1:1\nFMWAIT2:2\nFMSAMPLE:1\nFMOPM:1\nFMADPCM:1\nFMBETW:5\nFMPCMBUF:5\nFMLATE:200\n"
           "FMREV:100\nFMPCM8:1\nFMVOL:256\nWINFD:0\nFONT:\nWINFONT:ＭＳ ゴシック\nLONGNAME:1\nNMIDEBUG:1\nMIDIPORT:\n"
@@ -150,7 +151,7 @@ TEST_F(ConfigTest, ReadingRules) {
        }},
       {"a value that does not parse leaves the option", kHead + "SPEED:x\nCRT:99999999999\nFRAME:\nFMREV:abc\n", "",
        [&] {
-         EXPECT_EQ(o.speed, 2);
+         EXPECT_EQ(o.speed, 0);
          EXPECT_EQ(o.crt, 2);
          EXPECT_EQ(o.frame, 1);
          EXPECT_EQ(o.fmrev, 100);
@@ -180,7 +181,7 @@ TEST_F(ConfigTest, ReadingRules) {
       {"the second line is not read; keys are upper case; CR LF line ends", "KORU\nSPEED:5\nspeed:4\nXYZ:1\nCRT:3\r\n",
        "",
        [&] {
-         EXPECT_EQ(o.speed, 2);
+         EXPECT_EQ(o.speed, 0);
          EXPECT_EQ(o.crt, 3);
        }},
       {"controller maps: items over the defaults, each bad item its default, an empty map the defaults",
@@ -204,7 +205,7 @@ TEST_F(ConfigTest, ReadingRules) {
          EXPECT_EQ(o.ext.view(), kDefaultDiskFilter);
          EXPECT_EQ(image(1), "");
          EXPECT_EQ(o.winfont.view(), kDefaultWinFont);
-         EXPECT_EQ(o.speed, 2);
+         EXPECT_EQ(o.speed, 0);
          EXPECT_EQ(o.crt, 1);
        }},
   };
@@ -253,7 +254,7 @@ TEST_F(ConfigTest, FallsBackToTheDefaultFileInTheStartThenTheExecutableFolder) {
       {"no configuration file", nullptr, "KORU\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 3, "start/KORU_DEF.CFG", nullptr},
       {"only the executable folder's", nullptr, "KOR\n\nSPEED:3\n", "KORU\n\nSPEED:4\n", 4, "exe/KORU_DEF.CFG",
        "start/KORU_DEF.CFG is not used"},
-      {"none at all (an empty file is no settings file yet, and said nothing of)", "", nullptr, "", 2, nullptr,
+      {"none at all (an empty file is no settings file yet, and said nothing of)", "", nullptr, "", 0, nullptr,
        nullptr},
   };
   for (const Case& c : cases) {
@@ -290,7 +291,7 @@ TEST_F(ConfigTest, FallsBackToTheDefaultFileInTheStartThenTheExecutableFolder) {
   ASSERT_TRUE(write_config(paths));
   EXPECT_EQ(read_file(in_exe("KORU_DEF.CFG")), "");
   fresh_read();
-  EXPECT_EQ(machine.options.speed, 2);
+  EXPECT_EQ(machine.options.speed, 0);
   EXPECT_TRUE(logged("loading..:" + in_start("X68.CFG")));
 }
 

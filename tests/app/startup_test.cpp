@@ -15,6 +15,7 @@
 #include "machine/machine_state.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
+#include "support/temp_folder.h"
 
 namespace koru::test {
 namespace {
@@ -49,8 +50,34 @@ TEST_F(StartupTest, MissingIplRomIsReported) {
   folder.write("cgrom.dat", std::vector<uint8_t>(0xC0000));
   EXPECT_EQ(machine_startup(), -1);
   ASSERT_EQ(host.messages.size(), 1u);
+  // The message names the folders searched.
   EXPECT_EQ(host.messages[0],
-            "KORU initialize 1|iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n");
+            "KORU initialize 1|iplrom.dat または boot.rom が見つかりません\nドキュメントを参照してください\n"
+            "(searched: " +
+                folder.path() + " " + folder.path() + "/no-such-folder)\n");
+}
+
+TEST_F(StartupTest, AMissingIplRomChosenByTheUserIsCopiedIntoTheDataFolder) {
+  folder.write("cgrom.dat", std::vector<uint8_t>(0xC0000));
+  TempFolder elsewhere, data;
+  std::vector<uint8_t> rom = StartFolder::ipl_rom();
+  write_file(elsewhere.path() + "/my rom.bin", std::string(rom.begin(), rom.end()));
+  program_paths().data_folder = data.path();
+  host.chosen_file = elsewhere.path() + "/my rom.bin";
+  ASSERT_EQ(machine_startup(), 0);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(host.offered_folders,
+            (std::vector<std::string>{folder.path(), data.path(), folder.path() + "/no-such-folder"}));
+  EXPECT_EQ(read_file(data.path() + "/iplrom.dat"), std::string(rom.begin(), rom.end()));
+  EXPECT_EQ(machine.cpu.pc, StartFolder::kEntry);
+
+  // A file of the wrong size is refused with a message, and nothing is copied.
+  write_file(elsewhere.path() + "/short.bin", "abc");
+  std::filesystem::remove(data.path() + "/iplrom.dat");
+  host.chosen_file = elsewhere.path() + "/short.bin";
+  EXPECT_EQ(machine_startup(), -1);
+  EXPECT_FALSE(std::filesystem::exists(data.path() + "/iplrom.dat"));
+  program_paths().data_folder.clear();
 }
 
 TEST_F(StartupTest, MissingCgRomWithoutAFontIsReported) {

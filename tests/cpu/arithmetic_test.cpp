@@ -51,7 +51,10 @@ struct CostCase {
   uint32_t cost;
 };
 
+// The flat tables of earlier versions (CPUTIMING 1); the chip's costs are the
+// single-step suite's and timing_test.cpp's.
 TEST_F(ArithmeticTest, CostsFollowTheTimingTable) {
+  use_flat_timing();
   const CostCase cases[] = {
       {"ADD.B D1,D0", {0xD001}, 4},
       {"ADD.L D1,D0", {0xD081}, 6},

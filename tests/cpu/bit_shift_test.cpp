@@ -15,7 +15,10 @@ namespace {
 
 class BitShiftTest : public CpuTest {};
 
+// The flat tables of earlier versions (CPUTIMING 1); the chip's costs are the
+// single-step suite's and timing_test.cpp's.
 TEST_F(BitShiftTest, CostsFollowTheCountOnlyForImmediateCounts) {
+  use_flat_timing();
   struct Case {
     const char* text;
     std::vector<uint16_t> code;

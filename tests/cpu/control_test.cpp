@@ -146,7 +146,10 @@ TEST_F(ControlTest, RteThatSetsTraceIsNotTracedButTheNextInstructionIs) {
   EXPECT_EQ(peek16(kStack - 6), 0xA000u);
 }
 
+// The flat tables of earlier versions (CPUTIMING 1); the chip's costs are the
+// single-step suite's and timing_test.cpp's.
 TEST_F(ControlTest, BranchAndDbccPathsAndCosts) {
+  use_flat_timing();
   struct Case {
     const char* name;
     std::vector<uint16_t> code;
@@ -179,7 +182,7 @@ TEST_F(ControlTest, BranchAndDbccPathsAndCosts) {
 
 TEST_F(ControlTest, BsrPushesTheAddressAfterItself) {
   load(kCode, {0x6110});  // BSR.S *+0x12
-  EXPECT_EQ(step(), 8u);
+  EXPECT_EQ(step(), 18u);
   EXPECT_EQ(cpu().pc, kCode + 0x12);
   EXPECT_EQ(a(7), kStack - 4);
   EXPECT_EQ(peek32(kStack - 4), kCode + 2);
@@ -191,7 +194,7 @@ TEST_F(ControlTest, JsrAndRtsRoundTrip) {
   load(kCode, {0x4EBA, 0x00FE, kNop});
   load(kSub, {kRts});
 
-  EXPECT_EQ(step(), 20u);
+  EXPECT_EQ(step(), 18u);
   EXPECT_EQ(cpu().pc, kSub);
   EXPECT_EQ(a(7), kStack - 4);
   EXPECT_EQ(peek32(kStack - 4), kCode + 4);

@@ -93,7 +93,10 @@ TEST_F(LogicTest, LoweringTheMaskReleasesAHeldInterrupt) {
 
 // ---- costs ----
 
+// The flat tables of earlier versions (CPUTIMING 1); the chip's costs are the
+// single-step suite's and timing_test.cpp's.
 TEST_F(LogicTest, Costs) {
+  use_flat_timing();
   struct Case {
     const char* text;
     std::initializer_list<uint16_t> code;

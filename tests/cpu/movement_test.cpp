@@ -93,7 +93,10 @@ TEST_F(MovementTest, ForbiddenAddressingModesStayIllegal) {
   for (const Case& k : illegal) EXPECT_FALSE(has_instruction(k.opcode)) << k.what;
 }
 
+// The flat tables of earlier versions (CPUTIMING 1); the chip's costs are the
+// single-step suite's and timing_test.cpp's.
 TEST_F(MovementTest, Costs) {
+  use_flat_timing();
   struct Case {
     const char* what;
     std::vector<uint16_t> code;

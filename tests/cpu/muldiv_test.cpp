@@ -16,7 +16,10 @@ constexpr uint16_t kDivsImmD0 = 0x81FC;
 constexpr uint16_t kMuluImmD0 = 0xC0FC;
 constexpr uint16_t kMulsImmD0 = 0xC1FC;
 
+// The flat tables of earlier versions (CPUTIMING 1); the chip's costs are the
+// single-step suite's and timing_test.cpp's.
 TEST_F(MulDivTest, ResultsFlagsAndCosts) {
+  use_flat_timing();
   // N and Z are not defined after an overflow: `checked` leaves them out there.
   constexpr uint32_t kAll = 0x1F;
   constexpr uint32_t kNoNz = kAll & ~(kSrN | kSrZ);

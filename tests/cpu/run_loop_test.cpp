@@ -69,9 +69,10 @@ TEST_F(RunLoopTest, DeviceWriteEndsTheCountdown) {
     void (*action)();
     uint32_t loops_done_min, loops_done_max;
   };
-  // Each pass of the loop takes 16 cycles: 1000 cycles are 62 of them.
+  // Each pass of the loop takes 18 cycles (SUBQ.L 8, a taken BNE.S 10): 1000 cycles are
+  // 55 of them.
   const Case cases[] = {
-      {"schedules an NMI 1000 cycles on", [] { schedule(kSlotNmi, 1000); }, 61, 63},
+      {"schedules an NMI 1000 cycles on", [] { schedule(kSlotNmi, 1000); }, 54, 56},
       {"makes the NMI pending at once", [] { set_pending(31, 7); }, 0, 0},
   };
   for (const Case& k : cases) {

@@ -65,12 +65,9 @@ class TrapHookTest : public CpuTest {
 
   // TRAP #n expected to take its exception: returns whether it did.
   bool traps(uint32_t n) {
-    try {
-      trap_instruction(n);
-    } catch (const CpuAbort&) {
-      return true;
-    }
-    return false;
+    cpu().trace_cur->kind = kTraceFetch;
+    trap_instruction(n);
+    return cpu().trace_cur->kind == kTraceException;
   }
 
   void expect_exception_after_trap(uint32_t handler) {

@@ -8,6 +8,7 @@
 
 #include "cpu/em_trap.h"
 #include "cpu/mc68_exe.h"
+#include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
 #include "machine/machine_state.h"
 #include "support/machine_fixture.h"
@@ -21,6 +22,7 @@ class CpuTest : public MachineTest {
 
   void SetUp() override {
     MachineTest::SetUp();
+    if (flat_timing_) set_cpu_timing(CpuTiming::kFlat);
     clear_address_space();
     install_flat_ram();
     clear_trap_hooks();
@@ -30,6 +32,18 @@ class CpuTest : public MachineTest {
     c.regs[15] = c.ssp = kStack;
     c.usp = 0x7000;
     machine.queue.run_budget = 0xFFFFFFFF;
+  }
+
+  void TearDown() override {
+    set_cpu_timing(CpuTiming::kChip);
+    MachineTest::TearDown();
+  }
+
+  // The rest of the test (SetUp again included) runs with the flat cost tables of
+  // earlier versions (CPUTIMING 1); the chip's costs come back after it.
+  void use_flat_timing() {
+    flat_timing_ = true;
+    set_cpu_timing(CpuTiming::kFlat);
   }
 
   // Big-endian words at `address`.
@@ -62,6 +76,9 @@ class CpuTest : public MachineTest {
   uint32_t& d(int n) { return machine.cpu.regs[n]; }
   uint32_t& a(int n) { return machine.cpu.regs[8 + n]; }
   uint32_t ccr() const { return machine.cpu.sr() & 0x1F; }
+
+ private:
+  bool flat_timing_ = false;
 };
 
 }  // namespace koru::test

@@ -52,8 +52,11 @@ class FakeHost : public HostServices {
     std::vector<std::string> input;
     size_t next = 0;
     std::string output;
+    // Called while the debugger waits for line n, as the window's events are served then.
+    std::function<void(size_t)> while_waiting;
     bool read_line(std::string_view prompt, std::string& line) override {
       output += prompt;
+      if (while_waiting) while_waiting(next);
       if (next >= input.size()) return false;
       line = input[next++];
       return true;
@@ -77,6 +80,16 @@ class FakeHost : public HostServices {
   void set_info_text(int line, std::string_view text) override { info[line] = text; }
   void refresh_panel() override { ++panel_refreshes; }
   void message_box(std::string_view text, std::string_view caption, MessageIcon) override;
+  // The missing ROM's offer: the folders named, and the file the user chooses (empty: the
+  // plain message, as a host without dialogs shows it).
+  std::vector<std::string> offered_folders;
+  std::string chosen_file;
+  std::string offer_missing_file(std::string_view text, std::string_view caption,
+                                 const std::vector<std::string>& folders) override {
+    offered_folders = folders;
+    if (chosen_file.empty()) return Dialogs::offer_missing_file(text, caption, folders);
+    return chosen_file;
+  }
   // The write guard: answers taken in order (allow when they run out); every question's
   // kind and text, and every guarded write as "kind:allowed|refused[:silent]".
   std::vector<GuardAnswer> guard_answers;

@@ -36,6 +36,8 @@ struct KoruRunOptions {
   std::string input;       // standard input (closed after it)
   int timeout_ms = 60000;  // killed after this long
   std::string program;     // another program of the build than koru (koru-disk)
+  // Environment variables set (NAME=value) or, without '=', removed for the run.
+  std::vector<std::string> environment;
 };
 
 inline bool running_as_root() { return ::geteuid() == 0; }
@@ -67,6 +69,20 @@ inline KoruRun run_koru(const std::string& folder, const std::vector<std::string
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   bool drop = opts.as_nobody && running_as_root();
+  std::vector<std::string> env_copy;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const std::string& c : opts.environment) changed = changed || c.substr(0, c.find('=')) == name;
+    if (!changed) env_copy.push_back(entry);
+  }
+  for (const std::string& c : opts.environment) {
+    if (c.find('=') != std::string::npos) env_copy.push_back(c);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_copy) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const char* dir = folder.c_str();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -76,7 +92,7 @@ inline KoruRun run_koru(const std::string& folder, const std::vector<std::string
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     if (::chdir(dir) != 0) ::_exit(120);
     if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(121);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(122);
   }
   ::close(in[0]);

@@ -128,7 +128,7 @@ TEST_F(ProgramRunTest, WritesOnlyOverItsOwnSettingsFile) {
     for (const char* name : {"X68.CFG", "game.cfg.xdf", "pipe.cfg", "dir.cfg", "game.cfg.cfg"}) {
       fs::remove_all(file(name));
     }
-    write_file(file("game.cfg.xdf"), std::string(1024, 'D'));
+    write_file(file("game.cfg.xdf"), std::string(1261568, 'D'));  // a whole 2HD image
     ASSERT_EQ(::mkfifo(file("pipe.cfg").c_str(), 0644), 0);
     fs::create_directory(file("dir.cfg"));
     if (std::string(c.what) == "a link out of the start folder")

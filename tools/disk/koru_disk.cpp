@@ -34,12 +34,14 @@ namespace {
 
 using namespace koru;
 
+constexpr const char* kUsage =
+    "usage: koru-disk new FILE.xdf | new FILE.hdf --size MB\n"
+    "       koru-disk ls IMAGE [PATH] | get IMAGE PATH [HOSTFILE] | put IMAGE HOSTFILE [PATH]\n"
+    "       koru-disk rm IMAGE PATH | mkdir IMAGE PATH\n"
+    "exit status: 0 done; 1 the command failed (the message says why); 2 bad arguments\n";
+
 int usage() {
-  std::fputs(
-      "usage: koru-disk new FILE.xdf | new FILE.hdf --size MB\n"
-      "       koru-disk ls IMAGE [PATH] | get IMAGE PATH [HOSTFILE] | put IMAGE HOSTFILE [PATH]\n"
-      "       koru-disk rm IMAGE PATH | mkdir IMAGE PATH\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -245,6 +247,10 @@ int cmd_change(int argc, char** argv, bool make) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (cmd == "new") return cmd_new(argc, argv);
   if (cmd == "ls") return cmd_ls(argc, argv);
   if (cmd == "get") return cmd_get(argc, argv);

@@ -41,7 +41,7 @@ struct Outcome {
 };
 
 // Runs one test on the flat bus and compares the final state: registers, SR, PC and the
-// memory words the suite lists. Cycle counts are not compared.
+// memory words the suite lists. The caller compares the cycle counts.
 Outcome run_test(const Test& t, Family family);
 
 // Prepares the CPU core for the suite: flat 16 MB RAM, trap hooks and the FPU off.

@@ -1,7 +1,9 @@
 #pragma once
 // The host of `koru --headless`: no window, emulated-time timers, messages on stderr.
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -50,7 +52,13 @@ class HeadlessHost : public HostServices {
   void flush_messages();
 
   // Writes the sound output to a WAVE file from here on; false when it cannot be created.
-  bool capture_audio(const std::string& path) { return wav_.open(path, 44100); }
+  // Starts the sound capture; false with the system's reason in `why`.
+  bool capture_audio(const std::string& path, std::string* why = nullptr) {
+    errno = 0;
+    if (wav_.open(path, 44100)) return true;
+    if (why) *why = errno ? std::strerror(errno) : "the header cannot be written";
+    return false;
+  }
   bool finish_audio_capture() { return wav_.close(); }
   void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override { wav_.append(frames, count, rate); }
 

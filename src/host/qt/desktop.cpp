@@ -17,6 +17,7 @@
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
 #include "host/qt/state_menu.h"
+#include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
 #include "storage/disk_image.h"
 
@@ -36,20 +37,28 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("koru");
   QApplication::setQuitOnLastWindowClosed(false);
+  install_translation(chosen_language());
 
   QtHost host;
   set_host(&host);
   program_load(host);
   attach_debugger();
-  program_startup(argv[0], run.machine_args);
+  program_startup(argv[0], run.args, run.command_line);
   read_config();
   host.set_frame_limit(run.frames);
   host.catch_termination(run.console);
-  host.open_windows();
+  host.open_windows(run.fullscreen);
   install_state_menu(*host.window(), host);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
   host.refresh_panel();
+  // The image named on the command line is what the user wants to run: when it cannot
+  // be used, the window says why before the machine starts without it.
+  const std::string& image = run.command_line.image_name;
+  if (!image.empty()) {
+    std::string problem = disk_image_problem(image);
+    if (!problem.empty()) host.tell_unusable_image(image, problem);
+  }
 
   auto started = std::chrono::steady_clock::now();
   bool ran = false;
@@ -58,7 +67,9 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
     // console has closed, the window waits for "reset", which starts the machine without
     // it, or for its close; a script's ends the program with its input.
     host.enable_console();
+    host.window()->view()->set_banner(debugger_banner());
     ran = run_debugger(host);
+    host.window()->view()->set_banner({});
     while (stdin_is_terminal() && !host.quit_requested() && !host.start_requested()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
       host.serve_termination();

@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+
 namespace koru {
 
 struct DesktopRun {
   bool console = false;  // open the debugger on standard input and output
   bool register_dump = false;
-  uint64_t frames = 0;     // end the run after this many frames (0: when the user does)
-  std::string screenshot;  // save the window's picture there when the run ends
-  std::vector<std::string> machine_args;
+  bool fullscreen = false;        // the window opens full screen
+  uint64_t frames = 0;            // end the run after this many frames (0: when the user does)
+  std::string screenshot;         // save the window's picture there when the run ends
+  std::vector<std::string> args;  // the arguments after the program name, for the log
+  CommandLine command_line;
 };
 
 // True when the host has a display the window can open on (or Qt is told a platform).

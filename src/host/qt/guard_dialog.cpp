@@ -7,25 +7,25 @@
 
 #include "guard/virus_warn.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/ui_texts.h"
 
 namespace koru {
 
 GuardDialog::GuardDialog(std::string_view text, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(qstr(kGuardCaption));
+  setWindowTitle(ui(kGuardCaption));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  text_ = new QLabel(qstr(text), this);
+  text_ = new QLabel(ui(std::string(text).c_str()), this);
   text_->setObjectName("text1147");
   layout->addWidget(text_);
-  layout->addWidget(
-      new QLabel(QString::fromUtf8("ユーザーの意図する動作でない場合には\nウイルスの疑いがあります。"), this));
-  layout->addWidget(new QLabel(QString::fromUtf8("この書き込みを許可しますか？"), this));
-  silence_ = new QCheckBox(qstr(kGuardSilenceLabel), this);
+  layout->addWidget(new QLabel(ui("ユーザーの意図する動作でない場合には\nウイルスの疑いがあります。"), this));
+  layout->addWidget(new QLabel(ui("この書き込みを許可しますか？"), this));
+  silence_ = new QCheckBox(ui(kGuardSilenceLabel), this);
   silence_->setObjectName("check1146");
   layout->addWidget(silence_);
   auto* buttons = new QHBoxLayout;
-  allow_ = new QPushButton(qstr(kGuardAllowLabel), this);
-  refuse_ = new QPushButton(qstr(kGuardRefuseLabel), this);
+  allow_ = new QPushButton(ui(kGuardAllowLabel), this);
+  refuse_ = new QPushButton(ui(kGuardRefuseLabel), this);
   allow_->setDefault(true);
   allow_->setAutoDefault(true);
   buttons->addStretch();

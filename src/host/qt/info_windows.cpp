@@ -10,12 +10,13 @@
 
 #include "host/qt/information.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/ui_texts.h"
 
 namespace koru {
 
 InfoWindow::InfoWindow() {
   setWindowFlags(Qt::Tool);
-  setWindowTitle(QString::fromUtf8("デバッグ情報"));
+  setWindowTitle(ui("デバッグ情報"));
   auto* layout = new QVBoxLayout(this);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   for (QLabel*& l : lines_) {
@@ -34,7 +35,7 @@ QString InfoWindow::line(int line) const { return line >= 0 && line < 5 ? lines_
 
 void show_information(QWidget* parent) {
   QDialog dialog(parent);
-  dialog.setWindowTitle(QString::fromUtf8("KORU環境"));
+  dialog.setWindowTitle(ui("KORU環境"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* list = new QListWidget(&dialog);
   list->setObjectName("list1144");

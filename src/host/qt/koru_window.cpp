@@ -13,7 +13,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegion>
 #include <QUrl>
+#include <cmath>
 
 #include "app/init.h"
 #include "app/koru_dlg.h"
@@ -23,10 +25,12 @@
 #include "base/paths.h"
 #include "base/startup_log.h"
 #include "debugger/debugger.h"
+#include "host/qt/disk_menu.h"
 #include "host/qt/info_windows.h"
 #include "host/qt/koru_icon.h"
 #include "host/qt/qt_host.h"
 #include "host/qt/status_panel.h"
+#include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
 #include "platform/front_end.h"
 
@@ -78,8 +82,29 @@ void DisplayView::set_picture(const uint16_t* origin, int32_t pitch_bytes, int32
   client_ = QSize(client_width, client_height);
 }
 
+QRect DisplayView::client_rect() const {
+  QSize v = size();
+  if (client_.isEmpty() || v.isEmpty()) return rect();
+  double s =
+      std::min(static_cast<double>(v.width()) / client_.width(), static_cast<double>(v.height()) / client_.height());
+  if (!smooth_ && s >= 1.0) s = std::floor(s);
+  int w = static_cast<int>(client_.width() * s);
+  int h = static_cast<int>(client_.height() * s);
+  return QRect((v.width() - w) / 2, (v.height() - h) / 2, w, h);
+}
+
+QPoint DisplayView::to_client(QPoint at) const {
+  QRect r = client_rect();
+  if (r.isEmpty()) return at;
+  return QPoint((at.x() - r.x()) * client_.width() / r.width(), (at.y() - r.y()) * client_.height() / r.height());
+}
+
 void DisplayView::invalidate_lines(int32_t top, int32_t bottom, int32_t v_scale) {
   if (bottom == top) return;  // nothing changed
+  if (size() != client_) {    // scaled into the view: the whole of it
+    update();
+    return;
+  }
   // Picture lines to window rows, the way the scale draws them.
   if (v_scale * 10 / 1024 == 20) {
     top *= 2;
@@ -91,29 +116,74 @@ void DisplayView::invalidate_lines(int32_t top, int32_t bottom, int32_t v_scale)
   update(QRect(0, top, client_.width(), bottom + 2 - top + 1));
 }
 
+void DisplayView::set_banner(const QString& text) {
+  banner_ = text;
+  banner_shown_ = !text.isEmpty();
+  update();
+}
+
+void DisplayView::show_banner(bool shown) {
+  shown = shown && !banner_.isEmpty();
+  if (shown == banner_shown_) return;
+  banner_shown_ = shown;
+  update();
+}
+
+void DisplayView::paint_banner(QPainter& p) {
+  if (!banner_shown_) return;
+  QFont f = font();
+  f.setPointSize(12);
+  p.setFont(f);
+  QRect box = rect().adjusted(16, 16, -16, -16);
+  QRect text = p.boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, banner_);
+  QRect back = text.adjusted(-12, -8, 12, 8);
+  p.fillRect(back, QColor(0, 0, 64, 220));
+  p.setPen(Qt::white);
+  p.drawRect(back);
+  p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, banner_);
+}
+
 void DisplayView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   if (picture_.isNull()) {
     p.fillRect(e->rect(), Qt::black);
+    paint_banner(p);
     return;
   }
   meter_start(kMeterBitBlt);
   QSize size = picture_.size();
-  if (client_ == size) {
-    p.drawImage(e->rect().topLeft(), picture_, e->rect());
+  QRect target = client_rect();
+  if (target.size() != this->size()) {
+    // Black around the picture.
+    QRegion around = QRegion(rect()).subtracted(QRegion(target));
+    for (const QRect& r : around) p.fillRect(r, Qt::black);
+  }
+  if (target.size() == size) {
+    QRect part = e->rect().intersected(target);
+    p.drawImage(part.topLeft(), picture_, part.translated(-target.topLeft()));
   } else {
     // Without SmoothPixmapTransform the painter drops and repeats pixels; it never blends.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(QPoint(0, 0), client_), picture_, QRect(QPoint(0, 0), size));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
+    p.drawImage(target, picture_, QRect(QPoint(0, 0), size));
   }
   meter_stop(kMeterBitBlt);
   if (machine.options.perform) {
     for (MeterId m : {kMeterBitBlt, kMeterGen, kMeterMpu, kMeterTemp}) meter_text(m);
   }
+  paint_banner(p);
+}
+
+// Ctrl+Alt held with Space: the host's fast forward, never a key of the machine.
+static bool fast_forward_keys(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Space && (e->modifiers() & Qt::ControlModifier) && (e->modifiers() & Qt::AltModifier);
 }
 
 void DisplayView::keyPressEvent(QKeyEvent* e) {
   int key = e->key();
+  if (fast_forward_keys(e)) {
+    front_end().fast_forward = 1;
+    return;
+  }
   if (key == Qt::Key_Alt || key == Qt::Key_F10) {
     // The keys that open the menu: with IME set the machine gets F10 instead.
     if (machine.options.ime) {
@@ -133,13 +203,17 @@ void DisplayView::keyPressEvent(QKeyEvent* e) {
 void DisplayView::keyReleaseEvent(QKeyEvent* e) {
   if (e->isAutoRepeat()) return;  // a held key repeats its press only
   int key = e->key();
+  if (front_end().fast_forward && (key == Qt::Key_Space || key == Qt::Key_Control || key == Qt::Key_Alt)) {
+    front_end().fast_forward = 0;
+    if (key == Qt::Key_Space) return;
+  }
   if (key == Qt::Key_Alt || key == Qt::Key_F10) return;
   uint32_t vk = virtual_key(key, e->nativeScanCode(), (e->modifiers() & Qt::KeypadModifier) != 0, host_.key_layout());
   if (vk != 0) host_.post({HostMessage::kKeyUp, vk, 0, 0});
 }
 
 void DisplayView::mouseMoveEvent(QMouseEvent* e) {
-  QPoint at = e->position().toPoint();
+  QPoint at = to_client(e->position().toPoint());
   host_.post({HostMessage::kMouseMove, 0, at.x(), at.y()});
   if (machine.options.mouse == 1) {
     setCursor(emulated_mouse_cursor());
@@ -149,13 +223,13 @@ void DisplayView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void DisplayView::mousePressEvent(QMouseEvent* e) {
-  QPoint at = e->position().toPoint();
+  QPoint at = to_client(e->position().toPoint());
   if (e->button() == Qt::LeftButton) host_.post({HostMessage::kButtonDown, 0, at.x(), at.y()});
   if (e->button() == Qt::RightButton) host_.post({HostMessage::kButtonDown, 1, at.x(), at.y()});
 }
 
 void DisplayView::mouseReleaseEvent(QMouseEvent* e) {
-  QPoint at = e->position().toPoint();
+  QPoint at = to_client(e->position().toPoint());
   if (e->button() == Qt::LeftButton) host_.post({HostMessage::kButtonUp, 0, at.x(), at.y()});
   if (e->button() == Qt::RightButton) host_.post({HostMessage::kButtonUp, 1, at.x(), at.y()});
 }
@@ -167,7 +241,7 @@ void DisplayView::mouseDoubleClickEvent(QMouseEvent* e) {
   }
   // Two complete clicks, each half apart from the next by a frame: the machine's mouse
   // driver would take a press and release within one frame for no click at all.
-  QPoint at = e->position().toPoint();
+  QPoint at = to_client(e->position().toPoint());
   for (int i = 0; i < 2; ++i) {
     host_.post({HostMessage::kButtonDown, 0, at.x(), at.y()});
     host_.post({HostMessage::kClickMarker, 0, 0, 0});
@@ -178,6 +252,7 @@ void DisplayView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void DisplayView::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
+  front_end().fast_forward = 0;  // its keys' release goes to another window
   host_.post({HostMessage::kFocusLost, 0, 0, 0});
 }
 
@@ -199,6 +274,24 @@ CKoruDlg::CKoruDlg(QtHost& host) : host_(host) {
   add(right, "help", kCmdHelp);
   bar->setCornerWidget(right, Qt::TopRightCorner);
 
+  // Beside the machine's menu: the disk menu and the host's own commands.
+  install_disk_menu(*this);
+  QMenu* view = bar->addMenu(host_menu_title());
+  view->setObjectName("host_menu");
+  add_host(view, pause_item(), kCmdPause, kPauseShortcut, true);
+  QAction* ff = view->addAction(fast_forward_item());
+  ff->setShortcut(QKeySequence("Ctrl+Alt+Space"));
+  ff->setEnabled(false);  // held, not chosen: the display view takes the keys
+  add_host(view, "screenshot", kCmdScreenshot, kScreenshotShortcut, false);
+  view->addSeparator();
+  add_host(view, full_screen_item(), kCmdFullScreen, kFullScreenShortcut, true);
+  add_host(view, smooth_item(), kCmdSmooth, nullptr, true);
+  view->addSeparator();
+  add_host(view, debug_window_item(), kCmdDebugWindow, kDebugWindowShortcut, true);
+  add_host(view, status_panel_item(), kCmdStatusPanel, nullptr, true)->setChecked(true);
+  view->addSeparator();
+  add_host(view, quit_item(), kCmdQuit, kQuitShortcut, false);
+
   setAcceptDrops(true);
   view_ = new DisplayView(host, this);
   setCentralWidget(view_);
@@ -218,6 +311,21 @@ void CKoruDlg::add(QMenuBar* bar, const char* text, int command) {
   a->setData(command);
   connect(a, &QAction::triggered, this, [this, command] { this->command(command); });
   actions_[command] = a;
+}
+
+QAction* CKoruDlg::add_host(QMenu* menu, const QString& text, int command, const char* shortcut, bool checkable) {
+  QAction* a = menu->addAction(text);
+  a->setData(command);
+  a->setCheckable(checkable);
+  if (shortcut) {
+    a->setShortcut(QKeySequence(shortcut));
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(a);  // the shortcut works with the menu bar hidden (full screen) too
+  }
+  connect(a, &QAction::triggered, this, [this, command] { this->command(command); });
+  // The screenshot keeps its place in the machine's menu: this entry only adds the key.
+  if (!actions_.count(command)) actions_[command] = a;
+  return a;
 }
 
 QAction* CKoruDlg::action(int command) const {
@@ -250,14 +358,56 @@ void CKoruDlg::command(int command) {
     case kCmdOption: host_.show_settings(); break;
     case kCmdInformation: show_information(this); break;
     case kCmdHelp: open_help(); break;
-    case kCmdScreenshot: save_screenshot(); break;
+    case kCmdScreenshot: take_screenshot(); break;
+    case kCmdPause:
+      front_end().paused = front_end().paused ? 0 : 1;
+      if (QAction* a = action(kCmdPause)) a->setChecked(front_end().paused != 0);
+      view_->set_banner(front_end().paused ? paused_banner() : QString());
+      break;
+    case kCmdFullScreen: set_full_screen(!isFullScreen()); break;
+    case kCmdSmooth:
+      view_->set_smooth(!view_->smooth());
+      if (QAction* a = action(kCmdSmooth)) a->setChecked(view_->smooth());
+      break;
+    case kCmdDebugWindow:
+      if (InfoWindow* info = host_.info_window()) {
+        info->setVisible(!info->isVisible());
+        if (QAction* a = action(kCmdDebugWindow)) a->setChecked(info->isVisible());
+      }
+      break;
+    case kCmdStatusPanel:
+      if (StatusPanel* panel = host_.panel()) {
+        panel->setVisible(!panel->isVisible());
+        if (QAction* a = action(kCmdStatusPanel)) a->setChecked(panel->isVisible());
+      }
+      break;
+    case kCmdQuit: close(); break;
     default: break;
   }
 }
 
 void CKoruDlg::open_help() {
-  QString page = qstr(join_path(program_paths().exe_folder, "index.htm"));
-  if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+  QString page = manual_page();
+  if (!page.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void CKoruDlg::take_screenshot() {
+  std::string path = save_screenshot();
+  StatusPanel* panel = host_.panel();
+  if (!panel) return;
+  panel->show_note(path.empty() ? screenshot_failed(last_screenshot_) : screenshot_saved(qstr(path)));
+}
+
+void CKoruDlg::set_full_screen(bool on) {
+  menuBar()->setVisible(!on);
+  if (on) {
+    showFullScreen();
+  } else {
+    showNormal();
+    resize(window_size_for_client(client_.width(), client_.height()));
+  }
+  if (QAction* a = action(kCmdFullScreen)) a->setChecked(on);
+  view_->setFocus();
 }
 
 QSize CKoruDlg::window_size_for_client(int32_t cw, int32_t ch) const {
@@ -265,24 +415,20 @@ QSize CKoruDlg::window_size_for_client(int32_t cw, int32_t ch) const {
 }
 
 void CKoruDlg::fit_client(int32_t client_width, int32_t client_height, bool full_screen) {
-  view_->setFixedSize(client_width, client_height);
+  QSize client(client_width, client_height);
+  bool changed = client != client_;
+  client_ = client;
+  view_->set_client_size(client);
   if (full_screen) {
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    showFullScreen();
+    if (!isFullScreen()) set_full_screen(true);
     return;
   }
-  if (isFullScreen()) showNormal();
-  fixed_ = window_size_for_client(client_width, client_height);
-  // A fixed size: the window manager offers no resizing, and a size forced on the window
-  // anyway snaps back (resizeEvent).
-  setFixedSize(fixed_);
+  // A new screen size shows at its own size; a window the user sized or made full screen
+  // keeps its size, and the picture is scaled into it.
+  if (changed && !isFullScreen() && !isMaximized()) resize(window_size_for_client(client_width, client_height));
 }
 
-void CKoruDlg::resizeEvent(QResizeEvent* e) {
-  QMainWindow::resizeEvent(e);
-  if (!isFullScreen() && fixed_.isValid() && size() != fixed_) resize(fixed_);
-}
+void CKoruDlg::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
 
 void CKoruDlg::closeEvent(QCloseEvent* e) {
   if (closing_) {
@@ -315,11 +461,7 @@ void CKoruDlg::dropEvent(QDropEvent* e) {
   activateWindow();
 }
 
-bool CKoruDlg::insert_dropped_image(const std::string& path) {
-  apply_chosen_image(0, path, false);
-  host_.refresh_panel();
-  return machine.floppy[0].presence != 0;
-}
+bool CKoruDlg::insert_dropped_image(const std::string& path) { return insert_user_image(*this, 0, path, false); }
 
 bool CKoruDlg::save_window_picture(const std::string& path) {
   QImage shot = view_->grab().toImage();
@@ -328,9 +470,12 @@ bool CKoruDlg::save_window_picture(const std::string& path) {
 
 std::string CKoruDlg::save_screenshot() {
   const ProgramPaths& paths = program_paths();
-  QFileInfo config(qstr(config_path(paths.config_name, paths)));
+  // Beside the settings in a start folder of KORU's, else in KORU's data folder.
+  QDir folder = paths.data_folder.empty() ? QFileInfo(qstr(config_path(paths.config_name, paths))).absoluteDir()
+                                          : QDir(qstr(paths.data_folder));
   QString name = "koru-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".png";
-  QString path = config.absoluteDir().filePath(name);
+  QString path = folder.filePath(name);
+  last_screenshot_ = path;
   if (!view_->picture().save(path, "PNG")) return {};
   return path.toStdString();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class QAction;
+class QPainter;
 
 namespace koru {
 
@@ -25,11 +26,28 @@ enum Command : int {
   kCmdInformation = 32819,
   kCmdHelp = 32820,
   kCmdScreenshot = 32821,  // ours: a PNG of the emulated screen beside the configuration file
+  // The host menu's commands (ours).
+  kCmdPause = 40001,
+  kCmdFullScreen = 40002,
+  kCmdSmooth = 40003,
+  kCmdDebugWindow = 40004,
+  kCmdStatusPanel = 40005,
+  kCmdQuit = 40006,
 };
+
+// The host shortcuts: Ctrl+Alt with a letter, which no X68000 key needs (Alt is no key of
+// the machine). Ctrl+Alt+Space held runs the machine as fast as the host allows.
+inline constexpr const char* kPauseShortcut = "Ctrl+Alt+P";
+inline constexpr const char* kScreenshotShortcut = "Ctrl+Alt+S";
+inline constexpr const char* kFullScreenShortcut = "Ctrl+Alt+F";
+inline constexpr const char* kDebugWindowShortcut = "Ctrl+Alt+D";
+inline constexpr const char* kQuitShortcut = "Ctrl+Alt+Q";
 
 inline constexpr const char* kInitialTitle = "KORU v211";
 
-// The client area: the frame buffer's picture, scaled by dropping pixels.
+// The client area: the frame buffer's picture at the client size the window-size mode
+// gives it, scaled into the view keeping that shape: by whole multiples with repeated
+// pixels, or (smooth) to the largest size that fits, blended; black around it.
 class DisplayView : public QWidget {
  public:
   DisplayView(QtHost& host, QWidget* parent);
@@ -40,8 +58,24 @@ class DisplayView : public QWidget {
                    int32_t client_width, int32_t client_height);
   // Repaints the window rows that show picture lines top..bottom.
   void invalidate_lines(int32_t top, int32_t bottom, int32_t v_scale);
+  // Where the client area is drawn in the view, and a view position as a client one.
+  QRect client_rect() const;
+  void set_client_size(QSize client) {
+    client_ = client;
+    update();
+  }
+  QPoint to_client(QPoint at) const;
+  void set_smooth(bool smooth) {
+    smooth_ = smooth;
+    update();
+  }
+  bool smooth() const { return smooth_; }
   QSize sizeHint() const override { return client_; }
   const QImage& picture() const { return picture_; }
+  // A line of text over the picture (the debugger waiting on the terminal); empty: none.
+  void set_banner(const QString& text);
+  void show_banner(bool shown);
+  QString banner() const { return banner_shown_ ? banner_ : QString(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -55,9 +89,14 @@ class DisplayView : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the machine
 
  private:
+  void paint_banner(QPainter& p);
+
   QtHost& host_;
   QImage picture_;
   QSize client_{768, 512};
+  QString banner_;
+  bool banner_shown_ = false;
+  bool smooth_ = false;
 };
 
 class CKoruDlg : public QMainWindow {
@@ -69,8 +108,14 @@ class CKoruDlg : public QMainWindow {
   void command(int command);
   DisplayView* view() const { return view_; }
 
-  // Gives the client area this size and fixes the window around it.
+  // A new client size from the emulated screen: the window takes it (unless full screen);
+  // the user may resize the window afterwards.
   void fit_client(int32_t client_width, int32_t client_height, bool full_screen);
+  // Full screen (no title, menu or frame) or back to the window.
+  void set_full_screen(bool on);
+  QtHost& host() { return host_; }
+  // The screenshot command: the PNG's path in the status panel's note.
+  void take_screenshot();
   // The window's size for a client area of cw x ch: the menu bar above it.
   QSize window_size_for_client(int32_t cw, int32_t ch) const;
 
@@ -94,12 +139,14 @@ class CKoruDlg : public QMainWindow {
  private:
   void add(QMenu* menu, const char* text, int command);
   void add(QMenuBar* bar, const char* text, int command);
+  QAction* add_host(QMenu* menu, const QString& text, int command, const char* shortcut, bool checkable);
   void open_help();
 
   QtHost& host_;
   DisplayView* view_;
   std::map<int, QAction*> actions_;
-  QSize fixed_;
+  QSize client_;
+  QString last_screenshot_;
   bool closing_ = false;
 };
 

@@ -4,10 +4,13 @@
 #include "host/qt/qt_host.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <chrono>
@@ -26,6 +29,7 @@
 #include "host/qt/pixel_format.h"
 #include "host/qt/settings_sheet.h"
 #include "host/qt/status_panel.h"
+#include "host/qt/ui_texts.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
 #include "host/stop_signals.h"
@@ -80,7 +84,7 @@ QtHost::QtHost() : layout_(detect_layout()) {}
 
 QtHost::~QtHost() = default;
 
-void QtHost::open_windows() {
+void QtHost::open_windows(bool full_screen) {
   window_ = std::make_unique<CKoruDlg>(*this);
   // Signals are served by the loop's pump, and by this timer while a dialog has a loop of
   // its own.
@@ -100,12 +104,13 @@ void QtHost::open_windows() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) choose_pixel_format(screen->depth());
   setup_frame_buffer(machine.options.sel15bpp == 0);
   window_->show();
+  if (full_screen) window_->set_full_screen(true);
   init_directdraw();
   // The panel below the main window, the information window beside it.
   panel_->move(window_->geometry().left(), window_->frameGeometry().bottom() + 8);
   panel_->show();
+  // The debug information window opens from the host menu.
   info_->move(window_->frameGeometry().right() + 8, window_->geometry().top());
-  info_->show();
   window_->raise();
   window_->activateWindow();
 }
@@ -189,17 +194,45 @@ void QtHost::refresh_panel() {
 }
 
 void QtHost::message_box(std::string_view text, std::string_view caption, MessageIcon icon) {
-  QMessageBox box(box_icon(icon), qstr(caption), qstr(text), QMessageBox::Ok, window_.get());
+  // The machine's messages in the language shown (a text with a name in it stays as it is).
+  QMessageBox box(box_icon(icon), ui(std::string(caption).c_str()), ui(std::string(text).c_str()), QMessageBox::Ok,
+                  window_.get());
   box.exec();
 }
 
 GuardAnswer QtHost::ask_write_guard(int, std::string_view text) { return ask_guard_question(text, window_.get()); }
 
+std::string QtHost::offer_missing_file(std::string_view text, std::string_view caption,
+                                       const std::vector<std::string>& folders) {
+  QStringList shown;
+  for (const std::string& f : folders) shown << qstr(f);
+  QMessageBox box(QMessageBox::Information, ui(std::string(caption).c_str()), ui(std::string(text).c_str()),
+                  QMessageBox::Close, window_.get());
+  box.setObjectName("missing_file");
+  box.setInformativeText(searched_folders_text(shown));
+  QPushButton* choose = box.addButton(choose_file_button(), QMessageBox::AcceptRole);
+  choose->setObjectName("choose");
+  box.exec();
+  if (box.clickedButton() != choose) return {};
+  QString path = QFileDialog::getOpenFileName(window_.get(), choose_rom_title(), QDir::homePath(), QString(), nullptr,
+                                              QFileDialog::DontUseNativeDialog);
+  return path.toStdString();
+}
+
 void QtHost::raise_main_window() {
   g_interrupted = 0;  // a Ctrl-C typed at the debugger's prompt is not meant for the run
   if (!window_) return;
+  window_->view()->show_banner(false);  // the machine runs: the debugger waits no more
   window_->raise();
   window_->activateWindow();
+}
+
+void QtHost::focus_console() {
+  if (window_) window_->view()->show_banner(true);
+}
+
+void QtHost::tell_unusable_image(const std::string& path, const std::string& problem) {
+  message_box(unusable_image_text(path, problem).toStdString(), disk_caption().toStdString(), MessageIcon::kWarning);
 }
 
 LocalTime QtHost::local_time() {

@@ -42,8 +42,11 @@ class QtHost : public HostServices {
   QtHost();
   ~QtHost() override;
 
-  // Opens the main window (its initialisation: title, status panel, display set-up).
-  void open_windows();
+  // Opens the main window (its initialisation: title, status panel, display set-up),
+  // full screen when asked.
+  void open_windows(bool full_screen = false);
+  // The image named on the command line cannot be used: a message box says why.
+  void tell_unusable_image(const std::string& path, const std::string& problem);
   CKoruDlg* window() { return window_.get(); }
   InfoWindow* info_window() { return info_.get(); }
   StatusPanel* panel() { return panel_.get(); }
@@ -97,9 +100,14 @@ class QtHost : public HostServices {
   void refresh_panel() override;
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon) override;
   GuardAnswer ask_write_guard(int kind, std::string_view text) override;
+  // The missing ROM's box: the message, the folders searched, and a button that opens the
+  // file dialog.
+  std::string offer_missing_file(std::string_view text, std::string_view caption,
+                                 const std::vector<std::string>& folders) override;
   TimerSource& timers() override { return timers_; }
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;
+  void focus_console() override;
   LocalTime local_time() override;
   KeyboardType keyboard_type() override;
   GlyphRasteriser* glyph_rasteriser() override;

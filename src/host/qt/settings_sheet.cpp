@@ -3,6 +3,8 @@
 
 #include "host/qt/settings_sheet.h"
 
+#include "host/qt/ui_texts.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -49,7 +51,7 @@ int g_remembered_page = 0;
 
 Options& opt() { return machine.options; }
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) { return ui(text); }
 
 QLabel* note(const char* text, QWidget* parent) {
   auto* l = new QLabel(u(text), parent);
@@ -139,8 +141,12 @@ class CMyPropertyPage1 : public SettingsPage {
     crt_ = radios({"ノーマル", "X68000サイズ", "拡大しない", "全画面拡大"}, 1120, nullptr);
     autosize_ = check("windowsサイズ可変", 1054);
     ddraw_ = check("DirectDraw", 1126);
+    // A Windows service: kept in the settings file, not offered here.
+    ddraw_->setEnabled(false);
+    ddraw_->setToolTip(not_on_linux_note());
     left->addWidget(autosize_);
     left->addWidget(ddraw_);
+    left->addWidget(new QLabel(not_on_linux_note(), this));
     left->addStretch();
     layout_ = right;
     auto* buffer = new QGroupBox(u("内部バッファ"), this);
@@ -236,7 +242,17 @@ class CMyPropertyPage2 : public SettingsPage {
       volume_text_->setText(QString::asprintf("%d", opt().fmvol));
       if (opt().fm == 4) x68sound_total_volume(opt().fmvol);
     });
+    auto* latency = new QGroupBox(latency_title(), this);
+    auto* latency_row = new QHBoxLayout(latency);
+    latency_ = new QSpinBox(latency);
+    latency_->setObjectName("fmlate");
+    latency_->setRange(kLeastLatencyMs, kMostLatencyMs);
+    latency_->setSuffix(" ms");
+    latency_row->addWidget(latency_);
+    latency_row->addWidget(new QLabel(latency_note(), latency), 1);
+    column->addWidget(latency);
     column->addWidget(note("NT/2000ではOPL3,OPL2は使えません", this));
+    column->addWidget(new QLabel(not_on_linux_note(), this));
     column->addStretch();
   }
   void load() override {
@@ -249,6 +265,7 @@ class CMyPropertyPage2 : public SettingsPage {
     QSignalBlocker quiet(slider_);
     slider_->setValue(volume_slider_position(o.fmvol));
     volume_text_->setText(QString::asprintf("%d", o.fmvol));
+    latency_->setValue(std::clamp<int32_t>(o.fmlate, kLeastLatencyMs, kMostLatencyMs));
     load_midi_ports();
   }
   bool store() override {
@@ -259,6 +276,9 @@ class CMyPropertyPage2 : public SettingsPage {
     o.fmpcm8 = pcm8_->isChecked();
     o.wav = wav_->isChecked();
     o.midi = midi_->isChecked();
+    // The sound output follows a new latency at its next frames.
+    if (latency_->value() != std::clamp<int32_t>(before.fmlate, kLeastLatencyMs, kMostLatencyMs))
+      o.fmlate = latency_->value();
     bool port_changed = store_midi_port();
     bool changed = o.wav != before.wav || o.fmpcm8 != before.fmpcm8 || o.fmsample != before.fmsample ||
                    o.fm != before.fm || o.midi != before.midi || port_changed;
@@ -316,6 +336,7 @@ class CMyPropertyPage2 : public SettingsPage {
   int shown_port_ = 0;
   QSlider* slider_;
   QLabel* volume_text_;
+  QSpinBox* latency_;
 };
 
 // "その他": the FPU service, background running, disks, drawing, the guard and the font.
@@ -860,6 +881,15 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   cancel_ = new QPushButton(u("キャンセル"), this);
   auto* help = new QPushButton(u("ヘルプ"), this);
   ok_->setDefault(true);
+  // The windows' language, the front end's own choice (not in the machine's settings).
+  buttons->addWidget(new QLabel(language_title(), this));
+  language_ = new QComboBox(this);
+  language_->setObjectName("language");
+  language_->addItem(automatic_item(), QString());
+  language_->addItem(QString::fromUtf8("日本語"), QString("ja"));
+  language_->addItem("English", QString("en"));
+  language_->setCurrentIndex(std::max(0, language_->findData(chosen_language())));
+  buttons->addWidget(language_);
   buttons->addStretch();
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
@@ -868,8 +898,13 @@ CMyPropertySheet::CMyPropertySheet(QtHost& host, QWidget* parent) : QDialog(pare
   connect(ok_, &QPushButton::clicked, this, &CMyPropertySheet::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] {
-    QString page = qstr(join_path(program_paths().exe_folder, "option.htm"));
-    if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    // The manual's part on the settings sheet.
+    QString page = manual_page();
+    if (!page.isEmpty()) {
+      QUrl url = QUrl::fromLocalFile(page);
+      url.setFragment("settings");
+      QDesktopServices::openUrl(url);
+    }
   });
 
   current_ = g_remembered_page >= 0 && g_remembered_page < static_cast<int>(pages_.size()) ? g_remembered_page : 0;
@@ -892,6 +927,7 @@ void CMyPropertySheet::turn_cancel_into_close() {
 
 void CMyPropertySheet::accept() {
   if (pages_[current_]->store()) turn_cancel_into_close();
+  choose_language(language_->currentData().toString());
   QDialog::accept();
 }
 

@@ -17,6 +17,8 @@
 
 #include "host/joystick_map.h"
 
+class QComboBox;
+
 namespace koru {
 
 class QtHost;
@@ -61,6 +63,7 @@ class CMyPropertySheet : public QDialog {
   SettingsPage* page(int index) const { return pages_[index]; }
   QPushButton* ok_button() const { return ok_; }
   QPushButton* cancel_button() const { return cancel_; }
+  QComboBox* language_box() const { return language_; }
   // Cancel has become Close.
   bool cancel_is_close() const { return closes_; }
   // The page shown when the sheet was last closed; the next sheet opens on it.
@@ -77,6 +80,7 @@ class CMyPropertySheet : public QDialog {
   int current_;
   QPushButton* ok_;
   QPushButton* cancel_;
+  QComboBox* language_;
   bool closes_ = false;
 };
 

@@ -12,11 +12,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "app/state_commands.h"
+#include "base/paths.h"
 #include "base/user_file.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* kCaption = "state";
 constexpr uint32_t kVkShift = 0x10;
+constexpr uint32_t kVkControl = 0x11;
 
 QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
@@ -74,16 +75,19 @@ class StateMenu : public QObject {
     save_menu_ = menu->addMenu("save state");
     load_menu_ = menu->addMenu("load state");
     undo_ = menu->addAction("undo the last load");
-    undo_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+    undo_->setShortcutContext(Qt::ApplicationShortcut);
     connect(undo_, &QAction::triggered, this, [this] { undo(); });
     static constexpr Qt::Key kDigits[kStateSlots] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
                                                      Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0};
     for (int slot = 1; slot <= kStateSlots; ++slot) {
       QAction* s = save_menu_->addAction("");
-      s->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | kDigits[slot - 1]));
+      s->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | kDigits[slot - 1]));
+      s->setShortcutContext(Qt::ApplicationShortcut);
       connect(s, &QAction::triggered, this, [this, slot] { save(slot); });
       QAction* l = load_menu_->addAction("");
-      l->setShortcut(QKeySequence(Qt::ALT | kDigits[slot - 1]));
+      l->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | kDigits[slot - 1]));
+      l->setShortcutContext(Qt::ApplicationShortcut);
       connect(l, &QAction::triggered, this, [this, slot] { load(slot); });
       save_[slot - 1] = s;
       load_[slot - 1] = l;
@@ -119,15 +123,17 @@ class StateMenu : public QObject {
     return false;
   }
 
-  // A Shift held for the quick key has reached the machine as its SHIFT: it is let go
-  // first, so that the state does not hold it down.
-  void release_shift() {
-    if (QApplication::keyboardModifiers() & Qt::ShiftModifier) host_.post({HostMessage::kKeyUp, kVkShift, 0, 0});
+  // Ctrl and Shift held for the quick key have reached the machine as its CTRL and
+  // SHIFT: they are let go first, so that the state does not hold them down.
+  void release_modifiers() {
+    Qt::KeyboardModifiers held = QApplication::keyboardModifiers();
+    if (held & Qt::ControlModifier) host_.post({HostMessage::kKeyUp, kVkControl, 0, 0});
+    if (held & Qt::ShiftModifier) host_.post({HostMessage::kKeyUp, kVkShift, 0, 0});
   }
 
   void save(int slot) {
     if (!machine_running()) return;
-    release_shift();
+    release_modifiers();
     std::string path = state_slot_path(current_image(), slot);
     std::error_code ec;
     std::filesystem::create_directories(state_folder(), ec);
@@ -138,7 +144,7 @@ class StateMenu : public QObject {
 
   void load(int slot) {
     if (!machine_running()) return;
-    release_shift();
+    release_modifiers();
     std::string path = state_slot_path(current_image(), slot);
     if (!std::filesystem::exists(path)) return;
     StateDiskCheck disks;
@@ -177,15 +183,9 @@ class StateMenu : public QObject {
 }  // namespace
 
 std::string state_folder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.local/share";
-  }
-  return base + "/koru/states";
+  std::string base = xdg_data_folder();
+  if (base.empty()) base = data_folder(program_paths());
+  return base + "/states";
 }
 
 std::string state_slot_path(const std::string& image, int slot) {

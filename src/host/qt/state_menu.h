@@ -1,9 +1,9 @@
 #pragma once
 // The window's saved states: the "state" menu with ten slots per disk image to save into
 // and to load from, each shown with a small picture of its screen and the date it was
-// saved, and the undo of the last load. Quick keys: Alt+1 ... Alt+0 load slots 1-10,
-// Alt+Shift+1 ... Alt+Shift+0 save them, Alt+Z undoes the last load (the emulated
-// keyboard never sees Alt, which opens the menu). The files live in
+// saved, and the undo of the last load. Quick keys, on the host's own Ctrl+Alt: Ctrl+Alt+1
+// ... Ctrl+Alt+0 load slots 1-10, Ctrl+Alt+Shift+1 ... Ctrl+Alt+Shift+0 save them,
+// Ctrl+Alt+Z undoes the last load. The files live in
 // $XDG_DATA_HOME/koru/states (~/.local/share/koru/states), named after the image in
 // floppy drive 0: "IMAGE.N.kst".
 

@@ -2,6 +2,7 @@
 
 #include "host/qt/status_panel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -10,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "host/qt/disk_menu.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
 #include "storage/disk_image.h"
 
@@ -114,7 +117,7 @@ StatusPanel::StatusPanel(CKoruDlg& window) : window_(window) {
   for (int i = 0; i < 7; ++i) {
     leds_[i] = lamp(names[i]);
     keys_row->addWidget(leds_[i]);
-    keys_row->addWidget(new QLabel(QString::fromUtf8(names[i]), keys));
+    keys_row->addWidget(new QLabel(ui(names[i]), keys));
   }
   row->addWidget(keys);
   top->addLayout(row);
@@ -132,12 +135,25 @@ StatusPanel::StatusPanel(CKoruDlg& window) : window_(window) {
   connect(power_button, &QPushButton::clicked, this, [this] { window_.command(kCmdPower); });
   state->addWidget(power_button);
   top->addLayout(state);
+  note_ = new QLabel(this);
+  note_->setObjectName("note");
+  note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  note_->setWordWrap(true);
+  note_->hide();
+  top->addWidget(note_);
 }
+
+void StatusPanel::show_note(const QString& text) {
+  note_->setText(text);
+  note_->setVisible(!text.isEmpty());
+}
+
+QString StatusPanel::note() const { return note_->text(); }
 
 QLabel* StatusPanel::lamp(const char* tip) {
   auto* l = new QLabel(this);
   l->setFixedSize(8, 8);
-  l->setToolTip(QString::fromUtf8(tip));
+  l->setToolTip(ui(tip));
   set(l, kLampOff);
   return l;
 }
@@ -180,14 +196,16 @@ void StatusPanel::choose_image(int drive) {
   const FloppyDrive& f = machine.floppy[drive];
   if (std::string(f.image_name.c_str()) != kNoDisk && f.image_name.c_str()[0] != '\0') {
     dialog.selectFile(qstr(f.image_name.c_str()));
+  } else if (!last_image_folder().isEmpty()) {
+    dialog.setDirectory(last_image_folder());  // where the last image came from
   }
-  auto* read_only = new QCheckBox(QString::fromUtf8("読み取り専用"), &dialog);
+  auto* read_only = new QCheckBox(ui("読み取り専用"), &dialog);
   read_only->setObjectName("read_only");
   if (auto* layout = qobject_cast<QGridLayout*>(dialog.layout())) {
     layout->addWidget(read_only, layout->rowCount(), 0, 1, -1);
   }
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    apply_chosen_image(drive, dialog.selectedFiles().first().toStdString(), read_only->isChecked());
+    insert_user_image(window_, drive, dialog.selectedFiles().first().toStdString(), read_only->isChecked());
     refresh();
   }
   choosing_ = false;
@@ -195,9 +213,9 @@ void StatusPanel::choose_image(int drive) {
 }
 
 void StatusPanel::closeEvent(QCloseEvent* e) {
-  // Closing the panel ends the program, as the main window's close box does.
-  e->ignore();
-  window_.close();
+  // Closing the panel only hides it; the host menu shows it again.
+  e->accept();
+  if (QAction* a = window_.action(kCmdStatusPanel)) a->setChecked(false);
 }
 
 void StatusPanel::mousePressEvent(QMouseEvent* e) {

@@ -23,6 +23,9 @@ class StatusPanel : public QWidget {
   void refresh();
   // The insert dialog of a drive: a disk image, optionally read-only.
   void choose_image(int drive);
+  // A short line at the panel's foot (a screenshot's path), until the next one.
+  void show_note(const QString& text);
+  QString note() const;
 
   QPushButton* drive_button(int drive) const { return drives_[drive]; }
   QPushButton* eject_button(int drive) const { return ejects_[drive]; }
@@ -48,6 +51,7 @@ class StatusPanel : public QWidget {
   QLabel* display_mode_;
   QLabel* timer_;
   QLabel* power_;
+  QLabel* note_;
   PanelView view_{};
   bool choosing_ = false;
 };

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace koru {
@@ -36,14 +37,23 @@ bool SdlAudio::open(uint32_t rate, uint32_t latency_ms, uint32_t period_ms) {
     close();
     return false;
   }
+  prepare(rate, latency_ms, got.samples);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudio::prepare(uint32_t rate, uint32_t latency_ms, uint32_t period_frames) {
   rate_ = rate;
-  target_ = std::max<size_t>(static_cast<size_t>(rate) * latency_ms / 1000, got.samples);
-  capacity_ = target_ * 2 + got.samples + 1;
+  latency_ms_ = latency_ms;
+  target_ = std::max<size_t>(static_cast<size_t>(rate) * latency_ms / 1000, period_frames);
+  capacity_ = target_ * 2 + period_frames + 1;
   ring_.assign(capacity_ * 2, 0);
   head_.store(0);
   tail_.store(0);
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  ratio_ = 1.0;
+  smoothed_error_ = integral_ = position_ = 0.0;
+  previous_[0] = previous_[1] = 0;
+  primed_.store(false);
 }
 
 void SdlAudio::close() {
@@ -59,7 +69,7 @@ void SdlAudio::close() {
 
 bool SdlAudio::play(const int16_t* frames, size_t count, uint32_t rate, uint32_t latency_ms, uint32_t period_ms) {
   bool report = false;
-  if (rate_ != rate || device_ == 0) {
+  if (rate_ != rate || device_ == 0 || latency_ms != latency_ms_) {
     if (failed_ && failed_rate_ == rate) return false;
     if (!open(rate, latency_ms, period_ms)) {
       report = !failed_;
@@ -79,25 +89,81 @@ size_t SdlAudio::queued() const {
   return (h + capacity_ - t) % capacity_;
 }
 
+namespace {
+
+// The rate control: at most half a percent off 1. The ring's fill integrates the rate's
+// error (a latency of 0.2 s moves by 1 % of itself per second for a 0.2 % error), so the
+// proportional gain (the whole correction for a fill half a latency off) sets a time
+// constant of some ten seconds, and the integral (per push, about every 20 ms) takes out a
+// steady drift over a minute or so without overshooting much.
+constexpr double kMostCorrection = 0.005;
+constexpr double kProportional = 0.01;
+constexpr double kIntegral = 0.000005;
+constexpr double kSmoothing = 0.05;  // of each push's fill error into the smoothed one
+
+}  // namespace
+
 void SdlAudio::push(const int16_t* frames, size_t count) {
-  if (device_ == 0) return;
+  if (capacity_ == 0) return;
   size_t have = queued();
-  // Beyond one and a half times the latency the machine runs ahead of the loudspeaker:
-  // what does not fit under that line is dropped.
-  size_t room = have < target_ + target_ / 2 ? target_ + target_ / 2 - have : 0;
-  room = std::min(room, capacity_ - 1 - have);
-  size_t n = std::min(count, room);
-  dropped_ += count - n;
+  if (!rate_control_) {
+    // As without the control: beyond one and a half times the latency what does not fit
+    // is dropped.
+    size_t room = have < target_ + target_ / 2 ? target_ + target_ / 2 - have : 0;
+    room = std::min(room, capacity_ - 1 - have);
+    size_t n = std::min(count, room);
+    dropped_ += count - n;
+    size_t h = head_.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i) {
+      ring_[2 * h] = frames[2 * i];
+      ring_[2 * h + 1] = frames[2 * i + 1];
+      h = h + 1 == capacity_ ? 0 : h + 1;
+    }
+    head_.store(h, std::memory_order_release);
+    if (have + n >= target_ / 2) primed_.store(true, std::memory_order_release);
+    return;
+  }
+  if (primed_.load(std::memory_order_acquire)) {
+    double error = (static_cast<double>(have) - static_cast<double>(target_)) / static_cast<double>(target_);
+    smoothed_error_ += kSmoothing * (error - smoothed_error_);
+    integral_ = std::clamp(integral_ + kIntegral * smoothed_error_, -kMostCorrection, kMostCorrection);
+    double correction = std::clamp(kProportional * smoothed_error_ + integral_, -kMostCorrection, kMostCorrection);
+    ratio_ = 1.0 - correction;  // a ring above the latency gets fewer frames
+  }
+  // Linear interpolation between the previous input frame and each new one, one output
+  // frame every 1 / ratio input frames. Only a ring past twice the latency drops.
+  const double step = 1.0 / ratio_;
+  size_t room = capacity_ - 1 - have;
   size_t h = head_.load(std::memory_order_relaxed);
-  for (size_t i = 0; i < n; ++i) {
-    ring_[2 * h] = frames[2 * i];
-    ring_[2 * h + 1] = frames[2 * i + 1];
-    h = h + 1 == capacity_ ? 0 : h + 1;
+  size_t written = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t* cur = frames + 2 * i;
+    while (position_ < 1.0) {
+      if (written == room) {
+        ++dropped_;
+      } else {
+        for (int c = 0; c < 2; ++c) {
+          double v = previous_[c] + (cur[c] - previous_[c]) * position_;
+          ring_[2 * h + static_cast<size_t>(c)] = static_cast<int16_t>(std::lround(v));
+        }
+        h = h + 1 == capacity_ ? 0 : h + 1;
+        ++written;
+      }
+      position_ += step;
+    }
+    position_ -= 1.0;
+    previous_[0] = cur[0];
+    previous_[1] = cur[1];
   }
   head_.store(h, std::memory_order_release);
+  if (have + written >= target_ / 2) primed_.store(true, std::memory_order_release);
 }
 
 void SdlAudio::consume(int16_t* out, size_t frames) {
+  if (!primed_.load(std::memory_order_acquire)) {  // until the ring first holds half the latency
+    std::memset(out, 0, frames * 4);
+    return;
+  }
   size_t t = tail_.load(std::memory_order_relaxed);
   const size_t h = head_.load(std::memory_order_acquire);
   size_t i = 0;

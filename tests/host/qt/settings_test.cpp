@@ -229,10 +229,10 @@ TEST_F(SettingsTest, MidiPortChoiceKeepsAnAbsentPortUntilAnotherIsChosen) {
 TEST_F(SettingsTest, ASettingThatTakesEffectTurnsCancelIntoClose) {
   CMyPropertySheet sheet(*host, &window());
   sheet.tabs()->setCurrentIndex(0);
-  control<QRadioButton>(sheet, 0, "radio1005")->setChecked(true);  // SPEED x1
+  control<QRadioButton>(sheet, 0, "radio1006")->setChecked(true);  // SPEED x2
   sheet.tabs()->setCurrentIndex(1);                                // leaving the page hands it back
-  EXPECT_EQ(machine.options.speed, 0);
-  EXPECT_EQ(front_end().draw_interval, 10u);  // applied at once
+  EXPECT_EQ(machine.options.speed, 1);
+  EXPECT_EQ(front_end().draw_interval, 20u);  // applied at once
   EXPECT_TRUE(sheet.cancel_is_close());
   EXPECT_EQ(sheet.cancel_button()->text().toStdString(), "閉じる");
 }
@@ -328,6 +328,25 @@ TEST_F(SettingsTest, VolumeSliderLaw) {
   slider->setValue(6931);  // 1000 x ln 1024
   EXPECT_EQ(machine.options.fmvol, 1024);
   EXPECT_EQ(control<QLabel>(sheet, 1, "text1135")->text().toStdString(), "1024");
+}
+
+}  // namespace
+}  // namespace koru::test
+
+namespace koru::test {
+namespace {
+
+// The sound page sets the latency; DirectDraw, a Windows service, is shown but not offered.
+TEST_F(SettingsTest, LatencyOnTheSoundPageAndDirectDrawNotOffered) {
+  CMyPropertySheet sheet(*host, &window());
+  sheet.tabs()->setCurrentIndex(1);
+  auto* latency = control<QSpinBox>(sheet, 1, "fmlate");
+  EXPECT_EQ(latency->value(), 200);
+  latency->setValue(120);
+  sheet.tabs()->setCurrentIndex(0);  // leaving the page hands it back
+  EXPECT_EQ(machine.options.fmlate, 120);
+  EXPECT_FALSE(control<QCheckBox>(sheet, 0, "check1126")->isEnabled());
+  machine.options.fmlate = 200;
 }
 
 }  // namespace

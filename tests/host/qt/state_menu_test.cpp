@@ -2,8 +2,11 @@
 // the slot files of the image in drive 0, loading them back, the undo of a load.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -71,19 +74,25 @@ class StateMenuTest : public DesktopTest {
   std::string saved_xdg_;
 };
 
-TEST_F(StateMenuTest, TenSlotsEachWayWithQuickKeysTheMachineNeverSees) {
+TEST_F(StateMenuTest, TenSlotsEachWayWithTheHostsQuickKeys) {
   QMenu* save = submenu("save state");
   QMenu* load = submenu("load state");
   ASSERT_NE(save, nullptr);
   ASSERT_NE(load, nullptr);
   ASSERT_EQ(save->actions().size(), kStateSlots);
   ASSERT_EQ(load->actions().size(), kStateSlots);
-  EXPECT_EQ(save->actions()[0]->shortcut().toString().toStdString(), "Alt+Shift+1");
-  EXPECT_EQ(load->actions()[9]->shortcut().toString().toStdString(), "Alt+0");
+  EXPECT_EQ(save->actions()[0]->shortcut().toString().toStdString(), "Ctrl+Alt+Shift+1");
+  EXPECT_EQ(load->actions()[9]->shortcut().toString().toStdString(), "Ctrl+Alt+0");
   EXPECT_EQ(save->actions()[2]->text().toStdString(), "slot 3  (empty)");
   EXPECT_FALSE(load->actions()[2]->isEnabled()) << "an empty slot cannot be loaded";
   EXPECT_EQ(state_slot_path("/images/game disk.xdf", 3), folder.file("data") + "/koru/states/game disk.xdf.3.kst");
   EXPECT_EQ(state_slot_path("", 10), folder.file("data") + "/koru/states/no-disk.10.kst");
+
+  // Ctrl+Alt+Shift+3 saves into slot 3 as the menu entry does.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(window().windowHandle(), &press);
+  end_of_pass();
+  EXPECT_TRUE(std::filesystem::exists(state_slot_path("", 3))) << "the quick key saved nothing";
 }
 
 TEST_F(StateMenuTest, SaveLoadAndUndo) {

@@ -22,7 +22,10 @@ TEST_F(DesktopTest, WindowOpensWithItsTitleAndTheMenuInOrder) {
   EXPECT_EQ(window().windowTitle().toStdString(), "KORU v211");
   QMenuBar* bar = window().menuBar();
   QList<QAction*> top = bar->actions();
-  ASSERT_EQ(top.size(), 4);
+  // The machine's menu, then the disk menu and the host's.
+  ASSERT_EQ(top.size(), 6);
+  EXPECT_EQ(top[4]->text().toStdString(), "&Disk");
+  EXPECT_EQ(top[5]->text().toStdString(), "&View");
   EXPECT_EQ(top[0]->text().toStdString(), "X");
   std::vector<std::pair<std::string, int>> popup, left, right;
   for (QAction* a : top[0]->menu()->actions()) popup.emplace_back(a->text().toStdString(), a->data().toInt());
@@ -68,15 +71,29 @@ TEST_F(DesktopTest, ResetStartsAnIdleMachine) {
   EXPECT_TRUE(host->start_requested());
 }
 
-TEST_F(DesktopTest, WindowFitsTheClientAreaAndSnapsBack) {
+TEST_F(DesktopTest, WindowTakesANewClientSizeAndScalesThePictureIntoAnyOther) {
   window().fit_client(512, 512, false);
   QCoreApplication::processEvents();
   int menu = window().menuBar()->sizeHint().height();
   EXPECT_EQ(window().size(), QSize(512, 512 + menu));
   EXPECT_EQ(window().view()->size(), QSize(512, 512));
-  window().resize(700, 300);  // a size forced on the window
+  DisplayView* view = window().view();
+  EXPECT_EQ(view->client_rect(), QRect(0, 0, 512, 512));
+
+  window().resize(1300, 1100 + menu);  // the user's size stays
   QCoreApplication::processEvents();
-  EXPECT_EQ(window().size(), QSize(512, 512 + menu));
+  EXPECT_EQ(window().size(), QSize(1300, 1100 + menu));
+  // Whole multiples, the shape kept, centred; mouse positions map back to the client.
+  EXPECT_EQ(view->client_rect(), QRect(138, 38, 1024, 1024));
+  EXPECT_EQ(view->to_client(QPoint(138 + 200, 38 + 100)), QPoint(100, 50));
+  window().command(kCmdSmooth);  // smooth: the largest size that fits
+  EXPECT_EQ(view->client_rect(), QRect(100, 0, 1100, 1100));
+  window().command(kCmdSmooth);
+  window().fit_client(512, 512, false);  // the same size again: the user's window stays
+  EXPECT_EQ(window().size(), QSize(1300, 1100 + menu));
+  window().fit_client(768, 512, false);  // a new screen size shows at its own size
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window().size(), QSize(768, 512 + menu));
 }
 
 TEST_F(DesktopTest, DoubleClickIsDeliveredAsTwoClicksAFrameApart) {

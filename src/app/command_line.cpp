@@ -87,6 +87,9 @@ enum : int {
   kOptLoadState,
   kOptStateDisks,
   kOptClockOrigin,
+  kOptScript,
+  kOptWaitText,
+  kOptPrintScreen,
   kOptHelp,
   kOptVersion,
 };
@@ -110,6 +113,9 @@ const option kOptions[] = {
     {"load-state", required_argument, nullptr, kOptLoadState},
     {"state-disks", required_argument, nullptr, kOptStateDisks},
     {"clock-origin", required_argument, nullptr, kOptClockOrigin},
+    {"script", required_argument, nullptr, kOptScript},
+    {"wait-text", required_argument, nullptr, kOptWaitText},
+    {"print-screen", no_argument, nullptr, kOptPrintScreen},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -210,6 +216,22 @@ bool apply_option(int code, const char* value, CommandLine& out) {
       out.clock_origin_given = true;
       return true;
     }
+    case kOptScript:
+      if (*value == '\0') {
+        out.error = "--script needs a Lua script's file name";
+        return false;
+      }
+      out.script = value;
+      return true;
+    case kOptWaitText:
+      if (*value == '\0') {
+        out.error = "--wait-text needs the text to wait for";
+        return false;
+      }
+      out.wait_text = value;
+      out.wait_text_given = true;
+      return true;
+    case kOptPrintScreen: out.print_screen = true; return true;
     default: return false;
   }
 }
@@ -303,6 +325,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   std::string most = std::to_string(kMostFrames);
   return "usage: koru [options] [image.xdf | config.cfg] [-c TEXT]\n"
+         "       koru run [--system IMAGE] [--timeout SECONDS] PROGRAM.X [ARGUMENTS...]\n"
+         "                     run an X68000 program as a host command (koru run --help)\n"
          "  -c TEXT            type TEXT into the machine once it is up (';' is Enter); takes\n"
          "                     the rest of the line, so it comes last\n"
          "  -n                 do not save the configuration at shutdown\n"
@@ -333,13 +357,19 @@ std::string usage_text() {
          "                     go on with the image as it is, or refuse the load (the default)\n"
          "  --clock-origin S   headless: the calendar starts at S seconds since 1970 (else the\n"
          "                     host's time at the start) and follows emulated time\n"
+         "  --script FILE.lua  drive the machine with a Lua script (docs/SCRIPTING.md); headless,\n"
+         "                     the run ends when the script does\n"
+         "  --wait-text TEXT   end the run once the text screen shows TEXT (headless)\n"
+         "  --print-screen     print the text screen on stdout when the run ends (headless)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Long options take their value after a blank or after '=' (--frames=600).\n"
          "exit status: 0 done; 1 the machine did not start, the disk image named cannot be\n"
          "used (headless), a screenshot or the sound capture failed, or a state could not be\n"
          "saved or loaded; 2 bad arguments or no display; 3 a file could not be saved at the end\n"
-         "(the message says which)\n";
+         "(the message says which); 4 the script failed (its file and line are shown); 5 the\n"
+         "run ended before --wait-text's text appeared; a script's stop(N) gives N. With\n"
+         "--script or --print-screen the one-line summary goes to stderr.\n";
 }
 
 std::string version_text() { return std::string("koru ") + KORU_VERSION + "\n"; }

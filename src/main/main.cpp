@@ -25,6 +25,10 @@
 #endif
 #include "host/screenshot.h"
 #include "machine/machine_state.h"
+#include "main/run_command.h"
+#include "script/screen_text.h"
+#include "script/script_runner.h"
+#include "script/text_wait.h"
 #include "storage/boot_watch.h"
 #include "storage/disk_image.h"
 #include "storage/host_drive.h"
@@ -46,6 +50,7 @@ int bad_arguments(const std::string& why) {
 
 int main(int argc, char** argv) {
   using namespace koru;
+  if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return run_command(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine opts = parse_command_line(args);
   if (!opts.error.empty()) return bad_arguments(opts.error);
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
     run.screenshot = opts.screenshot;
     run.args = args;
     run.command_line = opts;
+    run.script = opts.script;
+    if (opts.print_screen || opts.wait_text_given) {
+      return bad_arguments("--print-screen and --wait-text run with --headless only");
+    }
     return run_desktop(argc, argv, run);
   }
 #else
@@ -123,6 +132,17 @@ int main(int argc, char** argv) {
   }
   host.set_frame_limit(opts.frames);
   if (opts.screenshot_every) host.set_screenshot_every(opts.screenshot, opts.screenshot_every);
+  ScriptRunner script(true);
+  if (!opts.script.empty()) {
+    if (!script.load(opts.script)) {
+      std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+      return kScriptFailedStatus;
+    }
+    host.add_observer(&script);
+    host.fix_clock();
+  }
+  TextWait text_wait(opts.wait_text);
+  if (opts.wait_text_given) host.add_observer(&text_wait);
   host.catch_interrupts();
   if (!opts.wav.empty()) {
     std::string why;
@@ -157,12 +177,17 @@ int main(int argc, char** argv) {
     std::printf("boot: prompt=%s frames=%llu host_ms=%.1f\n", boot_prompt_seen() ? "yes" : "no",
                 static_cast<unsigned long long>(host.frames_completed()), ms);
   }
+  if (!script.finish()) {
+    std::fprintf(stderr, "koru: writing the script's sound capture failed\n");
+    ran = false;
+  }
   if (!use_debugger) {
     uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
-                static_cast<unsigned long long>(cycles), ms);
+    std::fprintf(opts.print_screen || !opts.script.empty() ? stderr : stdout, "frames=%llu cycles=%llu host_ms=%lld\n",
+                 static_cast<unsigned long long>(host.frames_completed()), static_cast<unsigned long long>(cycles), ms);
   }
+  if (opts.print_screen) std::fputs(screen_text().c_str(), stdout);
   // Pictures are written after the normal shutdown, so that a bad name costs nothing else.
   bool shots_ok = true;
   if (!host.screenshot_error().empty()) {
@@ -176,6 +201,15 @@ int main(int argc, char** argv) {
     }
   }
   host.flush_messages();
+  if (script.outcome() == ScriptRunner::Outcome::kFailed) {
+    std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+    return kScriptFailedStatus;
+  }
   if (!ran || !shots_ok || state_command_failed()) return kExitDidNotRun;
+  if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
+  if (opts.wait_text_given && !text_wait.seen()) {
+    std::fprintf(stderr, "koru: the run ended before the screen showed \"%s\"\n", opts.wait_text.c_str());
+    return kExitTextNotSeen;
+  }
   return save_failures() > 0 ? kExitNotSaved : 0;
 }

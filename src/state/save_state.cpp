@@ -301,6 +301,7 @@ const char* impossible_section(const MachineState& m) {
   if (m.keyboard.write_index >= kKeyRingSize || m.keyboard.count >= kKeyRingSize) return "keyboard";
   if (m.type_ahead.next > kTypeAheadSize) return "type_ahead";
   if (m.sprite.split_count > kSpriteSplits) return "sprite";
+  if (m.raster_log.lines_used > kRasterLines) return "raster_log";
   if (m.midi.out.collected > kMidiCollectSize || m.midi.register_group > 0xF0) return "midi";
   const Resampler& r = m.sound.resampler;
   if (r.out_rate != 0 && (r.up == 0 || r.down == 0 || r.taps == 0 || r.taps > kResamplerMaxTaps ||

@@ -79,6 +79,8 @@ void walk_joystick(Archive& a, MachineState& m) {
     a.field(p.poll_request);
     a.field(p.read_countdown);
     a.field(p.source_word);
+    a.field(p.held_lines);  // what a script holds, as the lines see it
+    a.field(p.held_sources);
   }
   a.skip(j.pad_type);
   a.skip(j.device_count);

@@ -32,6 +32,7 @@ void walk_raster_log(Archive& a, MachineState& m) {
   a.field(r.text_changed);
   a.field(r.graphic_changed);
   a.field(r.bg_changed);
+  a.field(r.lines_used);
 }
 
 void walk_video(Archive& a, MachineState& m) {

@@ -105,6 +105,13 @@ TEST(CommandLineOptions, LongOptionsTakeTheirValueAfterABlankOrAnEqualsSign) {
   EXPECT_EQ(a.wav, "out.wav");
   EXPECT_EQ(a.host_folders, (std::vector<std::string>{"/a", "/b"}));
 
+  CommandLine s = parse_command_line({"--script=play.lua", "--wait-text", "A>", "--print-screen"});
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(s.script, "play.lua");
+  EXPECT_TRUE(s.wait_text_given && s.print_screen);
+  EXPECT_EQ(s.wait_text, "A>");
+  EXPECT_NE(parse_command_line({"--wait-text="}).error, "");
+
   CommandLine b = parse_command_line({"--boot-benchmark", "--version", "--help"});
   EXPECT_TRUE(b.boot_benchmark && b.headless && b.version && b.help);
   EXPECT_EQ(parse_command_line({"--frames=10000000"}).frames, kMostFrames);

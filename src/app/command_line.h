@@ -48,6 +48,13 @@ struct CommandLine {
   bool print_screen = false;  // the text screen on stdout at the end
   bool wait_text_given = false;
   std::string wait_text;  // the run ends once the screen shows it
+  // Saved states.
+  std::string save_state;            // --save-state FILE
+  uint64_t save_at_frame = 0;        // --at-frame N (else the end of --frames)
+  std::string load_state;            // --load-state FILE
+  bool state_disks_current = false;  // --state-disks current
+  bool clock_origin_given = false;   // --clock-origin SECONDS
+  int64_t clock_origin = 0;
 
   // Not empty when the arguments cannot be used: what is wrong, for a line on stderr.
   std::string error;

@@ -16,6 +16,7 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "app/state_commands.h"
 #include "base/user_file.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
     return bad_arguments("the name '" + opts.screenshot + "' for --screenshot-every holds no %d for the frame number");
   }
   set_command_line_host_folders(opts.host_folders);
+  StateRunOptions states;
+  states.save_path = opts.save_state;
+  states.save_at_frame = opts.save_at_frame;
+  states.load_path = opts.load_state;
+  states.disks_current = opts.state_disks_current;
+  set_state_run_options(states);
 
   // The debugger alone, without a display (or in a build without a window), runs on the
   // terminal as in a headless run.
@@ -104,6 +111,7 @@ int main(int argc, char** argv) {
 #endif
 
   HeadlessHost host;
+  if (opts.clock_origin_given) host.set_clock_origin(opts.clock_origin);
   host.set_guard_answer(opts.guard);
   set_host(&host);
   program_load(host);
@@ -202,7 +210,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "koru: %s\n", script.error().c_str());
     return kScriptFailedStatus;
   }
-  if (!ran || !shots_ok) return kExitDidNotRun;
+  if (!ran || !shots_ok || state_command_failed()) return kExitDidNotRun;
   if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
   if (opts.wait_text_given && !text_wait.seen()) {
     std::fprintf(stderr, "koru: the run ended before the screen showed \"%s\"\n", opts.wait_text.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state_commands.h"
 #include "cpu/memory.h"
 #include "host/screenshot.h"
 #include "io/io_joy.h"
@@ -427,8 +428,27 @@ int floppy_eject(lua_State* L, ScriptRunner&) {
   return 0;
 }
 
-int state_not_yet(lua_State*, ScriptRunner&) {
-  throw ScriptError("save states of the machine are not built yet: state.save and state.load will come with them");
+// A save only reads the machine, which stands between two frames here.
+int state_save(lua_State* L, ScriptRunner&) {
+  std::string path = text_at(L, 1, "the state's file name");
+  std::string why;
+  if (!save_state(path, why)) throw ScriptError("cannot save the state '" + path + "': " + why);
+  return 0;
+}
+
+// A load replaces the machine at the end of the loop's pass, where the window's loads
+// happen too (with the host's ticks stopped); the script goes on after the loaded
+// machine's first frame. Images whose contents differ from the state's are refused.
+int state_load(lua_State* L, ScriptRunner& r) {
+  std::string path = text_at(L, 1, "the state's file name");
+  std::string where = r.where(L);
+  StateDiskCheck disks;
+  disks.accept = [](const std::string&) { return false; };
+  request_state_load(path, disks, [&r, where, path](bool ok, const std::string& message) {
+    if (!ok) r.fail_later(where + "cannot load the state '" + path + "': " + message);
+  });
+  r.wait(1);
+  return kYield;
 }
 
 // ---- installation ----
@@ -478,8 +498,8 @@ constexpr Binding kBindings[] = {
     {"cpu", "registers", bound<cpu_registers>},
     {"floppy", "insert", bound<floppy_insert>},
     {"floppy", "eject", bound<floppy_eject>},
-    {"state", "save", bound<state_not_yet>},
-    {"state", "load", bound<state_not_yet>},
+    {"state", "save", bound<state_save>},
+    {"state", "load", bound<state_load>},
 };
 // clang-format on
 

@@ -71,6 +71,7 @@ bool ScriptRunner::frame_completed() {
   levels_.push_back(current_);
   if (levels_.size() > kLevelFrames) levels_.pop_front();
   current_ = Level{};
+  if (outcome_ == Outcome::kRunning && !pending_error_.empty()) fail(pending_error_);
   if (outcome_ == Outcome::kRunning) {
     if (!started_) {
       started_ = true;

@@ -55,6 +55,9 @@ class ScriptRunner : public RunObserver {
   };
   uint64_t frames() const { return frames_; }
   void wait(uint64_t frames) { wait_ = frames; }
+  // Fails the script before it goes on, for what ends after its function returned (a
+  // state load, carried out at the end of the loop's pass).
+  void fail_later(const std::string& message) { pending_error_ = message; }
   void stop(int status) {
     stop_requested_ = true;
     status_ = status;
@@ -78,6 +81,7 @@ class ScriptRunner : public RunObserver {
   void fail(const std::string& message);
 
   bool end_with_script_;
+  std::string pending_error_;
   lua_State* lua_ = nullptr;
   lua_State* thread_ = nullptr;
   std::string path_;

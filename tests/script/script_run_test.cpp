@@ -129,6 +129,25 @@ TEST(ScriptRunTest, AScriptsMistakeStopsTheRunWithItsFileAndLine) {
   EXPECT_EQ(stopped.status, 7) << stopped.err;
 }
 
+TEST(ScriptRunTest, AScriptSavesAndLoadsTheMachinesState) {
+  StartFolder folder;
+  folder.install_roms();
+  write_text(folder, "states.lua", R"lua(
+wait(5)
+memory.write32(0x100000, 0x12345678)
+state.save("here.kst")
+memory.write32(0x100000, 0)
+state.load("here.kst")
+if memory.read32(0x100000) ~= 0x12345678 then error("the load did not bring the memory back") end
+print("loaded")
+state.load("missing.kst")
+)lua");
+  KoruRun r = run_koru(folder.path(), {"--headless", "--frames", "100", "--script", "states.lua"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.out.find("loaded"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("states.lua:9: cannot load the state 'missing.kst'"), std::string::npos) << r.err;
+}
+
 TEST(ScriptRunTest, OneScriptGivesTheSameFramesTwice) {
   StartFolder folder;
   KORU_SHARED_FLOPPY(folder);

@@ -144,7 +144,8 @@ LocalTime HeadlessHost::local_time() {
     }
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   }
-  std::time_t now = std::time(nullptr);
+  uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
+  std::time_t now = static_cast<std::time_t>(clock_origin_ + static_cast<int64_t>(cycles / 10000000));
   localtime_r(&now, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }

@@ -95,7 +95,14 @@ class HeadlessHost : public HostServices {
   GuardAnswer ask_write_guard(int kind, std::string_view text) override;
   void guarded_write(int kind, std::string_view text, bool allowed, bool asked) override;
   TimerSource& timers() override { return timers_; }
+  // The host's time at the start, then emulated time at the nominal 10 MHz: the clock a
+  // run sees does not depend on how fast the host runs it.
   LocalTime local_time() override;
+  bool clock_origin(int64_t& seconds) override {
+    seconds = clock_origin_;
+    return !fixed_clock_;  // a clock fixed to the frames of this run is not carried over
+  }
+  void set_clock_origin(int64_t seconds) override { clock_origin_ = seconds; }
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;
   // Gives the program the terminal as its debugger console.
@@ -109,6 +116,7 @@ class HeadlessHost : public HostServices {
   void take_periodic_screenshot();
   std::unique_ptr<TerminalConsole> console_;
   EmulatedTimers timers_;
+  int64_t clock_origin_ = static_cast<int64_t>(std::time(nullptr));
   WavFile wav_;
   uint64_t frame_limit_ = 0;
   bool (*stop_when_)() = nullptr;

@@ -12,9 +12,11 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "app/state_commands.h"
 #include "debugger/debugger.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/state_menu.h"
 #include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
 #include "script/script_runner.h"
@@ -56,6 +58,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   }
   host.catch_termination(run.console);
   host.open_windows(run.fullscreen);
+  install_state_menu(*host.window(), host);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
   host.refresh_panel();
@@ -113,7 +116,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
     return kScriptFailedStatus;
   }
   if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
-  return ran && shot_ok ? 0 : 1;
+  return ran && shot_ok && !state_command_failed() ? 0 : 1;
 }
 
 }  // namespace koru

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "cpu/mc68_ini.h"
+#include "cpu/memory.h"
 #include "machine/machine_state.h"
 
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -29,9 +30,11 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // tail call, so the handlers need no stack frame of their own).
 [[gnu::noinline]] uint32_t leave_and_return();
 
-// The opcode word at pc in host order (see DispatchTable): the index of its handler.
-[[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF);
+// The opcode word at pc in host order (see DispatchTable): the index of its handler. Code
+// runs only from the host image (fetch_base is its bias, or the slow start raises the
+// fault first), so the fetch addresses the image itself.
+[[gnu::always_inline]] inline uint64_t fetch_opcode(uint32_t pc) {
+  const uint8_t* p = koru_image + (pc & 0xFFFFFF);
   return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
 }
 
@@ -54,7 +57,7 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
     return leave_and_return();
   uint32_t pc = c.pc;
   begin_instruction(c, pc);
-  uint64_t slot = fetch_opcode(c.fetch_base, pc);
+  uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
   c.pc = pc + 2;
   return _tta.handler[slot](_tta.record[slot]);

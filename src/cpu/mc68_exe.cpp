@@ -148,8 +148,7 @@ void instruction_loop() {
       uint32_t cost;
       goto slow_start;
     fast_start : {
-      uint32_t pc = c.pc;
-      begin_instruction(c, pc);
+      uint32_t pc = begin_instruction_at_pc(c);
       cost = dispatch(c, pc, handlers, records, counts);
     }
     account:

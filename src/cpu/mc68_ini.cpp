@@ -51,6 +51,12 @@ OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost) {
 
 bool has_instruction(uint32_t opcode) { return _tta.handler[host_order(opcode & 0xFFFF)] != op_illegal; }
 
+OpHandler form_handler(uint32_t opcode) {
+  opcode &= 0xFFFF;
+  if ((opcode & 0xF001) == 0x6001) opcode = (opcode & 0xFF00) | 0x02;  // Bcc.S, BRA.S, BSR.S
+  return _tta.handler[host_order(opcode)];
+}
+
 const std::string& build_diagnostics() { return g_diagnostics; }
 
 namespace {

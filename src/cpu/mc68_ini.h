@@ -89,6 +89,11 @@ OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost = 0);
 // True when the opcode has an instruction (its record is not the default one).
 bool has_instruction(uint32_t opcode);
 
+// The handler that stands for the opcode's instruction form, e.g. in the frequency
+// table: its own, except that a short branch of odd displacement (an instance of its own,
+// which takes the address error) stands with the even ones of its condition.
+OpHandler form_handler(uint32_t opcode);
+
 // Diagnostics of the builder ("new_ind overlap _tta[%X]!"), empty after a clean build.
 const std::string& build_diagnostics();
 

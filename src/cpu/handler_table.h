@@ -22,7 +22,7 @@
 namespace koru {
 
 // The registered form of handler H: H with the threaded tail.
-template <OpHandler H>
+template <OpBody H>
 constexpr OpHandler handler() {
   return &threaded<H>;
 }
@@ -31,8 +31,9 @@ constexpr OpHandler handler() {
 // that cost is K for every opcode registered with it: the threaded tail counts down K as
 // a constant instead of loading it from the record. The record keeps its cost all the same.
 // H is inlined whatever its size: the chip's and the flat instance of a mode may both call it.
-template <OpHandler H, uint32_t K>
-[[gnu::flatten]] uint32_t threaded_cost(const OpRecord& op) {
+template <OpBody H, uint32_t K>
+[[gnu::flatten]] uint32_t threaded_cost(const OpRecord& op, TraceEntry* slot) {
+  enter_slot(slot);
   H(op);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(K);
@@ -41,7 +42,7 @@ template <OpHandler H, uint32_t K>
   }
 }
 
-template <OpHandler H, uint32_t K>
+template <OpBody H, uint32_t K>
 constexpr OpHandler handler_with_cost() {
   return &threaded_cost<H, K>;
 }
@@ -70,7 +71,7 @@ constexpr ModeTable valid_table(std::index_sequence<M...>) {
 // The destination table of one source mode (an empty table for a source outside SrcClass).
 template <uint16_t SrcClass, uint16_t DstClass, typename Pick, int Src>
 struct SourceRow {
-  constexpr OpHandler operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
+  constexpr OpBody operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
   static constexpr ModeTable table() {
     if constexpr (ea_valid(SrcClass, Src)) {
       return valid_table<DstClass, SourceRow>(std::make_index_sequence<16>{});
@@ -108,7 +109,7 @@ constexpr ModeTable costed_table(std::index_sequence<M...>) {
 // The costed destination table of one source mode, as SourceRow.
 template <uint16_t SrcClass, uint16_t DstClass, typename Pick, typename Cost, int Src>
 struct CostedRow {
-  constexpr OpHandler operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
+  constexpr OpBody operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
   struct RowCost {
     constexpr uint32_t operator()(auto dst) const { return Cost{}(std::integral_constant<int, Src>{}, dst); }
   };

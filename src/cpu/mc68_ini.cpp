@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cpu/mc68_etc.h"
+#include "cpu/mc68_next.h"
 #include "machine/cpu_state.h"
 
 namespace koru {
@@ -22,7 +23,10 @@ CpuTiming g_timing = CpuTiming::kChip;
 bool g_built = false;
 
 // The default record: illegal instruction, line A or line F.
-uint32_t op_illegal(const OpRecord&) { return illegal_instruction(); }
+uint32_t op_illegal(const OpRecord&, TraceEntry* slot) {
+  enter_slot(slot);
+  return illegal_instruction();
+}
 
 void build_flag_table() {
   for (uint32_t i = 0; i < 4096; ++i) {

@@ -9,12 +9,18 @@
 namespace koru {
 
 struct OpRecord;
+struct TraceEntry;
 
 // Executes the instruction whose opcode word was just fetched (pc points past it) and
 // returns its cost in clock cycles. An instruction that takes an exception returns the
 // exception's cycles; one abandoned for a fault in the middle (a bus or address error)
-// does not return (abandon_instruction).
-using OpHandler = uint32_t (*)(const OpRecord& op);
+// does not return (abandon_instruction). The instruction families write these bodies;
+// the table holds them as OpHandler (handler_table.h).
+using OpBody = uint32_t (*)(const OpRecord& op);
+// A registered handler: an instruction body with what runs around it. `slot` is the
+// instruction's history slot, which CpuState's trace_cur also gives: handed over in a host
+// register, so that the threaded tail moves on to the next slot without loading it.
+using OpHandler = uint32_t (*)(const OpRecord& op, TraceEntry* slot);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
 // following instruction.

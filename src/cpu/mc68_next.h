@@ -68,15 +68,29 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   q.cpu_left -= static_cast<int32_t>(cost);
   if (q.cpu_left < 0) [[unlikely]]
     return leave_and_return();
-  uint32_t pc = begin_instruction_at_pc(c);
+  // The next slot is stored into trace_cur by the handler it is handed to (enter_slot).
+  uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
+  TraceEntry* e = reinterpret_cast<TraceEntry*>(next);
+  uint64_t head;
+  std::memcpy(&head, reinterpret_cast<const char*>(&c) + offsetof(CpuState, pc), sizeof head);
+  std::memcpy(e, &head, sizeof head);
+  uint32_t pc = static_cast<uint32_t>(head);
   uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
   c.pc = pc + 2;
-  return _tta.handler[slot](_tta.record[slot]);
+  return _tta.handler[slot](_tta.record[slot], e);
 }
 
-template <OpHandler H>
-uint32_t threaded(const OpRecord& op) {
+// The start of a registered handler: the history slot it was handed becomes trace_cur.
+// The loop hands over trace_cur itself; the threaded tail the next slot, which it has
+// opened without storing trace_cur, so that the handler has it in a register.
+[[gnu::always_inline]] inline void enter_slot(TraceEntry* slot) {
+  if constexpr (KORU_THREADED_DISPATCH) machine.cpu.trace_cur = slot;
+}
+
+template <OpBody H>
+uint32_t threaded(const OpRecord& op, TraceEntry* slot) {
+  enter_slot(slot);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(H(op));
   } else {

@@ -148,7 +148,8 @@ void instruction_loop() {
       uint32_t cost;
       goto slow_start;
     fast_start : {
-      uint32_t pc = begin_instruction_at_pc(c);
+      uint32_t pc = c.pc;
+      begin_instruction(c, pc);
       cost = dispatch(c, pc, handlers, records, counts);
     }
     account:

@@ -8,9 +8,7 @@
 // cannot rely on that (a run without events would grow the stack by a frame per
 // instruction), so there every handler returns to the loop.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
@@ -48,17 +46,6 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   e->kind = kTraceFetch;
 }
 
-// The same for the instruction at c.pc, returned: pc and its fetch tag are copied into the
-// slot with one store.
-[[gnu::always_inline]] inline uint32_t begin_instruction_at_pc(CpuState& c) {
-  static_assert(offsetof(CpuState, fetch_tag) == offsetof(CpuState, pc) + 4);
-  next_trace_slot(c);
-  uint64_t head;
-  std::memcpy(&head, reinterpret_cast<const char*>(&c) + offsetof(CpuState, pc), sizeof head);
-  std::memcpy(c.trace_cur, &head, sizeof head);
-  return static_cast<uint32_t>(head);
-}
-
 // Accounts for the instruction just executed and runs the next one. Anything for the
 // loop to do goes back to it (which serves it), so that no value has to survive a call
 // here.
@@ -71,10 +58,9 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   // The next slot is stored into trace_cur by the handler it is handed to (enter_slot).
   uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
   TraceEntry* e = reinterpret_cast<TraceEntry*>(next);
-  uint64_t head;
-  std::memcpy(&head, reinterpret_cast<const char*>(&c) + offsetof(CpuState, pc), sizeof head);
-  std::memcpy(e, &head, sizeof head);
-  uint32_t pc = static_cast<uint32_t>(head);
+  uint32_t pc = c.pc;
+  e->pc = TraceWord{pc};
+  e->kind = kTraceFetch;
   uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
   c.pc = pc + 2;

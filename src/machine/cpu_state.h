@@ -1,7 +1,6 @@
 #pragma once
 // MC68000 register file, interrupt request record and execution history.
 
-#include <cstddef>
 #include <cstdint>
 
 namespace koru {
@@ -52,7 +51,6 @@ struct TraceEntry {
   TraceWord value;
   TraceWord address;
 };
-static_assert(offsetof(TraceEntry, kind) == 4 && sizeof(TraceEntry) == 16);
 
 inline constexpr uint32_t kTraceRingSize = 8192;
 inline constexpr uint32_t kTraceRingMask = kTraceRingSize - 1;
@@ -76,9 +74,6 @@ enum SrByte : uint8_t {};
 struct CpuState {
   uint32_t regs[16];  // D0-D7 then A0-A7; A7 is the stack pointer of the current mode
   uint32_t pc;
-  // kTraceFetch, always: with pc it makes the first half of a fetch entry (pc, its kind
-  // and the unused bytes), which opening a history slot copies with one store.
-  uint32_t fetch_tag;
   uint32_t usp;  // valid while S is set
   uint32_t ssp;  // valid while S is clear
   // The status register is kept in three parts, each in its SR bit positions, so that an

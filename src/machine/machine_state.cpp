@@ -35,7 +35,6 @@ void construct_machine() {
   cpu.exception_in_progress = 256;
   cpu.cpu_idle = 1;
   cpu.trace_cur = &cpu.trace_ring[kTraceRingMask];  // the first instruction opens slot 0
-  cpu.fetch_tag = kTraceFetch;
   machine.queue.cycle_base = 181818;
   machine.queue.target_cycle_base = 181818;
   for (int i = 0; i < g_construct_step_count; ++i) g_construct_steps[i]();

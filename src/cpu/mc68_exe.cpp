@@ -111,7 +111,7 @@ void apply_trace(CpuState& c) {
   uint64_t slot = fetch_opcode(pc);
   ++counts[slot];
   c.pc = pc + 2;
-  return handlers[slot](records[slot], c.trace_cur);
+  return handlers[slot](records[slot], c.trace_cur, c.pc);
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether

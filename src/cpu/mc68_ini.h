@@ -18,9 +18,10 @@ struct TraceEntry;
 // the table holds them as OpHandler (handler_table.h).
 using OpBody = uint32_t (*)(const OpRecord& op);
 // A registered handler: an instruction body with what runs around it. `slot` is the
-// instruction's history slot, which CpuState's trace_cur also gives: handed over in a host
-// register, so that the threaded tail moves on to the next slot without loading it.
-using OpHandler = uint32_t (*)(const OpRecord& op, TraceEntry* slot);
+// instruction's history slot and `pc` the address past its opcode word, which CpuState's
+// trace_cur and pc also give: handed over in host registers, so that the threaded tail
+// and the handler need not load them again.
+using OpHandler = uint32_t (*)(const OpRecord& op, TraceEntry* slot, uint32_t pc);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
 // following instruction.

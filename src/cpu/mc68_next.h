@@ -55,7 +55,8 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   q.cpu_left -= static_cast<int32_t>(cost);
   if (q.cpu_left < 0) [[unlikely]]
     return leave_and_return();
-  // The next slot is stored into trace_cur by the handler it is handed to (enter_slot).
+  // The next slot and pc are stored into trace_cur and pc by the handler they are handed
+  // to (enter_handler).
   uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
   TraceEntry* e = reinterpret_cast<TraceEntry*>(next);
   uint32_t pc = c.pc;
@@ -63,20 +64,23 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   e->kind = kTraceFetch;
   uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
-  c.pc = pc + 2;
-  return _tta.handler[slot](_tta.record[slot], e);
+  return _tta.handler[slot](_tta.record[slot], e, pc + 2);
 }
 
-// The start of a registered handler: the history slot it was handed becomes trace_cur.
-// The loop hands over trace_cur itself; the threaded tail the next slot, which it has
-// opened without storing trace_cur, so that the handler has it in a register.
-[[gnu::always_inline]] inline void enter_slot(TraceEntry* slot) {
-  if constexpr (KORU_THREADED_DISPATCH) machine.cpu.trace_cur = slot;
+// The start of a registered handler: the history slot and pc it was handed become
+// trace_cur and pc. The loop hands over those fields themselves; the threaded tail the
+// next slot and pc, which it has opened without storing them, so that the handler has
+// them in registers.
+[[gnu::always_inline]] inline void enter_handler(TraceEntry* slot, uint32_t pc) {
+  if constexpr (KORU_THREADED_DISPATCH) {
+    machine.cpu.trace_cur = slot;
+    machine.cpu.pc = pc;
+  }
 }
 
 template <OpBody H>
-uint32_t threaded(const OpRecord& op, TraceEntry* slot) {
-  enter_slot(slot);
+uint32_t threaded(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+  enter_handler(slot, pc);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(H(op));
   } else {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -80,6 +82,14 @@ enum : int {
   kOptWav,
   kOptHostFolder,
   kOptFullscreen,
+  kOptSaveState,
+  kOptAtFrame,
+  kOptLoadState,
+  kOptStateDisks,
+  kOptClockOrigin,
+  kOptScript,
+  kOptWaitText,
+  kOptPrintScreen,
   kOptHelp,
   kOptVersion,
 };
@@ -98,6 +108,14 @@ const option kOptions[] = {
     {"guard", required_argument, nullptr, kOptGuard},
     {"wav", required_argument, nullptr, kOptWav},
     {"host-folder", required_argument, nullptr, kOptHostFolder},
+    {"save-state", required_argument, nullptr, kOptSaveState},
+    {"at-frame", required_argument, nullptr, kOptAtFrame},
+    {"load-state", required_argument, nullptr, kOptLoadState},
+    {"state-disks", required_argument, nullptr, kOptStateDisks},
+    {"clock-origin", required_argument, nullptr, kOptClockOrigin},
+    {"script", required_argument, nullptr, kOptScript},
+    {"wait-text", required_argument, nullptr, kOptWaitText},
+    {"print-screen", no_argument, nullptr, kOptPrintScreen},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -166,6 +184,54 @@ bool apply_option(int code, const char* value, CommandLine& out) {
       }
       out.host_folders.push_back(value);
       return true;
+    case kOptSaveState:
+    case kOptLoadState:
+      if (*value == '\0') {
+        out.error = std::string(code == kOptSaveState ? "--save-state" : "--load-state") + " needs a file name";
+        return false;
+      }
+      (code == kOptSaveState ? out.save_state : out.load_state) = value;
+      return true;
+    case kOptAtFrame:
+      if (parse_count(value, kMostFrames, out.save_at_frame)) return true;
+      out.error = "--at-frame takes a number of frames from " + frames_range() + ", not '" + value + "'";
+      return false;
+    case kOptStateDisks:
+      if (std::strcmp(value, "current") == 0 || std::strcmp(value, "refuse") == 0) {
+        out.state_disks_current = std::strcmp(value, "current") == 0;
+        return true;
+      }
+      out.error = std::string("--state-disks takes current or refuse, not '") + value + "'";
+      return false;
+    case kOptClockOrigin: {
+      char* end = nullptr;
+      errno = 0;
+      long long v = std::strtoll(value, &end, 10);
+      if (*value == '\0' || *end != '\0' || errno != 0) {
+        out.error =
+            std::string("--clock-origin takes the seconds since 1970 the calendar starts at, not '") + value + "'";
+        return false;
+      }
+      out.clock_origin = v;
+      out.clock_origin_given = true;
+      return true;
+    }
+    case kOptScript:
+      if (*value == '\0') {
+        out.error = "--script needs a Lua script's file name";
+        return false;
+      }
+      out.script = value;
+      return true;
+    case kOptWaitText:
+      if (*value == '\0') {
+        out.error = "--wait-text needs the text to wait for";
+        return false;
+      }
+      out.wait_text = value;
+      out.wait_text_given = true;
+      return true;
+    case kOptPrintScreen: out.print_screen = true; return true;
     default: return false;
   }
 }
@@ -240,6 +306,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (out.error.empty() && out.screenshot_every && out.screenshot.empty())
     out.error = "--screenshot-every needs --screenshot FILE with %d in the name";
+  if (out.error.empty() && out.save_at_frame != 0 && out.save_state.empty())
+    out.error = "--at-frame needs --save-state FILE";
+  if (out.error.empty() && !out.save_state.empty() && out.save_at_frame == 0) {
+    if (out.frames == 0) {
+      out.error = "--save-state needs --at-frame N (or --frames N, to save at the end)";
+    } else {
+      out.save_at_frame = out.frames;
+    }
+  }
   if (options_end == args.size()) {
     remove_quotes(out.image_name);
     remove_quotes(out.config_name);
@@ -250,6 +325,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   std::string most = std::to_string(kMostFrames);
   return "usage: koru [options] [image.xdf | config.cfg] [-c TEXT]\n"
+         "       koru run [--system IMAGE] [--timeout SECONDS] PROGRAM.X [ARGUMENTS...]\n"
+         "                     run an X68000 program as a host command (koru run --help)\n"
          "  -c TEXT            type TEXT into the machine once it is up (';' is Enter); takes\n"
          "                     the rest of the line, so it comes last\n"
          "  -n                 do not save the configuration at shutdown\n"
@@ -271,12 +348,28 @@ std::string usage_text() {
          "  --wav FILE         write the sound output to FILE (16-bit stereo WAVE)\n"
          "  --host-folder DIR  offer DIR to Human68k as a host drive unit for this run\n"
          "                     (repeatable; after the HOSTDIRn folders of the settings)\n"
+         "  --save-state FILE  save the whole machine to FILE after frame --at-frame N (or at the\n"
+         "                     end of --frames N); the run goes on to --frames\n"
+         "  --at-frame N       the frame after which --save-state saves\n"
+         "  --load-state FILE  start the machine from the state in FILE; --frames then counts the\n"
+         "                     frames run after the load\n"
+         "  --state-disks current|refuse  a disk image that changed since the state was saved:\n"
+         "                     go on with the image as it is, or refuse the load (the default)\n"
+         "  --clock-origin S   headless: the calendar starts at S seconds since 1970 (else the\n"
+         "                     host's time at the start) and follows emulated time\n"
+         "  --script FILE.lua  drive the machine with a Lua script (docs/SCRIPTING.md); headless,\n"
+         "                     the run ends when the script does\n"
+         "  --wait-text TEXT   end the run once the text screen shows TEXT (headless)\n"
+         "  --print-screen     print the text screen on stdout when the run ends (headless)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "Long options take their value after a blank or after '=' (--frames=600).\n"
          "exit status: 0 done; 1 the machine did not start, the disk image named cannot be\n"
-         "used (headless), or a screenshot or the sound capture failed; 2 bad arguments or no\n"
-         "display; 3 a file could not be saved at the end (the message says which)\n";
+         "used (headless), a screenshot or the sound capture failed, or a state could not be\n"
+         "saved or loaded; 2 bad arguments or no display; 3 a file could not be saved at the end\n"
+         "(the message says which); 4 the script failed (its file and line are shown); 5 the\n"
+         "run ended before --wait-text's text appeared; a script's stop(N) gives N. With\n"
+         "--script or --print-screen the one-line summary goes to stderr.\n";
 }
 
 std::string version_text() { return std::string("koru ") + KORU_VERSION + "\n"; }

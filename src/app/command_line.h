@@ -17,6 +17,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitDidNotRun = 1;  // the machine did not start, a picture or the capture failed
 inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitNotSaved = 3;  // the run ended, but a file could not be saved
+// 4: the script failed (kScriptFailedStatus)
+inline constexpr int kExitTextNotSeen = 5;  // --wait-text: the run ended before the text appeared
 
 // At 55 frames per second about two days of the machine's time: every run ends.
 inline constexpr uint64_t kMostFrames = 10000000;
@@ -41,7 +43,18 @@ struct CommandLine {
   std::vector<std::string> host_folders;  // --host-folder: host drive units for this run
   std::string screenshot;                 // PNG of the screen at the end of the run (or a "%d" pattern)
   uint64_t screenshot_every = 0;
-  std::string wav;  // sound capture
+  std::string wav;            // sound capture
+  std::string script;         // a Lua script beside the machine
+  bool print_screen = false;  // the text screen on stdout at the end
+  bool wait_text_given = false;
+  std::string wait_text;  // the run ends once the screen shows it
+  // Saved states.
+  std::string save_state;            // --save-state FILE
+  uint64_t save_at_frame = 0;        // --at-frame N (else the end of --frames)
+  std::string load_state;            // --load-state FILE
+  bool state_disks_current = false;  // --state-disks current
+  bool clock_origin_given = false;   // --clock-origin SECONDS
+  int64_t clock_origin = 0;
 
   // Not empty when the arguments cannot be used: what is wrong, for a line on stderr.
   std::string error;

@@ -9,6 +9,7 @@
 #include "app/init.h"
 #include "app/pacing.h"
 #include "app/perf_meter.h"
+#include "app/state_commands.h"
 #include "cpu/mc68_exe.h"
 #include "io/io_area.h"
 #include "io/io_mfp.h"
@@ -96,6 +97,7 @@ void emulation_loop(HostServices& host, uint32_t argument) {
   host.prepare_surface();
   uint32_t accumulator = 0;
   uint32_t background_passes = 0;
+  uint64_t frames_run = 0;
 
   for (;;) {
     if (!host.pump_events()) break;
@@ -119,6 +121,7 @@ void emulation_loop(HostServices& host, uint32_t argument) {
       if (run_flags_load() & kRunLeave) break;
       if (take_service(kServiceFrameDone)) {
         frame_done = true;
+        ++frames_run;
         run_flags_clear(kRunService);
         if (!host.frame_completed()) g_dialog.stop_request = 3;
       }
@@ -139,6 +142,8 @@ void emulation_loop(HostServices& host, uint32_t argument) {
       ++front_end().draw_count;
       host.draw_frame();
     }
+    // Between passes, with the frame drawn: where states are saved and loaded.
+    state_pass_end(host, frames_run);
   }
   stop_timers(host);
 }
@@ -155,7 +160,7 @@ DialogResult command_reset(HostServices& host) {
   front_end().machine_active = 1;
   g_dialog.debugger_console = 0;
   if (machine_startup() == 0) {
-    emulation_loop(host, 0);
+    if (start_from_state(host)) emulation_loop(host, 0);
     machine_shutdown();
   }
   front_end().machine_active = 0;

@@ -152,6 +152,7 @@ const Key kKeys[] = {
     {"HOSTDIR23:", Kind::kRestOfLine, nullptr, host_folder_field<23>},
     {"HOSTDIR24:", Kind::kRestOfLine, nullptr, host_folder_field<24>},
     {"HOSTDIR25:", Kind::kRestOfLine, nullptr, host_folder_field<25>},
+    {"SYSTEM:", Kind::kRestOfLine, nullptr, [] { return field(opt().system); }},
     {"END:", Kind::kEnd},
 };
 
@@ -296,8 +297,8 @@ void offer_host_folders() {
 std::string config_text() {
   std::string out = std::string(kConfigMarker) + kConfigTitle + "\n101,0,0,0,0,0,0,0\n";
   for (const Key& key : kKeys) {
-    // Host folders are written only where one is set.
-    if (key.name.starts_with("HOSTDIR") && key.text().view().empty()) continue;
+    // Host folders and the system image are written only where one is set.
+    if ((key.name.starts_with("HOSTDIR") || key.name == "SYSTEM:") && key.text().view().empty()) continue;
     out += key.name;
     if (key.number) {
       out += std::to_string(opt().*key.number);

@@ -38,6 +38,13 @@ TimingMode timing_mode() {
   return {16285, 393};
 }
 
+struct Resume {
+  bool pending = false;
+  bool has_due = false;
+  uint64_t slow_due = 0, fast_due = 0;
+};
+Resume g_resume;
+
 void timer_failure(const char* text) {
   host_dialogs().message_box(text, "タイマー割り当て", MessageIcon::kInformation);
 }
@@ -75,15 +82,27 @@ void start_timers(HostServices& h) {
     timer_failure("timeSetEventに失敗しました。\nタイマーを解放してKORUを再起動してください。");
     return;
   }
-  for (uint32_t& e : t.speed_ring) e = kInitialRingEntry;
-  machine.queue.cycle_base = kInitialRingEntry * 18 / 10;
-  shared(machine.queue.target_cycle_base).store(machine.queue.cycle_base, std::memory_order_relaxed);
-  machine.frame_count = 0;
+  Resume resume = g_resume;
+  g_resume = Resume{};
+  if (!resume.pending) {
+    for (uint32_t& e : t.speed_ring) e = kInitialRingEntry;
+    machine.queue.cycle_base = kInitialRingEntry * 18 / 10;
+    shared(machine.queue.target_cycle_base).store(machine.queue.cycle_base, std::memory_order_relaxed);
+    machine.frame_count = 0;
+  }
 
   t.fast_id = timers.start_periodic(min_ms, fast_tick);
   if (t.fast_id == 0) {
     timer_failure("timeSetEventに失敗しました。\nタイマーを解放してKORUを再起動してください。");
   }
+  if (resume.has_due) {
+    timers.set_next_due_cycle(t.slow_id, resume.slow_due);
+    if (t.fast_id != 0) timers.set_next_due_cycle(t.fast_id, resume.fast_due);
+  }
+}
+
+void resume_timers_at_next_start(bool has_due, uint64_t slow_due, uint64_t fast_due) {
+  g_resume = Resume{true, has_due, slow_due, fast_due};
 }
 
 void stop_timers(HostServices& h) {

@@ -14,6 +14,10 @@ uint32_t min_clock_cycles(int32_t minclock);
 uint32_t max_clock_cycles(int32_t maxclock);
 
 void start_timers(HostServices& host);
+// The next start_timers resumes a loaded state instead of starting the clock afresh: the
+// speed measurements, cycles per frame and the frame count stay the record's, and a
+// timer source on emulated time gets each tick's next due cycle (when `has_due`).
+void resume_timers_at_next_start(bool has_due, uint64_t slow_due, uint64_t fast_due);
 void stop_timers(HostServices& host);
 void slow_tick();
 void fast_tick();

@@ -25,6 +25,7 @@ struct UserFiles {
   std::set<std::string> protected_paths;
   std::set<std::string> said;
   int failures = 0;
+  bool saving = true;
   std::function<void(std::string_view)> sink;
 };
 
@@ -187,6 +188,7 @@ bool may_write_over(const std::string& path, const OwnedFile& rule, std::string&
 }
 
 bool save_user_file(const std::string& path, std::string_view data, const OwnedFile& rule) {
+  if (!files().saving && !rule.quiet) return true;
   std::string target;
   std::string reason;
   if (may_write_over(path, rule, target, reason) && write_file_replacing(target, data, &reason)) return true;
@@ -200,6 +202,8 @@ bool save_user_file(const std::string& path, std::string_view data, const OwnedF
 }
 
 int save_failures() { return files().failures; }
+
+void set_saving(bool on) { files().saving = on; }
 
 void set_file_message_sink(std::function<void(std::string_view)> sink) { files().sink = std::move(sink); }
 
@@ -240,6 +244,7 @@ void reset_user_files() {
   f.protected_paths.clear();
   f.said.clear();
   f.failures = 0;
+  f.saving = true;
 }
 
 }  // namespace koru

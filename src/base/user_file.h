@@ -54,6 +54,10 @@ bool save_user_file(const std::string& path, std::string_view data, const OwnedF
 // Saves that failed or were refused since the start (the exit status says so).
 int save_failures();
 
+// Off: a run that leaves the user's files as they were (`koru run`): every save but a
+// cache's is skipped, and counts as done.
+void set_saving(bool on);
+
 // Where the messages go; by default standard error. Each distinct message is given once.
 void set_file_message_sink(std::function<void(std::string_view)> sink);
 void report_file_problem(const std::string& text);

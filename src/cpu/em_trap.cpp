@@ -40,6 +40,7 @@ TrapBridge g_trap2_bridge;
 TrapHook g_type_ahead = nullptr;
 TrapHook g_key_sense = nullptr;
 IocsObserver g_observer;
+DosObserver g_dos_observer;
 
 // Calls that change the LEDs or the keyboard mode: the status panel shows them two
 // frames later.
@@ -117,6 +118,10 @@ bool apply_adpcm_hooks(bool sound_library_runs) {
 void set_trap2_bridge(TrapBridge bridge) { g_trap2_bridge = bridge; }
 
 void set_iocs_observer(IocsObserver observer) { g_observer = observer; }
+
+void set_dos_observer(DosObserver observer) { g_dos_observer = observer; }
+
+DosObserver dos_observer() { return g_dos_observer; }
 
 void set_keyboard_call_hooks(TrapHook before_call, TrapHook key_sense) {
   g_type_ahead = before_call;

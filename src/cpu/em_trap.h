@@ -54,6 +54,14 @@ TrapHook replace_type_ahead(TrapHook routine);
 using IocsObserver = void (*)(uint32_t function);
 void set_iocs_observer(IocsObserver observer);
 
+// Sees every Human68k DOS call (opcodes 0xFF00-0xFFFF, given by their low byte) as the
+// CPU meets it, before the line-F exception takes it to the system, with the registers
+// and the stack as the program left them: `koru run` mirrors a program's console output
+// from it. nullptr (the state at start) for none.
+using DosObserver = void (*)(uint32_t function);
+void set_dos_observer(DosObserver observer);
+DosObserver dos_observer();
+
 // Empties both tables (the conformance suite runs with no hook).
 void clear_trap_hooks();
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cpu/em_trap.h"
 #include "cpu/handler_table.h"
 #include "cpu/m6a_acc.h"
 #include "cpu/mc68_etc.h"
@@ -567,7 +568,10 @@ uint32_t op_fe_call(const OpRecord& op) {
 // Calls the host does not serve, and the DOS calls: line F at the opcode, as any
 // unassigned line-F opcode.
 uint32_t op_fe_unserved(const OpRecord&) { return illegal_instruction(); }
-uint32_t op_dos_call(const OpRecord&) { return illegal_instruction(); }
+uint32_t op_dos_call(const OpRecord& op) {
+  if (DosObserver seen = dos_observer()) seen(op.aux);
+  return illegal_instruction();
+}
 
 }  // namespace
 
@@ -580,7 +584,7 @@ void build_line_f() {
     OpRecord& r = new_ind(0xFE00 | n, handler<&op_fe_call>(), kServedCost);
     r.aux = static_cast<uint8_t>(n);
   }
-  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, handler<&op_dos_call>());
+  for (uint32_t op = 0xFF00; op <= 0xFFFF; ++op) new_ind(op, handler<&op_dos_call>()).aux = static_cast<uint8_t>(op);
 }
 
 }  // namespace koru

@@ -160,6 +160,80 @@ uint32_t probe_write32(uint32_t a, uint32_t v) {
       .error;
 }
 
+// ---- block transfers ----
+
+namespace {
+
+// The bus cycles of a block transfer: supervisor data cycles whose faults are recorded,
+// not raised; the CPU's mode and any probe in progress come back afterwards.
+template <typename F>
+uint32_t as_bus_master(F transfer) {
+  CpuState& cpu = machine.cpu;
+  MemoryBus& bus = machine.bus;
+  const uint16_t saved_sys = cpu.sys;
+  const uint32_t saved_probe_mode = bus.probe_mode;
+  const uint32_t saved_probe_error = bus.probe_error;
+  cpu.sys = static_cast<uint16_t>(cpu.sys | kSrS);
+  bus.probe_mode = 1;
+  bus.probe_error = 0;
+  uint32_t moved = transfer();
+  bus.probe_mode = saved_probe_mode;
+  bus.probe_error = saved_probe_error;
+  cpu.sys = saved_sys;
+  return moved;
+}
+
+// The bytes of [address, address + left) that lie in address's page.
+uint32_t page_span(uint32_t address, uint32_t left) {
+  uint32_t room = kPageSize - (address & (kPageSize - 1));
+  return left < room ? left : room;
+}
+
+}  // namespace
+
+uint32_t write_block(uint32_t address, const uint8_t* data, uint32_t n) {
+  return as_bus_master([&] {
+    const MemoryBus& bus = machine.bus;
+    uint32_t done = 0;
+    while (done < n) {
+      uint32_t a = (address + done) & 0xFFFFFF;
+      uint32_t span = page_span(a, n - done);
+      if (bus.plain_write[a >> kPageShift]) {
+        std::memcpy(machine.ram + a, data + done, span);
+        done += span;
+        continue;
+      }
+      for (uint32_t i = 0; i < span; ++i, ++done) {
+        bus_write8_slow(a + i, data[done]);
+        if (bus.probe_error) return done;
+      }
+    }
+    return done;
+  });
+}
+
+uint32_t read_block(uint32_t address, uint8_t* data, uint32_t n) {
+  return as_bus_master([&] {
+    const MemoryBus& bus = machine.bus;
+    uint32_t done = 0;
+    while (done < n) {
+      uint32_t a = (address + done) & 0xFFFFFF;
+      uint32_t span = page_span(a, n - done);
+      if (bus.plain_read[a >> kPageShift]) {
+        std::memcpy(data + done, machine.ram + a, span);
+        done += span;
+        continue;
+      }
+      for (uint32_t i = 0; i < span; ++i, ++done) {
+        uint32_t v = bus_read8_slow(a + i);
+        if (bus.probe_error) return done;
+        data[done] = static_cast<uint8_t>(v);
+      }
+    }
+    return done;
+  });
+}
+
 // ---- handler families ----
 
 uint32_t default_read8(uint32_t a) { return bus_error(a, false); }

@@ -180,6 +180,18 @@ uint32_t probe_write8(uint32_t address, uint32_t value);
 uint32_t probe_write16(uint32_t address, uint32_t value);
 uint32_t probe_write32(uint32_t address, uint32_t value);
 
+// ---- block transfers of agents other than the CPU ----
+// The host-side services that move whole blocks between the host and the emulated
+// address space (the disk service's reads and writes, the host drive's file transfers)
+// do so as a bus master would: with supervisor data cycles, plain RAM copied straight to
+// or from the image, every other page byte by byte through its handlers, so that the
+// device owning the page sees the data as if the CPU had moved it (the sprite
+// controller's pattern memory, text VRAM's line marks and access controls, the SRAM's
+// write enable and guard). The first byte the bus refuses ends the block; the bytes
+// moved up to it are returned. Addresses wrap at 16 MB.
+uint32_t write_block(uint32_t address, const uint8_t* data, uint32_t n);
+uint32_t read_block(uint32_t address, uint8_t* data, uint32_t n);
+
 // ---- handler families and installation ----
 
 // Unmapped: bus error with the read or write cycle.

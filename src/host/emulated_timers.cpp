@@ -46,6 +46,22 @@ void EmulatedTimers::stop(int32_t id) {
   if (g_active == this) arm();
 }
 
+bool EmulatedTimers::next_due_cycle(int32_t id, uint64_t& cycle) {
+  for (const Timer& timer : timers_) {
+    if (timer.id != id) continue;
+    cycle = timer.next_due;
+    return true;
+  }
+  return false;
+}
+
+void EmulatedTimers::set_next_due_cycle(int32_t id, uint64_t cycle) {
+  for (Timer& timer : timers_) {
+    if (timer.id == id) timer.next_due = cycle;
+  }
+  if (g_active == this) arm();
+}
+
 void EmulatedTimers::on_host_tick() {
   if (g_active) g_active->fire_due();
 }

@@ -25,6 +25,8 @@ class EmulatedTimers : public TimerSource {
   void stop(int32_t id) override;
   // Ticks that fell due while no slice ran (the queue's host tick only runs with the CPU).
   void poll() override;
+  bool next_due_cycle(int32_t id, uint64_t& cycle) override;
+  void set_next_due_cycle(int32_t id, uint64_t cycle) override;
 
  private:
   struct Timer {

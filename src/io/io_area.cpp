@@ -198,7 +198,10 @@ void add_page_installer(void (*installer)()) {
 
 void set_io_access_observer(IoAccessObserver observer) { g_io_observer = observer; }
 
-void apply_area_set(uint32_t value) { install_ram_pages(value); }
+void apply_area_set(uint32_t value) {
+  machine.area_set.ram_protection = static_cast<uint8_t>(value);
+  install_ram_pages(value);
+}
 
 void set_main_memory_size(uint32_t bytes) {
   uint32_t before = machine.ram_size;
@@ -215,6 +218,7 @@ void set_main_memory_size(uint32_t bytes) {
 }
 
 void set_sram_write_enable(uint32_t value) {
+  machine.area_set.sram_write_enable = static_cast<uint8_t>(value);
   if (value == 0x31) {
     set_page_writes(118, sram_write8, sram_write16, sram_write32);
   } else {
@@ -224,7 +228,7 @@ void set_sram_write_enable(uint32_t value) {
 
 void install_io_map() {
   install_default_pages();
-  install_ram_pages(255);  // low RAM protected until the program writes the area set
+  apply_area_set(255);  // low RAM protected until the program writes the area set
   machine.area_set.value = 0;
   for (int i = 0; i < g_page_installer_count; ++i) g_page_installers[i]();
   set_page(kIoPage, io_read8, io_read16, io_read32, io_write8, io_write16, io_write32, false);

@@ -186,7 +186,7 @@ bool define_pad_row(std::string_view line, bool& old_format) {
 void update_pad_output(uint32_t j) {
   uint32_t type = load(joy().pad_type);
   const uint32_t* row = joy().pad_map[type < kPadTypes ? type : 0];
-  uint32_t w = load(joy().port[j].source_word);
+  uint32_t w = load(joy().port[j].source_word) & ~load(joy().port[j].held_sources);
   bool odd = (std::atomic_ref<uint32_t>(machine.frame_count).load(std::memory_order_relaxed) & 1) != 0;
   uint32_t m = 0xFFFFFFFF;
   for (uint32_t s = 0; s < 16; ++s) {
@@ -194,8 +194,17 @@ void update_pad_output(uint32_t j) {
     m &= row[s];
     if (odd) m &= row[16 + s];
   }
+  uint32_t lines = load(joy().port[j].held_lines) & 0xFF;
+  m &= ~(lines | lines << 8);
   ppi_reg_store(kPpiPortA + 2 * j, static_cast<uint8_t>(m));
   ppi_reg_store(kPpiPortAHigh + 2 * j, static_cast<uint8_t>(m >> 8));
+}
+
+void joystick_hold(uint32_t j, uint32_t lines, uint32_t sources) {
+  if (j >= 2) return;
+  store(joy().port[j].held_lines, lines & 0xFF);
+  store(joy().port[j].held_sources, sources & 0xFFFF);
+  update_pad_output(j);
 }
 
 void joy_key_down(uint32_t vk) {

@@ -49,6 +49,24 @@ bool define_pad_row(std::string_view line, bool& old_format);
 // Recomputes joystick j's pad output from its source word into the PPI.
 void update_pad_output(uint32_t j);
 
+// Port lines of the joystick connector (active low in the pad output's bytes).
+enum JoystickLine : uint32_t {
+  kJoyUp = 1u << 0,
+  kJoyDown = 1u << 1,
+  kJoyLeft = 1u << 2,
+  kJoyRight = 1u << 3,
+  kJoyTriggerA = 1u << 5,
+  kJoyTriggerB = 1u << 6,
+};
+
+// A joystick held by a script on port j (0 or 1), whatever JOY0 and JOY1 say: `lines`
+// (JoystickLine bits) are pulled low in both bytes of the pad output, as a plain
+// joystick pulls them whatever the select line; `sources` (bit s: pad source s, 0-3 the
+// directions, 4-15 buttons 1-12) are held as a host controller holds them, so the pad
+// type in use (JOYOUT and the key map's pad section) decides what they drive. Replaces
+// what was held before and recomputes the port's bytes.
+void joystick_hold(uint32_t j, uint32_t lines, uint32_t sources);
+
 // The host keyboard (Windows virtual-key codes), before the keyboard emulation sees the
 // same key.
 void joy_key_down(uint32_t vk);

@@ -171,24 +171,24 @@ bool typed_with_shift(uint32_t ch) {
 void type_next_character() {
   uint32_t ch = static_cast<uint8_t>(typing().text.view()[typing().next]);
   if (ch == ';') ch = 0x0D;
-  uint32_t k = machine.key_map.ascii_table[ch & 0x7F];
-  if (machine.options.key != 0) {
-    // The key is pressed and released, inside SHIFT for a shifted character; it waits
-    // while the ring has no room for all its codes. A character without an X68000 key is
-    // passed over.
-    if (k != 0) {
-      bool shift = typed_with_shift(ch);
-      if (machine.keyboard.count + (shift ? 4 : 2) > kKeyRingSize - 1) return;
-      if (shift) send_key(kShiftKey);
-      send_key(k & 0x7F);
-      send_key((k & 0x7F) + kBreak);
-      if (shift) send_key(kShiftKey + kBreak);
-    }
-  } else {
-    if (machine.ram == nullptr || key_buffer_full()) return;
-    push_key_word((k << 8) | ch);
+  if (type_character_now(ch)) ++typing().next;
+}
+
+bool matrix_bit(uint32_t code) {
+  return machine.ram != nullptr && code < 0x80 && (*work(kKeyMatrix + (code >> 3)) & (1u << (code & 7))) != 0;
+}
+
+// The character a key types with the modifiers the key matrix holds: the one the key
+// map gives this key for, SHIFT deciding between the two that share it; CTRL turns a
+// letter or one of @ [ \ ] ^ _ into its control character. 0 for a key that types none.
+uint32_t character_of_key(uint32_t code) {
+  bool shift = matrix_bit(kShiftKey);
+  for (uint32_t ch = 1; ch < 0x80; ++ch) {
+    if (machine.key_map.ascii_table[ch] != code || typed_with_shift(ch) != shift) continue;
+    if (matrix_bit(kShiftKey + 1) && ch >= 0x40 && ch < 0x80 && ch != 0x7F) return ch & 0x1F;
+    return ch;
   }
-  ++typing().next;
+  return 0;
 }
 
 }  // namespace
@@ -252,6 +252,78 @@ void key_down(uint32_t vk) {
 void key_up(uint32_t vk) {
   joy_key_up(vk);
   on_key_message(KeyMessage::kKeyUp, vk, 0);
+}
+
+bool type_character_now(uint32_t ch) {
+  uint32_t k = machine.key_map.ascii_table[ch & 0xFF];
+  if (machine.options.key != 0) {
+    // The key is pressed and released, inside SHIFT for a shifted character; it waits
+    // while the ring has no room for all its codes. A character without an X68000 key
+    // (and every byte above ASCII, which no key types alone) is passed over.
+    if (k == 0 || ch >= 0x80) return true;
+    bool shift = typed_with_shift(ch);
+    if (machine.keyboard.count + (shift ? 4 : 2) > kKeyRingSize - 1) return false;
+    if (shift) send_key(kShiftKey);
+    send_key(k & 0x7F);
+    send_key((k & 0x7F) + kBreak);
+    if (shift) send_key(kShiftKey + kBreak);
+    return true;
+  }
+  if (machine.ram == nullptr || key_buffer_full()) return false;
+  push_key_word((k << 8) | ch);
+  return true;
+}
+
+uint32_t key_of_character(uint32_t ch, bool& shift) {
+  shift = typed_with_shift(ch);
+  return ch < 0x80 ? machine.key_map.ascii_table[ch] & 0x7Fu : 0;
+}
+
+void press_x68_key(uint32_t code) {
+  code &= 0x7F;
+  if (code == 0) return;
+  if (machine.options.key != 0) {
+    send_key(code);
+    return;
+  }
+  set_matrix_bit(code, true);
+  push_key_word(code << 8 | character_of_key(code));
+}
+
+void release_x68_key(uint32_t code) {
+  code &= 0x7F;
+  if (code == 0) return;
+  if (machine.options.key != 0) {
+    send_key(code | kBreak);
+    return;
+  }
+  set_matrix_bit(code, false);
+  if (code >= kFirstModifierKey) push_key_word((code << 8) | 0x8000);
+}
+
+void press_character(uint32_t ch) {
+  bool shift = false;
+  uint32_t k = key_of_character(ch, shift);
+  if (k == 0) return;
+  if (machine.options.key != 0) {
+    if (shift) send_key(kShiftKey);
+    send_key(k);
+    return;
+  }
+  set_matrix_bit(k, true);
+  push_key_word((k << 8) | ch);
+}
+
+void release_character(uint32_t ch) {
+  bool shift = false;
+  uint32_t k = key_of_character(ch, shift);
+  if (k == 0) return;
+  if (machine.options.key != 0) {
+    send_key(k | kBreak);
+    if (shift) send_key(kShiftKey | kBreak);
+    return;
+  }
+  set_matrix_bit(k, false);
 }
 
 void release_all_keys() {

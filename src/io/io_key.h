@@ -44,6 +44,29 @@ inline void key_char(uint32_t ch) { on_key_message(KeyMessage::kChar, ch, 0); }
 // KEY off, every key of the host-served key matrix is released.
 void release_all_keys();
 
+// A key of the X68000's own keyboard by its key code (0x01-0x73), as a script presses
+// it. KEY on: its make or break code goes to the USART. KEY off: the key matrix follows;
+// a press puts the key's word into the key buffer, with the character the key types
+// while SHIFT and CTRL are as the matrix holds them (none for a key that types none), and
+// the release of a modifier or function key puts its release word there.
+void press_x68_key(uint32_t code);
+void release_x68_key(uint32_t code);
+
+// The key that types character `ch` on the key map in use (0 when none does), and
+// whether the X68000 types it with SHIFT held.
+uint32_t key_of_character(uint32_t ch, bool& shift);
+// A character typed by holding its key: KEY on, SHIFT (when the character needs it) and
+// the key are pressed, and released in the opposite order; KEY off, the key is held in
+// the matrix and the press puts the key's word with the character into the key buffer.
+// A character no key types is passed over.
+void press_character(uint32_t ch);
+void release_character(uint32_t ch);
+// One character typed at once, as the type-ahead text types it: KEY on, its key's make
+// and break codes (inside SHIFT when needed; a character without a key, or a byte above
+// ASCII, is passed over); KEY off, its key word (the key map's key of the byte, and the
+// byte itself, any byte). False, with nothing typed, while the keyboard has no room for it.
+bool type_character_now(uint32_t ch);
+
 // Machine start-up and IOCS $03: every key up, nothing queued for the USART.
 void reset_keyboard();
 

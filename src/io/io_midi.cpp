@@ -153,6 +153,20 @@ void midi_close() {
   board().output_state = 0;
 }
 
+int32_t midi_restore_output(int32_t saved_state) {
+  MidiBoard& m = board();
+  if (saved_state == 1 && m.output_state != 1) {
+    MidiPort* p = port();
+    m.output_state = p && p->open() ? 1 : -1;
+  } else if (saved_state != 1 && m.output_state == 1) {
+    midi_close();
+    m.output_state = saved_state;
+  } else if (saved_state == -1) {
+    m.output_state = -1;
+  }
+  return m.output_state;
+}
+
 void midi_check_devices() {
   MidiPort* p = port();
   board().midi_enabled = machine.options.midi != 0 && p && p->output_count() > 0 ? 1 : 0;

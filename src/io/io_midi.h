@@ -34,6 +34,11 @@ void set_midi_output_sync(void (*sync)());
 void midi_clear();
 // Machine shutdown: closes the host output.
 void midi_close();
+// After the MIDI board's record was loaded from a saved state: the host output opened or
+// closed as the record's output_state says, which is what the board's next bytes find
+// (an output opened here starts afresh: what the host's synthesiser held is not part of
+// the record). Returns the state the output is in.
+int32_t midi_restore_output(int32_t saved_state);
 // When the settings are applied: the board answers while MIDI is on and the host has an
 // output to send to.
 void midi_check_devices();

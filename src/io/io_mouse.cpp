@@ -77,9 +77,14 @@ void mouse_set_work_area(uint32_t offset) { mouse().work_area = offset; }
 void mouse_move(uint32_t client_x, uint32_t client_y) {
   MouseDisplay d = mouse_display();
   if (d.h_scale <= 0 || d.v_scale <= 0) return;
-  MouseState& m = mouse();
   int64_t x = static_cast<int64_t>(client_x & 0xFFFF) * 4096 / d.h_scale;
   int64_t y = static_cast<int64_t>(client_y & 0xFFFF) * 1024 / d.v_scale;
+  mouse_pointer_at(x, y);
+}
+
+void mouse_pointer_at(int64_t x, int64_t y) {
+  MouseDisplay d = mouse_display();
+  MouseState& m = mouse();
   if (x >= 0 && x < d.width) m.x = static_cast<int16_t>(x);
   if (y >= 0 && y < d.height) m.y = static_cast<int16_t>(y);
   switch (machine.options.mouse) {

@@ -43,6 +43,9 @@ void set_mouse_display_source(MouseDisplay (*source)());
 void mouse_set_work_area(uint32_t offset);
 
 void mouse_move(uint32_t client_x, uint32_t client_y);
+// The pointer moved to (x, y) in emulated pixels of the picture (a script's mouse); a
+// position outside the picture keeps the last one inside, as mouse_move does.
+void mouse_pointer_at(int64_t x, int64_t y);
 void mouse_button(uint32_t button, bool down);
 
 // Step table: report value n (1-72) moves by entry n; a distance becomes the level of the

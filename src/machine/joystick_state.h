@@ -16,6 +16,10 @@ struct JoystickPort {
   uint32_t poll_request;    // set by every frame start, taken by the poll
   uint32_t read_countdown;  // kPollWindow at every read of the port, lowered by each poll
   uint32_t source_word;     // active low: bit 0 up, 1 down, 2 left, 3 right, 4-15 buttons 1-12
+  // A joystick that a script holds (active high): port lines pulled low in both bytes of
+  // the pad output, and pad sources held as a host controller holds them.
+  uint32_t held_lines;
+  uint32_t held_sources;
 };
 
 struct JoystickPorts {

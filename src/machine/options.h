@@ -76,6 +76,7 @@ struct Options {
   FixedString<512> hostdir[26];  // HOSTDIR0: .. HOSTDIR25:, the host drive's folders in unit order
   int32_t nmidebug;              // NMI stops the loop instead of interrupting the machine
   JoystickMap joymap[2];         // JOYMAP0: JOYMAP1:, the controller lines behind each port
+  FixedString<512> system;       // SYSTEM: the Human68k system image `koru run` boots
 
   double fm_reverb;  // reverb factor handed to the sound library
 

@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "machine/video_state.h"
+
 namespace koru {
 
-inline constexpr uint32_t kRasterLines = 512;
+// Every raster line a picture can show: 848 output lines, two raster lines each in the
+// 31 kHz 256-line mode (the most raster lines per output line).
+inline constexpr uint32_t kRasterLines = 2 * kOutputLines;
 
 inline constexpr uint16_t kLogged16 = 0x8000;
 
@@ -23,6 +27,8 @@ struct RasterLog {
   uint32_t text_changed;
   uint32_t graphic_changed;
   uint32_t bg_changed;
+  // One past the highest line logged since the frame start, which clears that many.
+  uint32_t lines_used;
 };
 
 }  // namespace koru

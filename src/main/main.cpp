@@ -16,6 +16,7 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "app/state_commands.h"
 #include "base/user_file.h"
 #include "debugger/debugger.h"
 #include "host/headless/headless_host.h"
@@ -24,6 +25,10 @@
 #endif
 #include "host/screenshot.h"
 #include "machine/machine_state.h"
+#include "main/run_command.h"
+#include "script/screen_text.h"
+#include "script/script_runner.h"
+#include "script/text_wait.h"
 #include "storage/boot_watch.h"
 #include "storage/disk_image.h"
 #include "storage/host_drive.h"
@@ -45,6 +50,7 @@ int bad_arguments(const std::string& why) {
 
 int main(int argc, char** argv) {
   using namespace koru;
+  if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return run_command(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine opts = parse_command_line(args);
   if (!opts.error.empty()) return bad_arguments(opts.error);
@@ -60,6 +66,12 @@ int main(int argc, char** argv) {
     return bad_arguments("the name '" + opts.screenshot + "' for --screenshot-every holds no %d for the frame number");
   }
   set_command_line_host_folders(opts.host_folders);
+  StateRunOptions states;
+  states.save_path = opts.save_state;
+  states.save_at_frame = opts.save_at_frame;
+  states.load_path = opts.load_state;
+  states.disks_current = opts.state_disks_current;
+  set_state_run_options(states);
 
   // The debugger alone, without a display, runs on the terminal as in a headless run.
   bool windowless = opts.headless || (opts.debugger && !desktop_available());
@@ -80,6 +92,10 @@ int main(int argc, char** argv) {
     run.screenshot = opts.screenshot;
     run.args = args;
     run.command_line = opts;
+    run.script = opts.script;
+    if (opts.print_screen || opts.wait_text_given) {
+      return bad_arguments("--print-screen and --wait-text run with --headless only");
+    }
     return run_desktop(argc, argv, run);
   }
 #else
@@ -90,6 +106,7 @@ int main(int argc, char** argv) {
 #endif
 
   HeadlessHost host;
+  if (opts.clock_origin_given) host.set_clock_origin(opts.clock_origin);
   host.set_guard_answer(opts.guard);
   set_host(&host);
   program_load(host);
@@ -115,6 +132,17 @@ int main(int argc, char** argv) {
   }
   host.set_frame_limit(opts.frames);
   if (opts.screenshot_every) host.set_screenshot_every(opts.screenshot, opts.screenshot_every);
+  ScriptRunner script(true);
+  if (!opts.script.empty()) {
+    if (!script.load(opts.script)) {
+      std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+      return kScriptFailedStatus;
+    }
+    host.add_observer(&script);
+    host.fix_clock();
+  }
+  TextWait text_wait(opts.wait_text);
+  if (opts.wait_text_given) host.add_observer(&text_wait);
   host.catch_interrupts();
   if (!opts.wav.empty()) {
     std::string why;
@@ -149,12 +177,17 @@ int main(int argc, char** argv) {
     std::printf("boot: prompt=%s frames=%llu host_ms=%.1f\n", boot_prompt_seen() ? "yes" : "no",
                 static_cast<unsigned long long>(host.frames_completed()), ms);
   }
+  if (!script.finish()) {
+    std::fprintf(stderr, "koru: writing the script's sound capture failed\n");
+    ran = false;
+  }
   if (!use_debugger) {
     uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),
-                static_cast<unsigned long long>(cycles), ms);
+    std::fprintf(opts.print_screen || !opts.script.empty() ? stderr : stdout, "frames=%llu cycles=%llu host_ms=%lld\n",
+                 static_cast<unsigned long long>(host.frames_completed()), static_cast<unsigned long long>(cycles), ms);
   }
+  if (opts.print_screen) std::fputs(screen_text().c_str(), stdout);
   // Pictures are written after the normal shutdown, so that a bad name costs nothing else.
   bool shots_ok = true;
   if (!host.screenshot_error().empty()) {
@@ -168,6 +201,15 @@ int main(int argc, char** argv) {
     }
   }
   host.flush_messages();
-  if (!ran || !shots_ok) return kExitDidNotRun;
+  if (script.outcome() == ScriptRunner::Outcome::kFailed) {
+    std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+    return kScriptFailedStatus;
+  }
+  if (!ran || !shots_ok || state_command_failed()) return kExitDidNotRun;
+  if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
+  if (opts.wait_text_given && !text_wait.seen()) {
+    std::fprintf(stderr, "koru: the run ended before the screen showed \"%s\"\n", opts.wait_text.c_str());
+    return kExitTextNotSeen;
+  }
   return save_failures() > 0 ? kExitNotSaved : 0;
 }

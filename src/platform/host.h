@@ -25,6 +25,11 @@ class TimerSource {
   // Called by the loop after every frame slice; a source that derives its ticks from
   // emulated time delivers the ticks that are due here.
   virtual void poll() {}
+  // A source on emulated time: the cycle (of the machine's lifetime count) at which tick
+  // `id` is next due, so that a saved state resumes every tick at its own cycle. A
+  // source on the host's clock has no such cycle and returns false.
+  virtual bool next_due_cycle(int32_t /*id*/, uint64_t& /*cycle*/) { return false; }
+  virtual void set_next_due_cycle(int32_t /*id*/, uint64_t /*cycle*/) {}
 };
 
 enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
@@ -177,6 +182,12 @@ class HostClock {
   virtual uint64_t performance_counter() = 0;
   virtual uint64_t performance_frequency() = 0;
   virtual LocalTime local_time() = 0;
+  // A calendar that follows emulated time (the headless host's, so that a run is the
+  // same whenever it runs): the host's time in seconds since 1970 at cycle 0 of the
+  // machine's lifetime count. A saved state carries it, so that the loaded machine's
+  // clock goes on from where it was. A calendar on the host's clock has none.
+  virtual bool clock_origin(int64_t& /*seconds*/) { return false; }
+  virtual void set_clock_origin(int64_t /*seconds*/) {}
   virtual TimerSource& timers() = 0;
 };
 

@@ -228,6 +228,20 @@ void opl_stop() {
   g_chip.reset();
 }
 
+void opl_restore() {
+  Opm& o = opm();
+  if (!runs_opl(o)) {
+    g_chip.reset();
+    return;
+  }
+  g_chip = std::make_unique<CNemuopl>(static_cast<int>(o.opl_rate));
+  g_chip->init();
+  for (uint32_t reg = 0; reg < 512; ++reg) {
+    g_chip->setchip(static_cast<int>(reg >> 8));
+    g_chip->write(static_cast<int>(reg & 0xFF), o.opl_shadow[reg]);
+  }
+}
+
 void opl_translate(uint32_t r, uint8_t v) {
   Opm& o = opm();
   if (r == 0x08) {

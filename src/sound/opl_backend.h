@@ -13,6 +13,10 @@ namespace koru {
 int32_t opl_start(int32_t fm);
 // Keys every voice off, re-initialises the chip and releases it.
 void opl_stop();
+// After the OPM's record was loaded from a saved state: the software chip made again at
+// the record's rate with every register of the record's shadow (its operators' phases
+// start afresh: the chip's inner state is not part of the record).
+void opl_restore();
 // The OPL translation of one OPM register write (modes 0-2; in mode 0 nothing reaches a
 // chip).
 void opl_translate(uint32_t reg, uint8_t value);

@@ -156,7 +156,12 @@ bool convert_dim(std::FILE* dim, int d, std::string* why) {
 }
 
 // hdU.hdf or the old hdU.xdf, start folder first; empty when neither exists.
+std::string g_hard_disk_images[kHardDiskUnits];  // set_hard_disk_image's files
+
 std::string hard_disk_candidate(int unit, const char* extension) {
+  if (unit >= 0 && unit < kHardDiskUnits && !g_hard_disk_images[unit].empty()) {
+    return std::string_view(extension) == ".hdf" ? g_hard_disk_images[unit] : std::string();
+  }
   const ProgramPaths& p = program_paths();
   std::string name = "hd" + std::to_string(unit) + extension;
   for (const std::string* folder : {&p.start_folder, &p.exe_folder}) {
@@ -209,14 +214,68 @@ FilePtr open_unit_image(uint32_t unit, const char* mode) {
   return f;
 }
 
-bool unit_present(uint32_t unit) { return open_unit_image(unit, "rb") != nullptr; }
+namespace {
+
+// What opening the image file would answer (a regular file this process may read, and
+// with `write` also write), without opening it. The drive-status calls ask it at every
+// call, and a system waiting for a drive makes a hundred of them in a frame: the host is
+// asked once a frame and file, a change of the file is seen from the next frame on. The
+// permissions are those of the ids that open files (the effective, file-system ids).
+struct FileProbe {
+  std::string path;
+  uint32_t frame = 0;
+  bool known = false;
+  bool readable = false;
+  bool writable = false;
+};
+FileProbe g_probe;
+
+bool image_file_allows(const char* path, bool write) {
+  if (path[0] == '\0') return false;
+  FileProbe& p = g_probe;
+  if (!p.known || p.frame != machine.frame_count || p.path != path) {
+    struct stat st {};
+    p.path = path;
+    p.frame = machine.frame_count;
+    p.known = true;
+    p.readable = ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+    p.writable = p.readable && ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+  }
+  return write ? p.writable : p.readable;
+}
+
+// The floppy drive of a unit word that has an image in it, or nullptr; `floppy_class`:
+// only a unit word of the floppy class (0x9xxx) names one, as open_floppy_image takes it,
+// where open_unit_image takes every class but the hard disks'.
+FloppyDrive* loaded_floppy(uint32_t unit, bool floppy_class) {
+  if (floppy_class && (unit >> 12 & 0xF) != 0x9) return nullptr;
+  uint32_t d = unit >> 8 & 0xF;
+  if (d >= kFloppyDrives) return nullptr;
+  FloppyDrive& fd = machine.floppy[d];
+  if (fd.presence == 0 && fd.inserted_flag == 0) return nullptr;
+  return &fd;
+}
+
+}  // namespace
+
+bool unit_present(uint32_t unit) {
+  if ((unit >> 12 & 0xF) == kUnitClassHardDisk) return open_unit_image(unit, "rb") != nullptr;
+  FloppyDrive* fd = loaded_floppy(unit, false);
+  if (!fd) return false;
+  if (image_file_allows(fd->image_path.c_str(), false)) return true;
+  fd->presence = 0;
+  fd->inserted_flag = 0;
+  return false;
+}
 
 int floppy_protection(uint32_t unit) {
-  if (!open_floppy_image(unit, "rb")) return -1;
-  return open_floppy_image(unit, "r+b") ? 0 : 1;
+  FloppyDrive* fd = loaded_floppy(unit, true);
+  if (!fd || !image_file_allows(fd->image_path.c_str(), false)) return -1;
+  return image_file_allows(fd->image_path.c_str(), true) ? 0 : 1;
 }
 
 bool insert_image(int d, std::string_view path, std::string* why) {
+  g_probe.known = false;
   if (path.empty()) return true;
   FloppyDrive& fd = drive_of(d);
   // A path the record cannot hold whole would name another file.
@@ -270,6 +329,7 @@ std::string disk_image_problem(const std::string& path) {
 }
 
 void eject_image(int d) {
+  g_probe.known = false;
   FloppyDrive& fd = drive_of(d);
   if (fd.media_type & kTemporaryImage) {
     std::remove(fd.image_path.c_str());
@@ -309,6 +369,10 @@ void remove_temporary_images() {
     std::remove(fd.image_path.c_str());
     fd.media_type &= ~kTemporaryImage;
   }
+}
+
+void set_hard_disk_image(int unit, const std::string& path) {
+  if (unit >= 0 && unit < kHardDiskUnits) g_hard_disk_images[unit] = path;
 }
 
 std::string hard_disk_path(int unit) {

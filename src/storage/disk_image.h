@@ -61,6 +61,10 @@ void remove_temporary_images();
 // The hard-disk unit's image as a disk call opens it ("hdU.hdf" or the old "hdU.xdf" in
 // the start folder, then the executable folder); empty when neither exists.
 std::string hard_disk_path(int unit);
+// Serves hard-disk unit `unit` from the image at `path` for the rest of the run (the
+// system copy `koru run` boots) in place of "hdU.hdf"; an empty path gives the unit its
+// usual file again.
+void set_hard_disk_image(int unit, const std::string& path);
 // Creates an empty "hdU.hdf" in the start folder for the format call; never replaces an
 // existing file.
 FilePtr create_hard_disk(int unit);

@@ -9,11 +9,9 @@
 #include "cpu/em_trap.h"
 #include "cpu/memory.h"
 #include "guard/virus_warn.h"
-#include "io/io_sram.h"
 #include "machine/machine_state.h"
 #include "platform/host.h"
 #include "storage/disk_image.h"
-#include "video/vid_text.h"
 
 namespace koru {
 namespace {
@@ -21,12 +19,7 @@ namespace {
 constexpr int32_t kFloppyLampOn = 20;
 constexpr int32_t kHdLampOn = 6;
 
-// Windows straight into emulated storage.
-constexpr uint32_t kTextVram = 0xE00000, kTextVramEnd = 0xE80000;
-constexpr uint32_t kGraphicVram = 0xC00000, kGraphicVramEnd = 0xC80000;
-constexpr uint32_t kCgRom = 0xF00000, kCgRomEnd = 0xFC0000;
-constexpr uint32_t kIplRomEnd = 0x1000000;
-// The bus path moves data in pieces, so a huge count needs no huge buffer.
+// Transfers move in pieces, so a huge count needs no huge buffer.
 constexpr uint32_t kChunk = 0x10000;
 
 struct CallInfo {
@@ -59,36 +52,6 @@ uint32_t unit_word() { return d(1) & 0xFFFF; }
 uint32_t unit_number() { return unit_word() >> 8 & 0xF; }
 int floppy_drive() { return static_cast<int>(unit_word() >> 8 & 3); }
 uint32_t buffer() { return a(1) & 0xFFFFFF; }
-
-bool inside(uint64_t lo, uint64_t hi, uint64_t start, uint64_t end) { return start >= lo && end <= hi; }
-
-// Windows of emulated storage a transfer can use directly, for [start, end). Graphic VRAM
-// keeps its picture in a store of its own layout (one byte per pixel word in the 16- and
-// 256-colour modes), so its transfers go through its bus handlers.
-bool direct_in(uint64_t start, uint64_t end) {
-  return (start < machine.ram_size && end <= machine.ram_size) || inside(kTextVram, kTextVramEnd, start, end) ||
-         inside(kSramBase, kSramBase + kSramSize, start, end);
-}
-
-bool direct_out(uint64_t start, uint64_t end) {
-  return direct_in(start, end) || inside(kCgRom, kCgRomEnd, start, end) || inside(kIplRomBase, kIplRomEnd, start, end);
-}
-
-bool graphic_vram(uint64_t start, uint64_t end) { return inside(kGraphicVram, kGraphicVramEnd, start, end); }
-
-// Text VRAM written around the CPU: the renderer redraws the lines (128 bytes each,
-// shared by the four planes).
-void mark_text(uint64_t start, uint64_t end) {
-  constexpr uint64_t kPlane = 0x20000;
-  if (end <= start) return;
-  uint64_t first = (start - kTextVram) % kPlane >> 7, last = (end - 1 - kTextVram) % kPlane >> 7;
-  bool one_plane = (start - kTextVram) / kPlane == (end - 1 - kTextVram) / kPlane;
-  if (one_plane) {
-    mark_text_lines_written(static_cast<uint32_t>(first), static_cast<uint32_t>(last - first + 1));
-  } else {
-    mark_text_lines_written(0, 1024);
-  }
-}
 
 // The floppy position of D2 on the unit's geometry: C H R with N kept.
 struct FloppyPosition {
@@ -284,46 +247,30 @@ void disk_led_touch(uint32_t unit) {
   if (old <= 1 && has_host()) host_picture().refresh_panel();
 }
 
+// The sectors go through the bus as a bus master's cycles (write_block), so that every
+// device sees its data; the first byte the bus refuses ends the transfer.
 int64_t copy_in(uint32_t address, uint32_t n, std::FILE* file) {
-  uint64_t start = address & 0xFFFFFF, end = start + n;
-  if (direct_in(start, end)) {
-    int64_t got = static_cast<int64_t>(std::fread(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
-    if (inside(kSramBase, kSramBase + kSramSize, start, end) && got > 0) machine.sram.modified = 1;
-    if (inside(kTextVram, kTextVramEnd, start, end)) mark_text(start, start + static_cast<uint64_t>(got));
-    return got;
-  }
-  // Elsewhere every byte goes through the bus, so that devices see it; the first byte the
-  // bus refuses ends the transfer.
   std::vector<uint8_t> piece(std::min<uint32_t>(n, kChunk));
-  int64_t stored = 0;
-  while (static_cast<uint64_t>(stored) < n) {
-    std::size_t want = std::min<uint64_t>(piece.size(), n - static_cast<uint64_t>(stored));
-    std::size_t got = std::fread(piece.data(), 1, want, file);
-    for (std::size_t i = 0; i < got; ++i) {
-      if (probe_write8(static_cast<uint32_t>((start + stored) & 0xFFFFFF), piece[i]) != kProbeOk) return stored;
-      ++stored;
-    }
-    if (got < want) break;
+  uint32_t stored = 0;
+  while (stored < n) {
+    uint32_t want = std::min<uint32_t>(static_cast<uint32_t>(piece.size()), n - stored);
+    uint32_t got = static_cast<uint32_t>(std::fread(piece.data(), 1, want, file));
+    uint32_t put = write_block(address + stored, piece.data(), got);
+    stored += put;
+    if (put < got || got < want) break;
   }
   return stored;
 }
 
+// The same the other way (read_block); a byte the bus refuses fails the whole transfer.
 int64_t copy_out(uint32_t address, uint32_t n, std::FILE* file) {
-  uint64_t start = address & 0xFFFFFF, end = start + n;
-  if (direct_out(start, end))
-    return static_cast<int64_t>(std::fwrite(host_ptr(static_cast<uint32_t>(start)), 1, n, file));
-  if (!graphic_vram(start, end)) return -1;
   std::vector<uint8_t> piece(std::min<uint32_t>(n, kChunk));
-  int64_t written = 0;
-  while (static_cast<uint64_t>(written) < n) {
-    std::size_t want = std::min<uint64_t>(piece.size(), n - static_cast<uint64_t>(written));
-    for (std::size_t i = 0; i < want; ++i) {
-      ProbeResult r = probe_read8(static_cast<uint32_t>(start + static_cast<uint64_t>(written) + i));
-      if (r.error != kProbeOk) return -1;
-      piece[i] = static_cast<uint8_t>(r.value);
-    }
-    std::size_t put = std::fwrite(piece.data(), 1, want, file);
-    written += static_cast<int64_t>(put);
+  uint32_t written = 0;
+  while (written < n) {
+    uint32_t want = std::min<uint32_t>(static_cast<uint32_t>(piece.size()), n - written);
+    if (read_block(address + written, piece.data(), want) < want) return -1;
+    uint32_t put = static_cast<uint32_t>(std::fwrite(piece.data(), 1, want, file));
+    written += put;
     if (put < want) break;
   }
   return written;

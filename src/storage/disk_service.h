@@ -52,13 +52,12 @@ void disk_call(uint32_t number);
 // holds a disk. The panel is refreshed when the lamp was off.
 void disk_led_touch(uint32_t unit);
 
-// n bytes of the file into emulated memory at `address`: straight into RAM, text VRAM or
-// SRAM; anywhere else (graphic VRAM included) through the bus byte by byte, up to the
-// first byte the bus refuses. Returns the bytes stored.
+// n bytes of the file into emulated memory at `address`, as the bus master's cycles of
+// write_block (plain RAM straight, every device through its handlers), up to the first
+// byte the bus refuses. Returns the bytes stored.
 int64_t copy_in(uint32_t address, uint32_t n, std::FILE* file);
-// n bytes of emulated memory (RAM, text VRAM, SRAM, the CG ROM or the IPL ROM straight;
-// the first half of graphic VRAM through its bus handlers) to the file. Returns the bytes
-// written, -1 for any other range.
+// n bytes of emulated memory to the file, read as read_block does. Returns the bytes
+// written, -1 when the bus refuses any of them.
 int64_t copy_out(uint32_t address, uint32_t n, std::FILE* file);
 
 // The branches of the calls that do not go by the unit class alone.

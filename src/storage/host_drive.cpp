@@ -49,6 +49,8 @@ struct Listing {
 };
 
 std::vector<std::string> g_command_line_folders;
+int g_first_drive = -1;
+HostProgramService g_program_service;
 std::vector<Unit> g_units;
 Listing g_listings[kHostSearches];
 
@@ -60,11 +62,10 @@ HostDriveState& state() { return machine.host_drive; }
 bool in_ram(uint32_t address, uint32_t bytes) {
   return machine.ram && static_cast<uint64_t>(address) + bytes <= machine.ram_size;
 }
-// Transfer buffers may also lie in graphic or text video memory.
-bool in_transfer_range(uint32_t a, uint32_t n) {
-  uint64_t end = static_cast<uint64_t>(a) + n;
-  return in_ram(a, n) || (a >= 0xC00000 && end <= 0xD00000) || (a >= 0xE00000 && end <= 0xE80000);
-}
+// Transfer buffers may lie anywhere in the address space: the data goes through the bus
+// (write_block, read_block), so that video memory, the sprite controller's patterns and
+// every other device see it.
+bool in_transfer_range(uint32_t a, uint32_t n) { return static_cast<uint64_t>(a) + n <= kAddressSpaceSize; }
 uint32_t rd8(uint32_t a) { return *host_ptr(a); }
 uint32_t rd32(uint32_t a) { return load_be32(host_ptr(a)); }
 void wr8(uint32_t a, uint32_t v) { store_8(host_ptr(a), v); }
@@ -690,8 +691,7 @@ int32_t transfer(const Request& r, bool write) {
   std::vector<uint8_t> data(length);
   ssize_t done = 0;
   if (write) {
-    for (uint32_t i = 0; i < length; ++i)
-      data[i] = static_cast<uint8_t>(in_ram(buf, length) ? rd8(buf + i) : bus_read8(buf + i));
+    if (read_block(buf, data.data(), length) < length) return kHostFailed;
     if (length == 0) {
       // A write of nothing ends the file at the position, as on every DOS.
       if (::ftruncate(fd, position) != 0) return host_error(errno);
@@ -716,13 +716,7 @@ int32_t transfer(const Request& r, bool write) {
       if (n <= 0) break;
       done += n;
     }
-    for (ssize_t i = 0; i < done; ++i) {
-      if (in_ram(buf, length)) {
-        wr8(buf + static_cast<uint32_t>(i), data[i]);
-      } else {
-        bus_write8(buf + static_cast<uint32_t>(i), data[i]);
-      }
-    }
+    if (write_block(buf, data.data(), static_cast<uint32_t>(done)) < static_cast<uint32_t>(done)) return kHostFailed;
   }
   position += static_cast<uint32_t>(done);
   wr32(fcb + kFcbPosition, position);
@@ -860,6 +854,12 @@ std::vector<std::string> host_drive_folders() {
   return out;
 }
 
+int host_drive_first_drive() { return g_first_drive; }
+
+void forget_host_drive_start() { g_first_drive = -1; }
+
+void set_host_program_service(HostProgramService service) { g_program_service = service; }
+
 uint32_t host_drive_read8(uint32_t address) {
   if (address & 0x1000) return kHostDriveSignature;
   return bus_error(address, false);
@@ -877,12 +877,17 @@ void host_drive_write8(uint32_t address, uint32_t) {
 
 void host_drive_request(uint32_t command, uint32_t packet) {
   command &= 0x7F;
+  if (command >= kHostProgramFirst && command <= kHostProgramLast) {
+    if (g_program_service && in_ram(packet, kPacketBytes)) g_program_service(command, packet);
+    return;
+  }
   if (command < 0x40 || command > 0x58 || !in_ram(packet, kPacketBytes)) return;
   Request r{packet, static_cast<int>(rd8(packet + 1))};
   if (command == 0x40) {
     // A system starting afresh: nothing is open, no search goes on.
     close_everything();
     uint32_t first = rd8(packet + 22);
+    g_first_drive = static_cast<int>(first);
     uint32_t room = first < kHostDriveUnits ? kHostDriveUnits - first : 0;
     uint32_t units = static_cast<uint32_t>(g_units.size());
     wr8(packet + 13, units < room ? units : room);

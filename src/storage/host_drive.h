@@ -50,6 +50,19 @@ void reset_host_drive();
 // request.
 void restore_host_drive();
 
+// The drive the system gave unit 0 when it started the driver (0 = A:), or -1 while the
+// driver has not been started (since the program's start, or the last forget).
+int host_drive_first_drive();
+void forget_host_drive_start();
+
+// KORU's own programs on the emulated side (the launcher of `koru run`) use the same
+// port with commands 0x60-0x6F and a packet of the driver's shape at A5; the service
+// installed here carries them out (none at start: they are ignored).
+inline constexpr uint32_t kHostProgramFirst = 0x60;
+inline constexpr uint32_t kHostProgramLast = 0x6F;
+using HostProgramService = void (*)(uint32_t command, uint32_t packet);
+void set_host_program_service(HostProgramService service);
+
 // Slot 15 of the I/O page: bytes only; 0xE9E000-0xE9EFFF is a bus error.
 uint32_t host_drive_read8(uint32_t address);
 // Program load: the host drive port's I/O slot (slot 15), which answers bytes only.

@@ -70,7 +70,7 @@ void after_register_write(uint32_t r) {
   switch (r) {
     case kR09Low: post_service(kServiceRasterRearm); break;
     case kR10Low:
-      log.text_x[c.raster_line] = static_cast<uint16_t>(c.reg[10] | kLogged16);
+      log.text_x[raster_log_line()] = static_cast<uint16_t>(c.reg[10] | kLogged16);
       log.text_changed = 511;
       break;
     case 0x19:
@@ -78,7 +78,7 @@ void after_register_write(uint32_t r) {
     case 0x21:
     case 0x25: {
       uint32_t page = (r - 0x19) / 4;
-      log.graphic_x[page][c.raster_line] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
+      log.graphic_x[page][raster_log_line()] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
       log.graphic_changed = 511;
       break;
     }
@@ -137,7 +137,8 @@ void set_raster_position(uint32_t v) {
   Crtc& c = crtc();
   c.raster_abs = v;
   int64_t line = static_cast<int64_t>(v) - c.reg[6];
-  c.raster_line = static_cast<uint32_t>(line < 0 ? 0 : line > 511 ? 511 : line);
+  constexpr int64_t kLast = kRasterLines - 1;
+  c.raster_line = static_cast<uint32_t>(line < 0 ? 0 : line > kLast ? kLast : line);
 }
 
 void crtc_frame_start() {
@@ -227,14 +228,25 @@ int32_t output_line_of_raster(int32_t raster) {
 
 uint32_t raster_of_output_line(uint32_t line) {
   static constexpr uint32_t kHalf[8] = {2, 1, 1, 1, 4, 2, 1, 1};
+  // The raster log and the composition's tables hold every raster line of the tallest
+  // picture.
+  static_assert((kOutputLines - 1) * 4 / 2 < kRasterLines);
   return line * kHalf[resolution_index()] / 2;
 }
 
 void start_raster_log() {
   RasterLog& log = machine.raster_log;
   const Crtc& c = crtc();
-  // Only this frame's writes count: entries of earlier frames go.
-  std::memset(&log, 0, sizeof log);
+  // Only this frame's writes count: entries of earlier frames go (those of the lines
+  // they used).
+  const size_t n = log.lines_used;
+  std::memset(log.text_x, 0, n * sizeof log.text_x[0]);
+  for (auto& t : log.graphic_x) std::memset(t, 0, n * sizeof t[0]);
+  for (auto& t : log.bg_x) std::memset(t, 0, n * sizeof t[0]);
+  for (auto& t : log.bg_y) std::memset(t, 0, n * sizeof t[0]);
+  std::memset(log.bg_control, 0, n * sizeof log.bg_control[0]);
+  std::memset(log.vc_r2_low, 0, n * sizeof log.vc_r2_low[0]);
+  log.lines_used = 1;  // the frame-start values of line 0
   log.text_x[0] = static_cast<uint16_t>(c.reg[10] | kLogged16);
   for (uint32_t page = 0; page < 4; ++page) {
     log.graphic_x[page][0] = static_cast<uint16_t>(c.reg[12 + 2 * page] | kLogged16);
@@ -245,8 +257,15 @@ void start_raster_log() {
   log.bg_changed = 0;
 }
 
+uint32_t raster_log_line() {
+  RasterLog& log = machine.raster_log;
+  uint32_t line = crtc().raster_line;
+  if (line >= log.lines_used) log.lines_used = line + 1;
+  return line;
+}
+
 void log_vc_r2_low(uint8_t value) {
-  machine.raster_log.vc_r2_low[crtc().raster_line] = static_cast<uint8_t>(value | kLogged8);
+  machine.raster_log.vc_r2_low[raster_log_line()] = static_cast<uint8_t>(value | kLogged8);
 }
 
 void install_crtc() {

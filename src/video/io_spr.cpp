@@ -32,8 +32,8 @@ void record_split() {
 // control are logged at the current raster line.
 void after_store(uint32_t w) {
   RasterLog& log = machine.raster_log;
-  uint32_t line = machine.crtc.raster_line;
   if (w >= kBgScrollWord && w < kBgControlWord) {
+    uint32_t line = raster_log_line();
     uint32_t bg = (w - kBgScrollWord) >> 1;
     uint16_t v = static_cast<uint16_t>(spr().mem[w] | kLogged16);
     if ((w - kBgScrollWord) & 1) {
@@ -43,7 +43,7 @@ void after_store(uint32_t w) {
     }
     log.bg_changed = 511;
   } else if (w == kBgControlWord) {
-    log.bg_control[line] = static_cast<uint16_t>(spr().mem[w] | kLogged16);
+    log.bg_control[raster_log_line()] = static_cast<uint16_t>(spr().mem[w] | kLogged16);
   }
 }
 

@@ -10,6 +10,8 @@ namespace koru {
 
 // The frame start: line 0 takes the current values, the changed markers restart.
 void start_raster_log();
+// The line a write is logged at: the CRTC's current raster line, counted as used.
+uint32_t raster_log_line();
 // A write of R2's low byte, logged at the current raster line.
 void log_vc_r2_low(uint8_t value);
 

@@ -358,19 +358,19 @@ void draw_page_fx(FrameContext& f, const PageJob& job, bool drawn, const uint16_
   }
 }
 
-// Page p's X scroll per raster line: the frame-start value, or the filled table when the
-// scroll was written during the frame.
+// Page p's X scroll per raster line shown: the frame-start value, or the filled table when
+// the scroll was written during the frame.
 uint16_t g_x_scroll[4][kRasterLines];
 
-const uint16_t* x_scroll_table(uint32_t page) {
+const uint16_t* x_scroll_table(const FrameContext& f, uint32_t page) {
   const RasterLog& log = machine.raster_log;
   uint16_t* t = g_x_scroll[page];
   uint16_t v = log.graphic_x[page][0] & 0x7FFF;
   if (!log.graphic_changed) {
-    for (uint32_t i = 0; i < kRasterLines; ++i) t[i] = v;
+    for (uint32_t i = 0; i < f.raster_lines; ++i) t[i] = v;
     return t;
   }
-  for (uint32_t i = 0; i < kRasterLines; ++i) {
+  for (uint32_t i = 0; i < f.raster_lines; ++i) {
     if (log.graphic_x[page][i] & kLogged16) v = log.graphic_x[page][i] & 0x7FFF;
     t[i] = v;
   }
@@ -378,7 +378,7 @@ const uint16_t* x_scroll_table(uint32_t page) {
 }
 
 void draw_page(FrameContext& f, PageJob job, bool drawn) {
-  const uint16_t* xs = x_scroll_table(job.layout == Layout::k16 || job.layout == Layout::k256 ? job.page : 0);
+  const uint16_t* xs = x_scroll_table(f, job.layout == Layout::k16 || job.layout == Layout::k256 ? job.page : 0);
   switch (job.fx) {
     case Fx::kNormal: draw_page_fx<Fx::kNormal>(f, job, drawn, xs); break;
     case Fx::kBlendAll: draw_page_fx<Fx::kBlendAll>(f, job, drawn, xs); break;
@@ -517,7 +517,7 @@ void draw_pages16_combined(FrameContext& f, const PageJob* jobs, int count, bool
   const uint32_t width = static_cast<uint32_t>(f.width);
   const uint8_t* s = store();
   const uint16_t* xs[4];
-  for (int j = 0; j < count; ++j) xs[j] = x_scroll_table(jobs[j].page);
+  for (int j = 0; j < count; ++j) xs[j] = x_scroll_table(f, jobs[j].page);
   bool zero_seen = false;
   for (int32_t i = 0; i < f.lines; ++i) {
     if (!v.redraw[i]) continue;
@@ -720,7 +720,7 @@ void draw_special_priority(FrameContext& f) {
     return;
   }
   const uint16_t* pal = v.host_palette;
-  const uint16_t* xs = x_scroll_table(page);
+  const uint16_t* xs = x_scroll_table(f, page);
   const uint32_t code_mask = mode == 0 ? 0x0F : 0xFF;
   const uint32_t width = static_cast<uint32_t>(f.width);
   const uint8_t* s = store() + page * kPageBytes;

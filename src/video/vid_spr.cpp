@@ -185,7 +185,7 @@ template <bool kSimd>
     live_from = s.split[k].end;
   }
   SpriteCanvas rest = c;
-  if (s.split_count) rest.top = kPictureOrigin + live_from;
+  if (s.split_count && kPictureOrigin + live_from > rest.top) rest.top = kPictureOrigin + live_from;
   if (rest.top < rest.bottom) draw_sprite_table<kSimd>(rest, s.mem, priority, f, o, lines);
   c.zero_seen |= rest.zero_seen;
 #if KORU_PIXEL_SIMD
@@ -200,14 +200,51 @@ KORU_SIMD_TARGET void draw_sprites_simd(SpriteCanvas& c, uint32_t priority, cons
 }
 #endif
 
-void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext& f, const Origin& o, int32_t lines) {
-#if KORU_PIXEL_SIMD
-  if (g_simd_rows) {
-    draw_sprites_simd(c, priority, f, o, lines);
-    return;
+// The buffer rows [top, bottom) of the runs of output lines on which the layer shows:
+// those whose raster line has the display bit of the filled BG control on.
+struct Rows {
+  int32_t top;
+  int32_t bottom;
+};
+Rows g_shown[kOutputLines / 2 + 1];
+uint32_t g_shown_count = 0;
+
+void find_shown_rows(const FrameContext& f) {
+  g_shown_count = 0;
+  bool open = false;
+  for (int32_t a = 0; a < f.lines; ++a) {
+    bool on = f.bg_control[f.raster_of(a)] & kSpriteDisplayOn;
+    if (on == open) continue;
+    if (on) {
+      // The first run takes the border above the picture too.
+      g_shown[g_shown_count++] = {a == 0 ? 0 : kPictureOrigin + a, 0};
+    } else {
+      g_shown[g_shown_count - 1].bottom = kPictureOrigin + a;
+    }
+    open = on;
   }
+  if (open) g_shown[g_shown_count - 1].bottom = kPictureOrigin + f.lines;
+}
+
+// The sprites of one priority, on the rows where the layer shows.
+void draw_sprite_priority(SpriteCanvas& c, uint32_t priority, const FrameContext& f, const Origin& o, int32_t lines) {
+  for (uint32_t k = 0; k < g_shown_count; ++k) {
+    SpriteCanvas part = c;
+    if (g_shown[k].top > part.top) part.top = g_shown[k].top;
+    if (g_shown[k].bottom < part.bottom) part.bottom = g_shown[k].bottom;
+    if (part.top >= part.bottom) continue;
+#if KORU_PIXEL_SIMD
+    if (g_simd_rows) {
+      draw_sprites_simd(part, priority, f, o, lines);
+    } else {
+      draw_sprites_of<false>(part, priority, f, o, lines);
+    }
+    c.zero_hits = part.zero_hits;
+#else
+    draw_sprites_of<false>(part, priority, f, o, lines);
 #endif
-  draw_sprites_of<false>(c, priority, f, o, lines);
+    c.zero_seen |= part.zero_seen;
+  }
 }
 
 template <bool kSimd>
@@ -397,7 +434,7 @@ bool draw_sprites(FrameContext& f, bool drawn) {
   vs.sprite_zero_seen = 0;
 
   bool bg_on[2] = {false, false};
-  for (uint32_t i = 0; i < 512; ++i) {
+  for (uint32_t i = 0; i < f.raster_lines; ++i) {
     if (!(f.bg_control[i] & kSpriteDisplayOn)) continue;
     bg_on[0] |= (f.bg_control[i] & kBgOn[0]) != 0;
     bg_on[1] |= (f.bg_control[i] & kBgOn[1]) != 0;
@@ -422,6 +459,7 @@ bool draw_sprites(FrameContext& f, bool drawn) {
   }
 #endif
   Origin o = origin();
+  find_shown_rows(f);
   bool sprites = !hidden(kHideSprites);
   if (sprites) {
     draw_sprite_priority(c, 1, f, o, lines);

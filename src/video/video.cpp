@@ -23,6 +23,9 @@ constexpr uint32_t kHoldoffFrames = 16;
 constexpr uint32_t kQuietFramesForRedraw = 200;
 constexpr uint32_t kPaletteBatch = 29;
 
+constexpr uint8_t kR2SpritesOn = 0x40;    // video controller R2 low byte bit 6
+constexpr uint16_t kBgDisplayOn = 0x200;  // BG control bit 9
+
 // Palette value GGGGG RRRRR BBBBB I.
 uint16_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t i, bool format16) {
   if (format16) return static_cast<uint16_t>(r << 11 | g << 6 | b | i << 5);
@@ -34,9 +37,9 @@ uint32_t contrast_nibble() { return machine.system_port.reg[1] & 0x0F; }
 // The filled table: every line takes the last logged value at or above it, without the
 // written flag. The frame start empties the log, so only this frame's writes count.
 template <typename T, T kFlag>
-void fill_forward(T* table, T* filled) {
+void fill_forward(const T* table, T* filled, uint32_t count) {
   T v = static_cast<T>(table[0] & ~kFlag);
-  for (uint32_t i = 0; i < kRasterLines; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     if (table[i] & kFlag) v = static_cast<T>(table[i] & ~kFlag);
     filled[i] = v;
   }
@@ -147,17 +150,23 @@ bool half_tone_condition(uint8_t r2_high) {
 
 void prepare_frame(FrameContext& f) {
   RasterLog& log = machine.raster_log;
-  fill_forward<uint8_t, kLogged8>(log.vc_r2_low, f.r2);
+  fill_forward<uint8_t, kLogged8>(log.vc_r2_low, f.r2, f.raster_lines);
   uint8_t on = 0;
-  for (uint32_t i = 0; i < kRasterLines; ++i) on |= f.r2[i];
+  for (uint32_t i = 0; i < f.raster_lines; ++i) on |= f.r2[i];
   f.layers_on = on;
 
-  fill_forward<uint16_t, kLogged16>(log.bg_control, f.bg_control);
+  fill_forward<uint16_t, kLogged16>(log.bg_control, f.bg_control, f.raster_lines);
+  // Sprites and BG show on a line only while both switches are on there: the sprite
+  // controller's display bit (BG control bit 9) and the video controller's (R2 bit 6).
+  // The filled table's bit 9 carries both.
+  for (uint32_t i = 0; i < f.raster_lines; ++i) {
+    if (!(f.r2[i] & kR2SpritesOn)) f.bg_control[i] = static_cast<uint16_t>(f.bg_control[i] & ~kBgDisplayOn);
+  }
   f.sprites_on = false;
-  for (uint32_t i = 0; i < kRasterLines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & 0x200;
+  for (uint32_t i = 0; i < f.raster_lines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & kBgDisplayOn;
   for (uint32_t b = 0; b < 2; ++b) {
-    fill_forward<uint16_t, kLogged16>(log.bg_x[b], f.bg_x[b]);
-    fill_forward<uint16_t, kLogged16>(log.bg_y[b], f.bg_y[b]);
+    fill_forward<uint16_t, kLogged16>(log.bg_x[b], f.bg_x[b], f.raster_lines);
+    fill_forward<uint16_t, kLogged16>(log.bg_y[b], f.bg_y[b], f.raster_lines);
   }
   // A frame with sprites or BG on is always redrawn in full.
   if (f.sprites_on) vs().full_countdown = 1;
@@ -245,6 +254,7 @@ void compose_frame(VideoOutput& out) {
   f.width = static_cast<int32_t>(g.width);
   f.lines = g.output_lines < 0 ? 0 : g.output_lines;
   f.raster_u = raster_of_output_line(2);  // i * u / 2 with u = the raster line of output line 2
+  f.raster_lines = f.lines ? f.raster_of(f.lines - 1) + 1 : 0;
   out.width = f.width;
   out.height = f.lines;
   compute_scale(out, f.width, f.lines);

@@ -4,6 +4,7 @@
 // per-frame state the renderers share.
 
 #include <cstdint>
+#include "machine/raster_log_state.h"
 #include "machine/video_state.h"
 
 namespace koru {
@@ -25,12 +26,15 @@ struct FrameContext {
   int32_t width;             // W, display width in pixels
   int32_t lines;             // output lines
   uint32_t raster_u;         // raster line of output line i: i * raster_u / 2
-  uint8_t r2[512];           // R2 low byte per raster line, filled forward
-  uint8_t layers_on;         // all of r2 or-ed
-  uint16_t bg_control[512];  // filled per raster line (when sprites are on)
-  uint16_t bg_x[2][512];
-  uint16_t bg_y[2][512];
-  bool sprites_on;  // BG control bit 9 on some line
+  uint32_t raster_lines;     // the raster lines shown: the tables below are filled for them
+  uint8_t r2[kRasterLines];  // R2 low byte per raster line, filled forward
+  uint8_t layers_on;         // r2 of the lines shown or-ed
+  // BG control filled per raster line, its bit 9 (sprite/BG display) cleared on the lines
+  // where R2 bit 6 is off: the layer shows where bit 9 is set.
+  uint16_t bg_control[kRasterLines];
+  uint16_t bg_x[2][kRasterLines];
+  uint16_t bg_y[2][kRasterLines];
+  bool sprites_on;  // the layer shows on some line (bit 9 of the filled BG control)
   bool half_tone;   // the live R2 high byte's half-tone condition
   int32_t dirty_top;
   int32_t dirty_bottom;

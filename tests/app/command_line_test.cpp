@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--frames=x"}, "", "", false, "", "--frames takes a number"},
         Case{{"--guard=maybe"}, "", "", false, "", "--guard takes allow"},
         Case{{"--screenshot-every", "5"}, "", "", false, "", "--screenshot-every needs --screenshot"},
+        Case{{"--at-frame", "5"}, "", "", false, "", "--at-frame needs --save-state"},
+        Case{{"--save-state", "s.kst"}, "", "", false, "", "--save-state needs --at-frame"},
+        Case{{"--save-state="}, "", "", false, "", "--save-state needs a file name"},
+        Case{{"--state-disks", "maybe"}, "", "", false, "", "--state-disks takes current or refuse"},
+        Case{{"--clock-origin", "noon"}, "", "", false, "", "--clock-origin takes the seconds"},
         // -c takes the rest of the line and ends the parse.
         Case{{"-cdir;"}, "X68.CFG", "", false, "dir;"},
         Case{{"-c", "dir", "a:;"}, "X68.CFG", "", false, " dir a:;"},
@@ -100,6 +105,13 @@ TEST(CommandLineOptions, LongOptionsTakeTheirValueAfterABlankOrAnEqualsSign) {
   EXPECT_EQ(a.wav, "out.wav");
   EXPECT_EQ(a.host_folders, (std::vector<std::string>{"/a", "/b"}));
 
+  CommandLine s = parse_command_line({"--script=play.lua", "--wait-text", "A>", "--print-screen"});
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(s.script, "play.lua");
+  EXPECT_TRUE(s.wait_text_given && s.print_screen);
+  EXPECT_EQ(s.wait_text, "A>");
+  EXPECT_NE(parse_command_line({"--wait-text="}).error, "");
+
   CommandLine b = parse_command_line({"--boot-benchmark", "--version", "--help"});
   EXPECT_TRUE(b.boot_benchmark && b.headless && b.version && b.help);
   EXPECT_EQ(parse_command_line({"--frames=10000000"}).frames, kMostFrames);
@@ -107,6 +119,23 @@ TEST(CommandLineOptions, LongOptionsTakeTheirValueAfterABlankOrAnEqualsSign) {
   // Two parses in one process start afresh.
   EXPECT_NE(parse_command_line({"--bad"}).error, "");
   EXPECT_EQ(parse_command_line({"--frames", "3"}).frames, 3u);
+}
+
+TEST(CommandLineOptions, SavedStateOptions) {
+  CommandLine a = parse_command_line({"--save-state=s.kst", "--at-frame", "40", "--frames", "90", "--load-state",
+                                      "l.kst", "--state-disks=current", "--clock-origin", "-86400"});
+  EXPECT_EQ(a.error, "");
+  EXPECT_EQ(a.save_state, "s.kst");
+  EXPECT_EQ(a.save_at_frame, 40u);
+  EXPECT_EQ(a.load_state, "l.kst");
+  EXPECT_TRUE(a.state_disks_current);
+  EXPECT_TRUE(a.clock_origin_given);
+  EXPECT_EQ(a.clock_origin, -86400);
+  // Without --at-frame the state is saved at the end of --frames.
+  CommandLine b = parse_command_line({"--save-state", "s.kst", "--frames", "25"});
+  EXPECT_EQ(b.error, "");
+  EXPECT_EQ(b.save_at_frame, 25u);
+  EXPECT_FALSE(parse_command_line({"--state-disks", "refuse"}).state_disks_current);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cpu/mc68_etc.h"
 #include "cpu/memory.h"
 #include "support/io_fixture.h"
+#include "video/io_spr.h"
 
 namespace koru::test {
 namespace {
@@ -43,6 +44,18 @@ class DmaTest : public IoTest {
   }
   static void start(uint32_t ccr = 0x80) { set8(kDmaCcr, ccr); }
 };
+
+// A device as the destination takes the operands through its handlers: a program's
+// patterns copied into the sprite controller's pattern memory.
+TEST_F(DmaTest, WordCopyIntoTheSpritePatterns) {
+  setup_block(0x08, 0x10, 0x05, 8);
+  set32(kDmaDar, 0xEB8000);
+  start();
+  EXPECT_EQ(get8(kDmaCsr), 0xE0u);
+  EXPECT_EQ(machine.sprite.mem[kPcgWord], 0x0102);
+  EXPECT_EQ(machine.sprite.mem[kPcgWord + 7], 0x0F10);
+  EXPECT_EQ(machine.sprite.mem[kPcgWord + 8], 0);
+}
 
 TEST_F(DmaTest, CsrWriteClearsWrittenOnesAndSetsCoc) {
   struct Case {

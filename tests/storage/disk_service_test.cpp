@@ -9,6 +9,7 @@
 #include "cpu/em_trap.h"
 #include "cpu/memory.h"
 #include "storage/disk_fixture.h"
+#include "video/io_spr.h"
 #include "video/vid_grap.h"
 
 namespace koru::test {
@@ -120,10 +121,14 @@ TEST_F(FloppyCallTest, FailedHostWriteIsReported) {
   EXPECT_EQ(std::filesystem::file_size(path), kRawImageSize);
 }
 
-TEST_F(FloppyCallTest, BufferOutsideTheDirectWindowsGoesThroughTheBus) {
-  // The palette registers take bytes through their bus handlers.
-  EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 1), 64, 0xE82000), 0u);
-  // Text VRAM takes the bytes straight, and the lines they fill are drawn again.
+// A transfer's buffer may be any device: each takes the sectors through its handlers.
+TEST_F(FloppyCallTest, BuffersInDevicesGoThroughTheBus) {
+  EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 1), 64, 0xE82000), 0u);  // the palette
+  // The sprite controller's pattern memory, as a program loading its patterns does.
+  EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 3), 1024, 0xEB8000), 0u);
+  std::vector<uint8_t> sector = file_part(path, 2048, 1024);
+  EXPECT_EQ(machine.sprite.mem[kPcgWord + 511], sector[1022] << 8 | sector[1023]);
+  // Text VRAM: the lines the sectors fill are drawn again.
   machine.video.text_written[8] = 0;
   EXPECT_EQ(call(kDiskRead, kDrive0, chr(3, 0, 0, 2), 1024, 0xE20000), 0u);
   EXPECT_EQ(memory(0xE20000, 1024), file_part(path, 1024, 1024));

@@ -18,6 +18,7 @@
 #include "cpu/memory.h"
 #include "support/io_fixture.h"
 #include "support/temp_folder.h"
+#include "video/io_spr.h"
 
 namespace koru::test {
 namespace {
@@ -177,10 +178,13 @@ TEST_F(HostDriveTest, ReadsAndSeeksInsideTheFile) {
   EXPECT_EQ(read(0xFFFFFFFF), 10);
   EXPECT_EQ(peek(kBuffer, 10), data.substr(90));
   EXPECT_EQ(read(10), 0);
-  // Buffers outside main memory and video memory are refused.
+  // A buffer the bus refuses fails the read; devices take theirs through their handlers.
   ASSERT_EQ(request(0x4E, 0, 0, 0, kFcb), 0);
-  EXPECT_EQ(read(10, kFcb, 0xD00000), kHostFailed);
-  EXPECT_EQ(read(10, kFcb, 0xE00000), 10);  // text video memory
+  EXPECT_EQ(read(10, kFcb, 0xEA0000), kHostFailed);  // nothing answers there
+  EXPECT_EQ(read(10, kFcb, 0xFFFFFC), kHostFailed);  // past the end of the address space
+  EXPECT_EQ(read(10, kFcb, 0xE00000), 10);           // text video memory
+  EXPECT_EQ(read(10, kFcb, 0xEB8000), 10);           // the sprite patterns, bytes 10-19
+  EXPECT_EQ(machine.sprite.mem[kPcgWord + 4], 0x1213);
   EXPECT_EQ(request(0x4B, 0, 0, 0, kFcb), 0);
   EXPECT_EQ(request(0x4B, 0, 0, 0, kFcb), kHostFailed);  // no slot any more
   EXPECT_EQ(open({}, "NOFILE.BIN"), kHostNotFound);

@@ -65,8 +65,8 @@ TEST_F(DiskBootTest, BootEchoWritesItsResultFile) {
 
   for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
   EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
-  EXPECT_TRUE(screen_line_starts_with("A>")) << "the screen shows no prompt";
-  EXPECT_TRUE(screen_line_starts_with("BOOT-OK")) << "the second ECHO is not on the screen";
+  EXPECT_TRUE(screen_has_line("A>")) << "the screen shows no prompt; " << screen_dump();
+  EXPECT_TRUE(screen_has_line("BOOT-OK")) << "the second ECHO is not on the screen; " << screen_dump();
   std::vector<uint8_t> after = read_file_bytes(folder.file("boot-echo.xdf"));
   ASSERT_EQ(after.size(), fs::file_size(image));
   FatVolume volume(after);
@@ -89,8 +89,8 @@ TEST_F(DiskBootTest, Human302BootsWithItsConfigurationToThePrompt) {
 
   for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
   EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
-  EXPECT_TRUE(screen_line_starts_with("A>")) << "the screen shows no prompt";
-  EXPECT_TRUE(screen_line_starts_with("Command version 3.00"));
+  EXPECT_TRUE(screen_has_line("A>")) << "the screen shows no prompt; " << screen_dump();
+  EXPECT_TRUE(screen_has_line("Command version 3.00")) << screen_dump();
   std::vector<uint8_t> after = read_file_bytes(folder.file("human302.xdf"));
   FatVolume volume(after);
   ASSERT_TRUE(volume.valid());
@@ -138,7 +138,7 @@ TEST_F(DiskBootTest, Human302LoadsEveryDriverOfItsConfiguration) {
   EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
   for (const char* line : {"RS-232C DRIVER for X68000 version 2.02", "X68k FD driver extention version 1.00",
                            "Console/Graphic IOCS Version 1.50", "Command version 3.00"}) {
-    EXPECT_TRUE(screen_line_starts_with(line)) << line;
+    EXPECT_TRUE(screen_line_starts_with(line)) << line << "\n" << screen_dump();
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(DiskBootTest, HumanBootsFromAHardDiskImage) {
 
   for (const std::string& m : host.messages) EXPECT_EQ(m.find("MPU HALT"), std::string::npos) << m;
   EXPECT_TRUE(boot_prompt_seen()) << "the shell's prompt did not come up";
-  EXPECT_TRUE(screen_line_starts_with("Command version 3.00"));
+  EXPECT_TRUE(screen_has_line("Command version 3.00")) << screen_dump();
   std::vector<uint8_t> after = read_file_bytes(folder.file("hd0.hdf"));
   ASSERT_EQ(after.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + 33 * 256, after.begin())) << "the boot records are kept";

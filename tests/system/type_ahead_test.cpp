@@ -69,8 +69,8 @@ TEST_P(TypeAheadTest, TypedCommandsRunAtThePrompt) {
   std::optional<std::string> typed = volume.read_root_file("typed.txt");
   ASSERT_TRUE(typed.has_value()) << "the typed ECHO wrote no file";
   EXPECT_EQ(typed->substr(0, typed->find_first_of("\r\n")), "typed");
-  EXPECT_TRUE(screen_line_starts_with("A>echo typed>a:"));
-  EXPECT_TRUE(screen_line_starts_with("typed              txt")) << "the typed DIR shows no listing";
+  EXPECT_TRUE(screen_has_line("A>echo typed>a:\\typed.txt")) << screen_dump();
+  EXPECT_TRUE(screen_line_starts_with("typed              txt")) << "the typed DIR shows no listing; " << screen_dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyOffAndOn, TypeAheadTest, ::testing::Values(0, 1),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/video_fixture.h"
+#include "video/io_crtc.h"
 #include "video/vid_text.h"
 
 namespace koru::test {
@@ -144,6 +145,50 @@ TEST_F(ComposeTest, LayersOnFromARasterLineOnwards) {
   EXPECT_EQ(pixel(5, 199), host(kBlue));
   EXPECT_EQ(pixel(5, 200), 0);
   EXPECT_EQ(pixel(5, 511), 0);
+}
+
+// Displays of more than 512 raster lines: 848 output lines of one raster line each, and
+// a 31 kHz 256-line mode showing 1000 raster lines on 500 output lines. A write at a
+// raster line past 511 takes effect from its own line on.
+TEST_F(ComposeTest, RasterLinesPast511TakeTheirOwnValues) {
+  set_memory_mode(0);
+  set_palette(256, kBlue);
+  set_palette(1, kRed);
+  for (uint32_t y = 0; y < 512; ++y) bus_write16(0xC00000 + (y * 512 + 10) * 2, 1);  // graphic column 10
+  struct Case {
+    uint16_t resolution;  // R20 bits 4-2
+    uint16_t r07;
+    uint32_t raster;
+    int32_t line;  // the output line of that raster line
+    int32_t lines;
+  } cases[] = {{0x14, 848, 600, 600, 848}, {0x10, 1000, 800, 400, 500}};
+  for (const Case& c : cases) {
+    machine.crtc.reg[20] = static_cast<uint16_t>((machine.crtc.reg[20] & ~0x1Cu) | c.resolution);
+    set_crtc(6, 0);
+    set_crtc(7, c.r07);
+    // The text plane off from the raster line on.
+    set_vc(5, 0x20);
+    start_frame();
+    set_raster_position(c.raster);
+    set_vc(5, 0x00);
+    machine.video.full_countdown = 1;
+    compose_frame(video_output());
+    ASSERT_EQ(video_output().height, c.lines);
+    EXPECT_EQ(pixel(5, c.line - 1), host(kBlue)) << c.r07;
+    EXPECT_EQ(pixel(5, c.line), 0) << c.r07;
+    EXPECT_EQ(pixel(5, c.lines - 1), 0) << c.r07;
+    // Graphic page 0's X scroll from the raster line on.
+    set_vc(5, 0x01);
+    start_frame();
+    set_raster_position(c.raster);
+    bus_write16(0xE80018, 4);
+    machine.video.full_countdown = 1;
+    compose_frame(video_output());
+    EXPECT_EQ(pixel(10, c.line - 1), host(kRed)) << c.r07;
+    EXPECT_EQ(pixel(6, c.line), host(kRed)) << c.r07;
+    EXPECT_EQ(pixel(6, c.lines - 1), host(kRed)) << c.r07;
+    bus_write16(0xE80018, 0);
+  }
 }
 
 TEST_F(ComposeTest, EveryLayerOffShowsBlack) {

@@ -122,9 +122,17 @@ TEST_F(CrtcTest, ScrollWritesAreLoggedAtTheRasterLine) {
   EXPECT_EQ(machine.raster_log.text_x[100], 0x8045u);
   write_reg(14, 0x0200);  // graphic page 1 X scroll
   EXPECT_EQ(machine.raster_log.graphic_x[1][100], 0x8200u);
+  // A vertical position past line 511 logs at its own line, not at the last one.
+  set_raster_position(40 + 900);
+  write_reg(16, 0x0300);
+  EXPECT_EQ(machine.raster_log.graphic_x[2][900], 0x8300u);
   start_frame();
   EXPECT_EQ(machine.raster_log.text_changed, 0u);
   EXPECT_EQ(machine.raster_log.text_x[0], 0x8045u);
+  // The next frame keeps none of the entries of this one.
+  EXPECT_EQ(machine.raster_log.text_x[100], 0u);
+  EXPECT_EQ(machine.raster_log.graphic_x[1][100], 0u);
+  EXPECT_EQ(machine.raster_log.graphic_x[2][900], 0u);
 }
 
 TEST_F(CrtcTest, MemoryModeWriteAsksForTheGraphicRemap) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/video_fixture.h"
+#include "video/io_crtc.h"
 
 namespace koru::test {
 namespace {
@@ -110,6 +111,67 @@ TEST_F(SpriteTest, BgControlFromARasterLineOn) {
   EXPECT_EQ(pixel(0, 99), host(kRed));
   EXPECT_EQ(pixel(0, 100), 0);
   EXPECT_EQ(pixel(0, 300), 0);
+}
+
+// The video controller's sprite switch (R2 low byte bit 6) hides sprites and BG from its
+// raster line on, as BG control bit 9 does.
+TEST_F(SpriteTest, SpriteSwitchesOfTheVideoControllerAndTheSpriteController) {
+  bus_write16(0xEB0810, 0x04);
+  bus_write16(0xEB8000 + 2 * 32, 0x1111);  // pattern 2: its first four pixels, every row
+  for (uint32_t r = 1; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
+  for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);  // BG0 column 0
+  for (uint32_t r = 0; r < 8; ++r) bus_write16(0xEB8000 + 4 * 32 + 4 * r, 0x1000);
+  bus_write16(0xEB0808, 0x0201);
+  put_sprite(0, 16 + 100, 16 + 90, 0x0001, 3);  // a column at x 100, rows 90-97
+  put_sprite(1, 16 + 100, 16 + 300, 0x0001, 3);
+  struct Case {
+    uint8_t r2_low;
+    uint16_t bg_control;
+  } offs[] = {{0x00, 0x0201}, {0x40, 0x0001}};
+  for (const auto& off : offs) {
+    start_frame();
+    machine.crtc.raster_line = 200;
+    set_vc(5, off.r2_low);
+    bus_write16(0xEB0808, off.bg_control);
+    machine.video.full_countdown = 1;
+    compose_frame(video_output());
+    EXPECT_EQ(pixel(0, 199), host(kRed)) << int{off.r2_low};
+    EXPECT_EQ(pixel(100, 90), host(kRed)) << int{off.r2_low};
+    EXPECT_EQ(pixel(0, 200), 0) << int{off.r2_low};
+    EXPECT_EQ(pixel(100, 300), 0) << int{off.r2_low};
+    set_vc(5, 0x40);
+    bus_write16(0xEB0808, 0x0201);
+  }
+  // Off for the whole frame: nothing of the layer is drawn.
+  set_vc(5, 0x00);
+  compose();
+  EXPECT_EQ(pixel(0, 0), 0);
+  EXPECT_EQ(pixel(100, 90), 0);
+}
+
+// BG scroll and control written at raster lines past 511 (a 31 kHz 256-line mode showing
+// 1000 raster lines on 500 output lines) take effect from their own lines on.
+TEST_F(SpriteTest, BgValuesOfRasterLinesPast511) {
+  machine.crtc.reg[20] = static_cast<uint16_t>((machine.crtc.reg[20] & ~0x1Cu) | 0x10);
+  set_crtc(7, 1000);
+  bus_write16(0xEB0810, 0x04);
+  bus_write16(0xEB8000 + 2 * 32, 0x1111);
+  for (uint32_t r = 1; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
+  for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);
+  bus_write16(0xEB0808, 0x0201);
+  start_frame();
+  set_raster_position(600);
+  bus_write16(0xEB0800, 508);  // BG0 four pixels to the right from output line 300
+  set_raster_position(800);
+  bus_write16(0xEB0808, 0x0200);  // BG0 off from output line 400
+  machine.video.full_countdown = 1;
+  compose_frame(video_output());
+  ASSERT_EQ(video_output().height, 500);
+  EXPECT_EQ(pixel(0, 299), host(kRed));
+  EXPECT_EQ(pixel(0, 300), 0);
+  EXPECT_EQ(pixel(4, 300), host(kRed));
+  EXPECT_EQ(pixel(4, 399), host(kRed));
+  EXPECT_EQ(pixel(4, 400), 0);
 }
 
 // Two raster interrupts that each rewrite the sprite table: three snapshots, each drawn

@@ -61,8 +61,16 @@ bool HeadlessHost::frame_limit_reached() { return frame_limit_ != 0 && frames_co
 bool HeadlessHost::frame_completed() {
   ++frames_completed_;
   take_periodic_screenshot();
+  bool go_on = true;
+  for (RunObserver* o : observers_) go_on = o->frame_completed() && go_on;
+  if (!go_on) return false;
   if (stop_when_ && stop_when_()) return false;
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
+}
+
+void HeadlessHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {
+  wav_.append(frames, count, rate);
+  for (RunObserver* o : observers_) o->audio_frames(frames, count, rate);
 }
 
 void HeadlessHost::draw_frame() {
@@ -125,8 +133,19 @@ void HeadlessHost::flush_messages() {
 HeadlessHost::~HeadlessHost() { flush_messages(); }
 
 LocalTime HeadlessHost::local_time() {
-  std::time_t now = std::time(nullptr);
   std::tm tm{};
+  if (fixed_clock_) {
+    // The machine's own seconds since its start, at 55.46 frames a second.
+    std::time_t at = clock_start_ + static_cast<std::time_t>(frames_completed_ * 100 / 5546);
+    if (clock_local_) {
+      localtime_r(&at, &tm);
+    } else {
+      gmtime_r(&at, &tm);
+    }
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  }
+  uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
+  std::time_t now = static_cast<std::time_t>(clock_origin_ + static_cast<int64_t>(cycles / 10000000));
   localtime_r(&now, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/emulated_timers.h"
 #include "host/freetype_glyphs.h"
@@ -13,6 +15,7 @@
 #include "host/terminal_console.h"
 #include "host/wav_file.h"
 #include "platform/host.h"
+#include "platform/run_observer.h"
 
 namespace koru {
 
@@ -25,6 +28,19 @@ class HeadlessHost : public HostServices {
   uint64_t frames_completed() const { return frames_completed_; }
   // The run also ends after the first completed frame at which `done` returns true.
   void stop_when(bool (*done)()) { stop_when_ = done; }
+  // Watches the run from here on (a script, `koru run`): called after every frame, and
+  // with the sound; the run ends after the first frame that one of them ends.
+  void add_observer(RunObserver* observer) { observers_.push_back(observer); }
+  // From here on the machine's clock runs with the machine's frames, not with the host's
+  // time, so that what a run does does not depend on the host's speed: it reads
+  // 2001-01-01 00:00:00 at the machine's start (a script's runs, repeated exactly), or,
+  // with `from_now`, the host's local time when this is called (`koru run`).
+  void fix_clock(bool from_now = false) {
+    fixed_clock_ = true;
+    clock_local_ = from_now;
+    clock_start_ = from_now ? std::time(nullptr) : kFixedClockStart;
+  }
+  static constexpr std::time_t kFixedClockStart = 978307200;  // 2001-01-01 00:00:00 UTC
   // Host nanoseconds (performance_counter) at the first event pump: the loop's start,
   // after the machine's start-up.
   uint64_t loop_started() const { return loop_started_; }
@@ -59,7 +75,7 @@ class HeadlessHost : public HostServices {
     return false;
   }
   bool finish_audio_capture() { return wav_.close(); }
-  void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override { wav_.append(frames, count, rate); }
+  void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override;
 
   bool pump_events() override;
   bool main_window_has_focus() override { return true; }
@@ -79,7 +95,14 @@ class HeadlessHost : public HostServices {
   GuardAnswer ask_write_guard(int kind, std::string_view text) override;
   void guarded_write(int kind, std::string_view text, bool allowed, bool asked) override;
   TimerSource& timers() override { return timers_; }
+  // The host's time at the start, then emulated time at the nominal 10 MHz: the clock a
+  // run sees does not depend on how fast the host runs it.
   LocalTime local_time() override;
+  bool clock_origin(int64_t& seconds) override {
+    seconds = clock_origin_;
+    return !fixed_clock_;  // a clock fixed to the frames of this run is not carried over
+  }
+  void set_clock_origin(int64_t seconds) override { clock_origin_ = seconds; }
   DebugConsole* debug_console() override { return console_.get(); }
   void raise_main_window() override;
   // Gives the program the terminal as its debugger console.
@@ -93,9 +116,14 @@ class HeadlessHost : public HostServices {
   void take_periodic_screenshot();
   std::unique_ptr<TerminalConsole> console_;
   EmulatedTimers timers_;
+  int64_t clock_origin_ = static_cast<int64_t>(std::time(nullptr));
   WavFile wav_;
   uint64_t frame_limit_ = 0;
   bool (*stop_when_)() = nullptr;
+  std::vector<RunObserver*> observers_;
+  bool fixed_clock_ = false;
+  bool clock_local_ = false;
+  std::time_t clock_start_ = kFixedClockStart;
   uint64_t loop_started_ = 0;
   GuardAnswer guard_answer_ = GuardAnswer::kAllow;
   uint64_t frames_completed_ = 0;

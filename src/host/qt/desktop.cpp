@@ -12,11 +12,14 @@
 #include "app/koru_dlg.h"
 #include "app/load_cfg.h"
 #include "app/register_dump.h"
+#include "app/state_commands.h"
 #include "debugger/debugger.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/state_menu.h"
 #include "host/qt/ui_texts.h"
 #include "machine/machine_state.h"
+#include "script/script_runner.h"
 #include "storage/disk_image.h"
 
 namespace koru {
@@ -44,8 +47,18 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   program_startup(argv[0], run.args, run.command_line);
   read_config();
   host.set_frame_limit(run.frames);
+  // The script drives the machine in the window too; when it returns, the machine runs on.
+  ScriptRunner script(false);
+  if (!run.script.empty()) {
+    if (!script.load(run.script)) {
+      std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+      return kScriptFailedStatus;
+    }
+    host.set_observer(&script);
+  }
   host.catch_termination(run.console);
   host.open_windows(run.fullscreen);
+  install_state_menu(*host.window(), host);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
   host.refresh_panel();
@@ -97,7 +110,13 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   host.window()->allow_close();
   host.window()->close();
   set_host(nullptr);
-  return ran && shot_ok ? 0 : 1;
+  if (!script.finish()) std::fprintf(stderr, "koru: writing the script's sound capture failed\n");
+  if (script.outcome() == ScriptRunner::Outcome::kFailed) {
+    std::fprintf(stderr, "koru: %s\n", script.error().c_str());
+    return kScriptFailedStatus;
+  }
+  if (script.outcome() == ScriptRunner::Outcome::kStopped) return script.exit_status();
+  return ran && shot_ok && !state_command_failed() ? 0 : 1;
 }
 
 }  // namespace koru

@@ -16,6 +16,7 @@ struct DesktopRun {
   bool fullscreen = false;        // the window opens full screen
   uint64_t frames = 0;            // end the run after this many frames (0: when the user does)
   std::string screenshot;         // save the window's picture there when the run ends
+  std::string script;             // a Lua script beside the machine
   std::vector<std::string> args;  // the arguments after the program name, for the log
   CommandLine command_line;
 };

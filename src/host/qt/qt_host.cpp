@@ -152,6 +152,7 @@ uint64_t QtHost::performance_counter() {
 
 bool QtHost::frame_completed() {
   ++frames_completed_;
+  if (observer_ && !observer_->frame_completed()) return false;
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
 }
 
@@ -294,6 +295,7 @@ MidiPort* QtHost::midi_port() {
 }
 
 void QtHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {
+  if (observer_) observer_->audio_frames(frames, count, rate);
   if (!audio_) audio_ = std::make_unique<SdlAudio>();
   const Options& o = machine.options;
   if (audio_->play(frames, count, rate, static_cast<uint32_t>(o.fmlate), static_cast<uint32_t>(o.fmbetw))) {

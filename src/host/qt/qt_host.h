@@ -13,6 +13,7 @@
 #include "host/real_timers.h"
 #include "host/terminal_console.h"
 #include "platform/host.h"
+#include "platform/run_observer.h"
 
 class QLabel;
 
@@ -55,6 +56,9 @@ class QtHost : public HostServices {
   // picture there when it ends.
   void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
   uint64_t frames_completed() const { return frames_completed_; }
+  // A script beside the machine: called after every frame and with the sound; the run
+  // ends after a frame at which it says so.
+  void set_observer(RunObserver* observer) { observer_ = observer; }
   // Gives the program the terminal as its debugger console; while it waits for a line
   // the windows stay alive.
   void enable_console();
@@ -142,6 +146,7 @@ class QtHost : public HostServices {
   KeyLayout layout_;
   uint64_t frame_limit_ = 0;
   uint64_t frames_completed_ = 0;
+  RunObserver* observer_ = nullptr;
   bool quit_ = false;
   bool start_ = false;
 };

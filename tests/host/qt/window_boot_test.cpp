@@ -1,9 +1,10 @@
 // The program in its real window, under a virtual X display: it boots the shared
 // Human68k floppy, whose AUTOEXEC.BAT writes RESULT.TXT, runs its frames and saves the
-// window's picture.
+// window's picture; a script drives it there too.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QImage>
 
@@ -62,6 +63,39 @@ TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
     for (int x = 0; x < 400; ++x) lit += qGray(shot.pixel(x, y)) > 128;
   }
   EXPECT_GT(lit, 500) << "no text in the top left of the window";
+}
+
+// A script drives the machine in the window as it does headless: it waits for the prompt
+// by its text, types a command, and ends the program with a status of its own.
+TEST(WindowBoot, AScriptDrivesTheMachineInTheWindow) {
+  KORU_FIXTURE(rom, "roms/iplrom.dat");
+  KORU_FIXTURE(image, "disks/boot-echo.xdf");
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+  }
+  TempFolder folder;
+  fs::copy_file(rom, folder / "iplrom.dat");
+  copy_writable(image, folder / "boot.xdf");
+  std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\nBPPREG:24\n";
+  std::ofstream(folder / "win.lua")
+      << "wait_text(\"A>\", 2000)\n"
+         "keyboard.type(\"ECHO IN-WINDOW>WIN.TXT\\n\")\n"
+         "wait_until(function() return screen.shows(\"A>ECHO IN-WINDOW>WIN.TXT\") end, 200)\n"
+         "wait(60)\n"
+         "stop(9)\n";
+  std::string display = std::to_string(100 + (getpid() + 400) % 800);
+  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -n " + display +
+                        " -s '-screen 0 1024x768x24' '" + KORU_BINARY +
+                        "' --frames 3000 --script win.lua boot.xdf < /dev/null > run.log 2>&1";
+  int status = std::system(command.c_str());
+  std::ifstream log(folder / "run.log");
+  std::string output((std::istreambuf_iterator<char>(log)), {});
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 9) << output;
+  std::vector<uint8_t> disk = read_file_bytes(folder / "boot.xdf");
+  std::optional<std::string> written = FatVolume(disk).read_root_file("WIN.TXT");
+  ASSERT_TRUE(written.has_value()) << "the typed ECHO wrote no file: " << output;
+  EXPECT_EQ(*written, "IN-WINDOW\r\n");
 }
 
 }  // namespace

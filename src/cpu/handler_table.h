@@ -22,9 +22,29 @@
 namespace koru {
 
 // The registered form of handler H: H with the threaded tail.
-template <OpHandler H>
+template <OpBody H>
 constexpr OpHandler handler() {
   return &threaded<H>;
+}
+
+// The registered form of a handler H that returns the record's cost on every path, when
+// that cost is K for every opcode registered with it: the threaded tail counts down K as
+// a constant instead of loading it from the record. The record keeps its cost all the same.
+// H is inlined whatever its size: the chip's and the flat instance of a mode may both call it.
+template <OpBody H, uint32_t K>
+[[gnu::flatten]] uint32_t threaded_cost(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+  enter_handler(slot, pc);
+  H(op);
+  if constexpr (KORU_THREADED_DISPATCH) {
+    return continue_execution(K);
+  } else {
+    return K;
+  }
+}
+
+template <OpBody H, uint32_t K>
+constexpr OpHandler handler_with_cost() {
+  return &threaded_cost<H, K>;
 }
 
 // Handlers by mode index, indexable by any index an EA field gives (0-14; 15 unused):
@@ -51,7 +71,7 @@ constexpr ModeTable valid_table(std::index_sequence<M...>) {
 // The destination table of one source mode (an empty table for a source outside SrcClass).
 template <uint16_t SrcClass, uint16_t DstClass, typename Pick, int Src>
 struct SourceRow {
-  constexpr OpHandler operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
+  constexpr OpBody operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
   static constexpr ModeTable table() {
     if constexpr (ea_valid(SrcClass, Src)) {
       return valid_table<DstClass, SourceRow>(std::make_index_sequence<16>{});
@@ -66,6 +86,52 @@ constexpr std::array<ModeTable, 16> pair_table(std::index_sequence<Src...>) {
   return {SourceRow<SrcClass, DstClass, Pick, static_cast<int>(Src)>::table()...};
 }
 
+template <const auto& Costs, typename Cost>
+struct CostFrom {
+  constexpr uint32_t operator()(auto m) const { return Cost{}(Costs, m); }
+};
+
+template <uint16_t Class, typename Pick, typename Cost, int M>
+constexpr OpHandler costed_entry() {
+  if constexpr (ea_valid(Class, M)) {
+    constexpr std::integral_constant<int, M> m{};
+    return handler_with_cost<Pick{}(m), Cost{}(m)>();
+  } else {
+    return nullptr;
+  }
+}
+
+template <uint16_t Class, typename Pick, typename Cost, std::size_t... M>
+constexpr ModeTable costed_table(std::index_sequence<M...>) {
+  return {costed_entry<Class, Pick, Cost, static_cast<int>(M)>()...};
+}
+
+// The costed destination table of one source mode, as SourceRow.
+template <uint16_t SrcClass, uint16_t DstClass, typename Pick, typename Cost, int Src>
+struct CostedRow {
+  constexpr OpBody operator()(auto dst) const { return Pick{}(std::integral_constant<int, Src>{}, dst); }
+  struct RowCost {
+    constexpr uint32_t operator()(auto dst) const { return Cost{}(std::integral_constant<int, Src>{}, dst); }
+  };
+  static constexpr ModeTable table() {
+    if constexpr (ea_valid(SrcClass, Src)) {
+      return costed_table<DstClass, CostedRow, RowCost>(std::make_index_sequence<16>{});
+    } else {
+      return ModeTable{};
+    }
+  }
+};
+
+template <uint16_t SrcClass, uint16_t DstClass, typename Pick, typename Cost, std::size_t... Src>
+constexpr std::array<ModeTable, 16> costed_pair_table(std::index_sequence<Src...>) {
+  return {CostedRow<SrcClass, DstClass, Pick, Cost, static_cast<int>(Src)>::table()...};
+}
+
+template <const auto& Costs, typename Cost>
+struct PairCostFrom {
+  constexpr uint32_t operator()(auto a, auto b) const { return Cost{}(Costs, a, b); }
+};
+
 }  // namespace handler_table_detail
 
 // table[m] = handler<pick(m)>() for every mode index m in Class. `pick` is a lambda
@@ -76,10 +142,40 @@ constexpr ModeTable by_valid_mode(Pick) {
   return handler_table_detail::valid_table<Class, Pick>(std::make_index_sequence<16>{});
 }
 
+// by_valid_mode for a handler whose cost is always the record's, with the cost of each mode
+// from the family's chip and flat cost tables as constants: `cost(costs, m)` gives it for
+// a table and a mode (a lambda without captures), and the table of the timing in force is
+// returned. Each instance serves the opcodes of one mode and size, as the plain table's.
+//   by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+//       [](auto m) { return &op_clr<S, m()>; }, [](const auto& c, auto m) { return cost_of(c.clear, S, m()); })
+template <uint16_t Class, const auto& Chip, const auto& Flat, typename Pick, typename Cost>
+ModeTable by_valid_mode_timed(Pick, Cost) {
+  static constexpr ModeTable kChip =
+      handler_table_detail::costed_table<Class, Pick, handler_table_detail::CostFrom<Chip, Cost>>(
+          std::make_index_sequence<16>{});
+  static constexpr ModeTable kFlat =
+      handler_table_detail::costed_table<Class, Pick, handler_table_detail::CostFrom<Flat, Cost>>(
+          std::make_index_sequence<16>{});
+  return chip_timing() ? kChip : kFlat;
+}
+
 // Two modes (source and destination): table[src][dst], empty outside the two classes.
 template <uint16_t SrcClass, uint16_t DstClass, typename Pick>
 constexpr std::array<ModeTable, 16> by_valid_mode_pair(Pick) {
   return handler_table_detail::pair_table<SrcClass, DstClass, Pick>(std::make_index_sequence<16>{});
+}
+
+// by_valid_mode_pair with the costs as constants, as by_valid_mode_timed: `cost(costs, a, b)`
+// gives the cost of the two modes for a cost table.
+template <uint16_t SrcClass, uint16_t DstClass, const auto& Chip, const auto& Flat, typename Pick, typename Cost>
+const std::array<ModeTable, 16>& by_valid_mode_pair_timed(Pick, Cost) {
+  static constexpr std::array<ModeTable, 16> kChip =
+      handler_table_detail::costed_pair_table<SrcClass, DstClass, Pick, handler_table_detail::PairCostFrom<Chip, Cost>>(
+          std::make_index_sequence<16>{});
+  static constexpr std::array<ModeTable, 16> kFlat =
+      handler_table_detail::costed_pair_table<SrcClass, DstClass, Pick, handler_table_detail::PairCostFrom<Flat, Cost>>(
+          std::make_index_sequence<16>{});
+  return chip_timing() ? kChip : kFlat;
 }
 
 // ---- cycle costs ----

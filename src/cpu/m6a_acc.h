@@ -93,11 +93,9 @@ namespace ea {
 
 KORU_HOT CpuState& cpu() { return machine.cpu; }
 
-// ---- instruction stream (straight from host memory through fetch_base) ----
+// ---- instruction stream (straight from the host image, which fetch_base addresses) ----
 
-KORU_HOT uint32_t stream_word(uint32_t pc) {
-  return load_be16(reinterpret_cast<const uint8_t*>(cpu().fetch_base) + (pc & 0xFFFFFF));
-}
+KORU_HOT uint32_t stream_word(uint32_t pc) { return load_be16(koru_image + (pc & 0xFFFFFF)); }
 KORU_HOT uint32_t fetch_word() {
   uint32_t pc = cpu().pc;
   cpu().pc = pc + 2;
@@ -110,14 +108,14 @@ KORU_HOT uint32_t fetch_long() {
   uint32_t pc = cpu().pc;
   cpu().pc = pc + 4;
   uint32_t v;
-  std::memcpy(&v, reinterpret_cast<const uint8_t*>(cpu().fetch_base) + (pc & 0xFFFFFF), sizeof v);
+  std::memcpy(&v, koru_image + (pc & 0xFFFFFF), sizeof v);
   return __builtin_bswap32(v);
 }
 // A byte immediate is the low byte of its extension word: the word's second byte.
 KORU_HOT uint32_t fetch_byte_immediate() {
   uint32_t pc = cpu().pc;
   cpu().pc = pc + 2;
-  return reinterpret_cast<const uint8_t*>(cpu().fetch_base)[(pc & 0xFFFFFF) + 1];
+  return koru_image[(pc & 0xFFFFFF) + 1];
 }
 template <int S>
 KORU_HOT uint32_t fetch_immediate() {

@@ -344,8 +344,10 @@ constexpr uint16_t kSourceClass = S == 1 ? kClassData : kClassAll;
 // ADDX, SUBX Dy,Dx and -(Ay),-(Ax).
 template <bool Sub, int S>
 void build_add_sub_size(uint32_t line) {
-  static constexpr auto kToDn = by_valid_mode<kSourceClass<S>>([](auto m) { return &op_to_dn<Sub, S, m()>; });
-  static constexpr auto kToEa = by_valid_mode<kClassMemAlterable>([](auto m) { return &op_to_ea<Sub, S, m()>; });
+  const ModeTable kToDn = by_valid_mode_timed<kSourceClass<S>, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_to_dn<Sub, S, m()>; }, [](const auto& c, auto m) { return cost_of(c.to_dn, S, m()); });
+  const ModeTable kToEa = by_valid_mode_timed<kClassMemAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_to_ea<Sub, S, m()>; }, [](const auto& c, auto m) { return cost_of(c.to_ea, S, m()); });
   auto to_dn = [](int mode) { return cost_of(costs().to_dn, S, mode); };
   auto to_ea = [](int mode) { return cost_of(costs().to_ea, S, mode); };
   for (uint32_t r = 0; r < 8; ++r) {
@@ -363,7 +365,9 @@ void build_add_sub_size(uint32_t line) {
 
 template <bool Sub, int S>
 void build_address_arith(uint32_t line) {
-  static constexpr auto kAddress = by_valid_mode<kClassAll>([](auto m) { return &op_address<Sub, S, m()>; });
+  const ModeTable kAddress = by_valid_mode_timed<kClassAll, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_address<Sub, S, m()>; },
+      [](const auto& c, auto m) { return cost_of(c.address, S, m()); });
   uint32_t opmode = S == 2 ? 0x00C0 : 0x01C0;
   for (uint32_t an = 0; an < 8; ++an) {
     register_modes(
@@ -383,8 +387,11 @@ void build_add_sub(uint32_t line) {
 
 template <int S>
 void build_compare_size() {
-  static constexpr auto kCompare = by_valid_mode<kSourceClass<S>>([](auto m) { return &op_compare<S, m()>; });
-  static constexpr auto kCompareAddress = by_valid_mode<kClassAll>([](auto m) { return &op_compare_address<S, m()>; });
+  const ModeTable kCompare = by_valid_mode_timed<kSourceClass<S>, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_compare<S, m()>; }, [](const auto& c, auto m) { return cost_of(c.compare, S, m()); });
+  const ModeTable kCompareAddress = by_valid_mode_timed<kClassAll, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_compare_address<S, m()>; },
+      [](const auto& c, auto m) { return cost_of(c.compare_address, S, m()); });
   for (uint32_t r = 0; r < 8; ++r) {
     uint32_t base = 0xB000 | r << 9;
     // CMPM shares the opmodes of EOR: EOR takes every mode but An, CMPM is the An one.
@@ -413,19 +420,32 @@ void build_compare() {
 // ADDI, SUBI, CMPI: 0000 0110 / 0100 / 1100 ss, data alterable destinations.
 template <int S>
 void build_immediate_size() {
-  static constexpr auto kAdd = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<false, S, m()>; });
-  static constexpr auto kSub = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_immediate<true, S, m()>; });
-  static constexpr auto kCmp = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_compare_immediate<S, m()>; });
+  const ModeTable kAdd = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_immediate<false, S, m()>; },
+      [](const auto& c, auto m) { return cost_of(c.immediate, S, m()); });
+  const ModeTable kSub = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_immediate<true, S, m()>; },
+      [](const auto& c, auto m) { return cost_of(c.immediate, S, m()); });
+  const ModeTable kCmp = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_compare_immediate<S, m()>; },
+      [](const auto& c, auto m) { return cost_of(c.compare_immediate, S, m()); });
   auto immediate = [](int mode) { return cost_of(costs().immediate, S, mode); };
   register_modes(0x0600 | kSizeField<S>, kAdd, immediate);
   register_modes(0x0400 | kSizeField<S>, kSub, immediate);
   register_modes(0x0C00 | kSizeField<S>, kCmp, [](int mode) { return cost_of(costs().compare_immediate, S, mode); });
 }
 
+// ADDQ and SUBQ to An cost the same in every size and in both tables.
+constexpr uint32_t kQuickAddressCost = cost_of(kChipCosts.quick_address, 2, kEaAn);
+static_assert(cost_of(kChipCosts.quick_address, 4, kEaAn) == kQuickAddressCost &&
+              cost_of(kFlatCosts.quick_address, 2, kEaAn) == kQuickAddressCost &&
+              cost_of(kFlatCosts.quick_address, 4, kEaAn) == kQuickAddressCost);
+
 // ADDQ, SUBQ: 0101 qqq0 ss / 0101 qqq1 ss.
 template <bool Sub, int S>
 void build_quick_size() {
-  static constexpr auto kQuick = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_quick<Sub, S, m()>; });
+  const ModeTable kQuick = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_quick<Sub, S, m()>; }, [](const auto& c, auto m) { return cost_of(c.quick, S, m()); });
   for (uint32_t q = 0; q < 8; ++q) {
     uint32_t base = 0x5000 | q << 9 | (Sub ? 0x0100 : 0) | kSizeField<S>;
     int32_t data = q == 0 ? 8 : static_cast<int32_t>(q);
@@ -434,7 +454,8 @@ void build_quick_size() {
         [data](OpRecord& r, int) { r.data = data; });
     if constexpr (S != 1) {  // no byte operation on an address register
       for (uint32_t an = 0; an < 8; ++an) {
-        add_record(base | 0x08 | an, handler<&op_quick_address<Sub>>(), 0, cost_of(costs().quick_address, S, kEaAn))
+        add_record(base | 0x08 | an, handler_with_cost<&op_quick_address<Sub>, kQuickAddressCost>(), 0,
+                   cost_of(costs().quick_address, S, kEaAn))
             .data = data;
       }
     }
@@ -451,10 +472,14 @@ void build_quick() {
 // NEGX 0100 0000 ss, CLR 0100 0010 ss, NEG 0100 0100 ss, TST 0100 1010 ss.
 template <int S>
 void build_single_operand_size() {
-  static constexpr auto kNegx = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_negx<S, m()>; });
-  static constexpr auto kClr = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_clr<S, m()>; });
-  static constexpr auto kNeg = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_neg<S, m()>; });
-  static constexpr auto kTst = by_valid_mode<kClassDataAlterable>([](auto m) { return &op_tst<S, m()>; });
+  const ModeTable kNegx = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_negx<S, m()>; }, [](const auto& c, auto m) { return cost_of(c.negate, S, m()); });
+  const ModeTable kClr = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_clr<S, m()>; }, [](const auto& c, auto m) { return cost_of(c.clear, S, m()); });
+  const ModeTable kNeg = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_neg<S, m()>; }, [](const auto& c, auto m) { return cost_of(c.negate, S, m()); });
+  const ModeTable kTst = by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_tst<S, m()>; }, [](const auto& c, auto m) { return cost_of(c.test, S, m()); });
   auto negate = [](int mode) { return cost_of(costs().negate, S, mode); };
   register_modes(0x4000 | kSizeField<S>, kNegx, negate);
   register_modes(0x4400 | kSizeField<S>, kNeg, negate);

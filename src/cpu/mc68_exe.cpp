@@ -108,10 +108,10 @@ void apply_trace(CpuState& c) {
 // kAccounted when the handler went on by itself and accounted for what it ran.
 [[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers, const OpRecord* records,
                                                 uint32_t* counts) {
-  uint64_t slot = fetch_opcode(c.fetch_base, pc);
+  uint64_t slot = fetch_opcode(pc);
   ++counts[slot];
   c.pc = pc + 2;
-  return handlers[slot](records[slot]);
+  return handlers[slot](records[slot], c.trace_cur, c.pc);
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether

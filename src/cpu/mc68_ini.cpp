@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cpu/mc68_etc.h"
+#include "cpu/mc68_next.h"
 #include "machine/cpu_state.h"
 
 namespace koru {
@@ -22,7 +23,10 @@ CpuTiming g_timing = CpuTiming::kChip;
 bool g_built = false;
 
 // The default record: illegal instruction, line A or line F.
-uint32_t op_illegal(const OpRecord&) { return illegal_instruction(); }
+uint32_t op_illegal(const OpRecord&, TraceEntry* slot, uint32_t pc) {
+  enter_handler(slot, pc);
+  return illegal_instruction();
+}
 
 void build_flag_table() {
   for (uint32_t i = 0; i < 4096; ++i) {
@@ -50,6 +54,12 @@ OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost) {
 }
 
 bool has_instruction(uint32_t opcode) { return _tta.handler[host_order(opcode & 0xFFFF)] != op_illegal; }
+
+OpHandler form_handler(uint32_t opcode) {
+  opcode &= 0xFFFF;
+  if ((opcode & 0xF001) == 0x6001) opcode = (opcode & 0xFF00) | 0x02;  // Bcc.S, BRA.S, BSR.S
+  return _tta.handler[host_order(opcode)];
+}
 
 const std::string& build_diagnostics() { return g_diagnostics; }
 

@@ -9,12 +9,19 @@
 namespace koru {
 
 struct OpRecord;
+struct TraceEntry;
 
 // Executes the instruction whose opcode word was just fetched (pc points past it) and
 // returns its cost in clock cycles. An instruction that takes an exception returns the
 // exception's cycles; one abandoned for a fault in the middle (a bus or address error)
-// does not return (abandon_instruction).
-using OpHandler = uint32_t (*)(const OpRecord& op);
+// does not return (abandon_instruction). The instruction families write these bodies;
+// the table holds them as OpHandler (handler_table.h).
+using OpBody = uint32_t (*)(const OpRecord& op);
+// A registered handler: an instruction body with what runs around it. `slot` is the
+// instruction's history slot and `pc` the address past its opcode word, which CpuState's
+// trace_cur and pc also give: handed over in host registers, so that the threaded tail
+// and the handler need not load them again.
+using OpHandler = uint32_t (*)(const OpRecord& op, TraceEntry* slot, uint32_t pc);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
 // following instruction.
@@ -88,6 +95,11 @@ OpRecord& new_ind(uint32_t opcode, OpHandler handler, uint8_t cost = 0);
 
 // True when the opcode has an instruction (its record is not the default one).
 bool has_instruction(uint32_t opcode);
+
+// The handler that stands for the opcode's instruction form, e.g. in the frequency
+// table: its own, except that a short branch of odd displacement (an instance of its own,
+// which takes the address error) stands with the even ones of its condition.
+OpHandler form_handler(uint32_t opcode);
 
 // Diagnostics of the builder ("new_ind overlap _tta[%X]!"), empty after a clean build.
 const std::string& build_diagnostics();

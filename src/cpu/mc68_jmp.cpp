@@ -138,15 +138,26 @@ constexpr uint32_t branch_taken() {
   return Word ? C.branch_word[0] : C.branch_short[0];
 }
 
-template <int Cc, const ControlCosts& C>
+// An instruction runs only from an even pc, so a short branch's target is odd exactly
+// when its displacement is: the opcodes of an even one take the instance without the test.
+template <bool Odd>
+inline void branch_short_to(uint32_t target, uint32_t cost) {
+  if constexpr (Odd) {
+    branch_to(target, cost);
+  } else {
+    machine.cpu.pc = target;
+  }
+}
+
+template <int Cc, const ControlCosts& C, bool Odd>
 uint32_t op_bcc_short(const OpRecord& op) {
   constexpr uint32_t kTaken = branch_taken<Cc, C, false>();
   CpuState& c = machine.cpu;
   if constexpr (Cc == 1) {
     push_long(c.pc);
-    branch_to(c.pc + static_cast<uint32_t>(op.data), kTaken);
+    branch_short_to<Odd>(c.pc + static_cast<uint32_t>(op.data), kTaken);
   } else if (condition<Cc>(c.ccr)) {
-    branch_to(c.pc + static_cast<uint32_t>(op.data), kTaken);
+    branch_short_to<Odd>(c.pc + static_cast<uint32_t>(op.data), kTaken);
   } else {
     return C.branch_short[1];
   }
@@ -316,12 +327,15 @@ const ControlCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 template <const ControlCosts& C>
 void build_branches_with() {
-  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C>>(); });
+  static constexpr auto kShort =
+      by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C, false>>(); });
+  static constexpr auto kShortOdd =
+      by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C, true>>(); });
   static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc(), C>>(); });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;
-    new_ind(op, disp == 0 ? kWord[cc] : kShort[cc]).data = static_cast<int8_t>(disp);
+    new_ind(op, disp == 0 ? kWord[cc] : (disp & 1) ? kShortOdd[cc] : kShort[cc]).data = static_cast<int8_t>(disp);
   }
 }
 

@@ -366,9 +366,11 @@ constexpr uint16_t kSourceClass = S == 1 ? kClassData : kClassAll;
 // MOVE and MOVEA: 00ss RRR MMM mmm rrr, the destination fields being register, mode.
 template <int S>
 void build_move_size(uint32_t size_bits) {
-  static constexpr auto kMove = by_valid_mode_pair<kClassDataAlterable, kSourceClass<S>>(
-      [](auto dst, auto src) { return &op_move<S, src(), dst()>; });
-  static constexpr auto kMovea = by_valid_mode<kClassAll>([](auto src) { return &op_movea<S, src()>; });
+  const auto& kMove = by_valid_mode_pair_timed<kClassDataAlterable, kSourceClass<S>, kChipCosts, kFlatCosts>(
+      [](auto dst, auto src) { return &op_move<S, src(), dst()>; },
+      [](const auto& c, auto dst, auto src) { return c.move + ea_time(S, src()) + destination_time(c, S, dst()); });
+  const ModeTable kMovea = by_valid_mode_timed<kClassAll, kChipCosts, kFlatCosts>(
+      [](auto src) { return &op_movea<S, src()>; }, [](const auto& c, auto src) { return c.move + ea_time(S, src()); });
   for (uint32_t dst_field = 0; dst_field < 64; ++dst_field) {
     uint32_t mode = dst_field >> 3, reg = dst_field & 7;
     uint32_t base = size_bits << 12 | reg << 9 | mode << 6;
@@ -387,11 +389,13 @@ void build_move_size(uint32_t size_bits) {
   }
 }
 
+static_assert(kChipCosts.moveq == kFlatCosts.moveq);
+
 void build_moveq() {
   for (uint32_t op = 0x7000; op < 0x8000; ++op) {
     if (op & 0x0100) continue;
     int32_t value = static_cast<int8_t>(op & 0xFF);
-    OpRecord& r = new_ind(op, handler<&op_moveq>(), costs().moveq);
+    OpRecord& r = new_ind(op, handler_with_cost<&op_moveq, kChipCosts.moveq>(), costs().moveq);
     r.reg = static_cast<uint8_t>((op >> 9) & 7);
     r.data = value;
     r.aux = static_cast<uint8_t>(value < 0 ? kSrN : value == 0 ? kSrZ : 0);
@@ -447,7 +451,8 @@ void build_movep() {
 }
 
 void build_lea_pea() {
-  static constexpr auto kLea = by_valid_mode<kClassControl>([](auto m) { return &op_lea<m()>; });
+  const ModeTable kLea = by_valid_mode_timed<kClassControl, kChipCosts, kFlatCosts>(
+      [](auto m) { return &op_lea<m()>; }, [](const auto& c, auto m) { return c.lea[m()]; });
   static constexpr auto kPea = by_valid_mode<kClassControl>([](auto m) { return &op_pea<m()>; });
   for (uint32_t an = 0; an < 8; ++an) {
     register_modes(

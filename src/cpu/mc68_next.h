@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "cpu/mc68_ini.h"
+#include "cpu/memory.h"
 #include "machine/machine_state.h"
 
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -29,9 +30,11 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // tail call, so the handlers need no stack frame of their own).
 [[gnu::noinline]] uint32_t leave_and_return();
 
-// The opcode word at pc in host order (see DispatchTable): the index of its handler.
-[[gnu::always_inline]] inline uint64_t fetch_opcode(uintptr_t base, uint32_t pc) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(base) + (pc & 0xFFFFFF);
+// The opcode word at pc in host order (see DispatchTable): the index of its handler. Code
+// runs only from the host image (fetch_base is its bias, or the slow start raises the
+// fault first), so the fetch addresses the image itself.
+[[gnu::always_inline]] inline uint64_t fetch_opcode(uint32_t pc) {
+  const uint8_t* p = koru_image + (pc & 0xFFFFFF);
   return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
 }
 
@@ -52,16 +55,32 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   q.cpu_left -= static_cast<int32_t>(cost);
   if (q.cpu_left < 0) [[unlikely]]
     return leave_and_return();
+  // The next slot and pc are stored into trace_cur and pc by the handler they are handed
+  // to (enter_handler).
+  uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
+  TraceEntry* e = reinterpret_cast<TraceEntry*>(next);
   uint32_t pc = c.pc;
-  begin_instruction(c, pc);
-  uint64_t slot = fetch_opcode(c.fetch_base, pc);
+  e->pc = TraceWord{pc};
+  e->kind = kTraceFetch;
+  uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
-  c.pc = pc + 2;
-  return _tta.handler[slot](_tta.record[slot]);
+  return _tta.handler[slot](_tta.record[slot], e, pc + 2);
 }
 
-template <OpHandler H>
-uint32_t threaded(const OpRecord& op) {
+// The start of a registered handler: the history slot and pc it was handed become
+// trace_cur and pc. The loop hands over those fields themselves; the threaded tail the
+// next slot and pc, which it has opened without storing them, so that the handler has
+// them in registers.
+[[gnu::always_inline]] inline void enter_handler(TraceEntry* slot, uint32_t pc) {
+  if constexpr (KORU_THREADED_DISPATCH) {
+    machine.cpu.trace_cur = slot;
+    machine.cpu.pc = pc;
+  }
+}
+
+template <OpBody H>
+uint32_t threaded(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+  enter_handler(slot, pc);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(H(op));
   } else {

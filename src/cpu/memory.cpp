@@ -278,14 +278,10 @@ void protected_write32(uint32_t a, uint32_t v) {
 
 // ---- installation ----
 
-uint8_t* address_space_image() {
-  static uint8_t* image = [] {
-    void* p = mmap(nullptr, kAddressSpaceSize + kAddressSpacePad, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-  }();
-  return image;
-}
+// Zero-initialised, so its pages are mapped only when first written.
+alignas(4096) uint8_t koru_image[kAddressSpaceSize + kAddressSpacePad];
+
+uint8_t* address_space_image() { return koru_image; }
 
 void clear_address_space() {
   uint8_t* image = address_space_image();

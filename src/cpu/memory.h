@@ -12,6 +12,12 @@ namespace koru {
 
 // ---- host image helpers (the image is big-endian like the emulated machine) ----
 
+// The host image of the address space (see address_space_image): a fixed array, so that
+// the fast paths address it with a constant base instead of loading machine.ram first.
+// machine.ram points at it whenever a machine is installed, and only the fast paths of
+// plain RAM pages and of instruction fetch, which exist only then, use it directly.
+alignas(4096) extern uint8_t koru_image[kAddressSpaceSize + kAddressSpacePad];
+
 inline uint8_t* host_ptr(uint32_t address) { return machine.ram + address; }
 inline uint32_t load_be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
 inline uint32_t load_be32(const uint8_t* p) {
@@ -82,7 +88,7 @@ template <typename Slow = PlainSlowPath>
 KORU_HOT uint32_t bus_read8(uint32_t address) {
   address &= 0xFFFFFF;
   if (machine.bus.plain_read[address >> kPageShift]) [[likely]]
-    return machine.ram[address];
+    return koru_image[address];
   return Slow::read8(address);
 }
 
@@ -92,7 +98,7 @@ KORU_HOT uint32_t bus_read16(uint32_t address) {
     return Slow::odd_read(address);
   address &= 0xFFFFFF;
   if (machine.bus.plain_read[address >> kPageShift]) [[likely]]
-    return load_be16(machine.ram + address);
+    return load_be16(koru_image + address);
   return Slow::read16(address);
 }
 
@@ -102,7 +108,7 @@ KORU_HOT uint32_t bus_read32(uint32_t address) {
     return Slow::odd_read(address);
   address &= 0xFFFFFF;
   if (machine.bus.plain_read[address >> kPageShift]) [[likely]]
-    return load_be32(machine.ram + address);
+    return load_be32(koru_image + address);
   return Slow::read32(address);
 }
 
@@ -124,7 +130,7 @@ template <typename Slow = PlainSlowPath>
 KORU_HOT void bus_write8(uint32_t address, uint32_t value) {
   address &= 0xFFFFFF;
   if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
-    store_8(machine.ram + address, value);
+    store_8(koru_image + address, value);
     return;
   }
   Slow::write8(address, value);
@@ -138,7 +144,7 @@ KORU_HOT void bus_write16(uint32_t address, uint32_t value) {
   }
   address &= 0xFFFFFF;
   if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
-    store_be16(machine.ram + address, value);
+    store_be16(koru_image + address, value);
     return;
   }
   Slow::write16(address, value);
@@ -152,7 +158,7 @@ KORU_HOT void bus_write32(uint32_t address, uint32_t value) {
   }
   address &= 0xFFFFFF;
   if (machine.bus.plain_write[address >> kPageShift]) [[likely]] {
-    store_be32(machine.ram + address, value);
+    store_be32(koru_image + address, value);
     return;
   }
   Slow::write32(address, value);
@@ -210,8 +216,7 @@ void protected_write8(uint32_t address, uint32_t value);
 void protected_write16(uint32_t address, uint32_t value);
 void protected_write32(uint32_t address, uint32_t value);
 
-// The process-wide host image of the address space (mapped once, zero until written);
-// nullptr when it cannot be mapped.
+// The process-wide host image of the address space (koru_image, zero until written).
 uint8_t* address_space_image();
 // Returns every byte of the image to zero.
 void clear_address_space();

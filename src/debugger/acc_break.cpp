@@ -146,7 +146,7 @@ void show_frequency_table() {
     uint32_t n = opcode_count(op);
     if (n == 0) continue;
     total += n;
-    auto [it, added] = group_of.try_emplace(_tta.handler[host_order(op)], groups.size());
+    auto [it, added] = group_of.try_emplace(form_handler(op), groups.size());
     if (added) {
       if (groups.size() == kMostGroups) {
         group_of.erase(it);

@@ -161,6 +161,7 @@ TEST_F(ControlTest, BranchAndDbccPathsAndCosts) {
   } cases[] = {
       {"BEQ.S not taken", {0x6710}, 0, 0, kCode + 2, 0, 8},
       {"BEQ.S taken", {0x6710}, kSrZ, 0, kCode + 0x12, 0, 8},
+      {"BEQ.S odd, not taken", {0x6711}, 0, 0, kCode + 2, 0, 8},
       {"BNE.W taken", {0x6600, 0x0100}, 0, 0, kCode + 0x102, 0, 12},
       {"BNE.W not taken", {0x6600, 0x0100}, kSrZ, 0, kCode + 4, 0, 10},
       {"DBF loops", {0x51C8, 0xFFFC}, 0, 0x00010005, kCode - 2, 0x00010004, 10},

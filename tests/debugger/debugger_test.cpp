@@ -506,6 +506,9 @@ TEST_F(DebuggerTest, FrequencyTableGroupsByHandler) {
   auto r = session(kRamCall, {"tc", "u ff0026", "s", "s", "s", "t", "tc", "t", ""});
   ASSERT_EQ(_tta.handler[host_order(0x303C)], _tta.handler[host_order(0x323C)]);
   ASSERT_EQ(_tta.handler[host_order(0x31C0)], _tta.handler[host_order(0x31C1)]);
+  // A short branch of odd displacement has an instance of its own but the group of its form.
+  EXPECT_EQ(form_handler(0x6601), form_handler(0x66FE));
+  EXPECT_NE(form_handler(0x6601), form_handler(0x6701));
   const std::string head = "setup..  \rsorting ...  \rtotal B instruction";
   EXPECT_EQ(r[5], (std::vector<std::string>{
                       head,

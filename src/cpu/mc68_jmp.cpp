@@ -204,6 +204,32 @@ uint32_t op_bcc_word(const OpRecord&) {
   return kTaken;
 }
 
+// Bcc.W as threaded_bcc_short: pc is stored once, but before the address error of an odd
+// target, which stacks it.
+template <int Cc, const ControlCosts& C>
+uint32_t threaded_bcc_word(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+  static_assert(Cc != 1, "BSR pushes its return address and can fault");
+  if constexpr (KORU_THREADED_DISPATCH) {
+    CpuState& c = machine.cpu;
+    c.trace_cur = slot;
+    uint32_t target = pc + displacement(ea::stream_word(pc));
+    uint32_t cost = C.branch_word[1];
+    uint32_t next = pc + 2;
+    if (condition<Cc>(c.ccr)) {
+      cost = branch_taken<Cc, C, true>();
+      if (target & 1) [[unlikely]] {
+        c.pc = pc;
+        odd_target(target, cost);
+      }
+      next = target;
+    }
+    c.pc = next;
+    return continue_execution(cost);
+  } else {
+    return op_bcc_word<Cc, C>(op);
+  }
+}
+
 // ---- DBcc ----
 // Record: reg the counter Dn. The costs of the branch back, of a condition that holds
 // and of a counter that ran out are the table's.
@@ -357,7 +383,13 @@ void build_branches_with() {
   });
   static constexpr auto kShortOdd =
       by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C, true>>(); });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc(), C>>(); });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) -> OpHandler {
+    if constexpr (cc() == 1) {
+      return handler<&op_bcc_word<cc(), C>>();
+    } else {
+      return &threaded_bcc_word<cc(), C>;
+    }
+  });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;

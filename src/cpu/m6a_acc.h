@@ -188,11 +188,17 @@ KORU_HOT uint32_t step(uint32_t reg) {
   }
 }
 
-// Index value and displacement of a brief extension word.
-KORU_HOT uint32_t indexed(uint32_t ext) {
-  uint32_t x = cpu().regs[ext >> 12];
-  if (!(ext & 0x0800)) x = static_cast<uint32_t>(static_cast<int16_t>(x));
-  return x + static_cast<uint32_t>(static_cast<int8_t>(ext));
+// Index value and displacement of the brief extension word at pc, which is fetched: its
+// two bytes are read apart (the register and size in the first, the displacement in the
+// second), which spares putting the word together.
+KORU_HOT uint32_t fetch_indexed() {
+  uint32_t pc = cpu().pc;
+  cpu().pc = pc + 2;
+  const uint8_t* p = koru_image + (pc & 0xFFFFFF);
+  uint32_t high = p[0];
+  uint32_t x = cpu().regs[high >> 4];
+  if (!(high & 0x08)) x = static_cast<uint32_t>(static_cast<int16_t>(x));
+  return x + static_cast<uint32_t>(static_cast<int8_t>(p[1]));
 }
 
 // ---- address routines: the control modes (and (An)+/-(An) without their side effect) ----
@@ -205,8 +211,7 @@ KORU_HOT uint32_t address(uint32_t reg) {
   } else if constexpr (M == kEaDisp) {
     return c.regs[reg] + static_cast<uint32_t>(static_cast<int16_t>(fetch_word()));
   } else if constexpr (M == kEaIndex) {
-    uint32_t ext = fetch_word();
-    return c.regs[reg] + indexed(ext);
+    return c.regs[reg] + fetch_indexed();
   } else if constexpr (M == kEaAbsW) {
     return static_cast<uint32_t>(static_cast<int16_t>(fetch_word()));
   } else if constexpr (M == kEaAbsL) {
@@ -216,8 +221,7 @@ KORU_HOT uint32_t address(uint32_t reg) {
     return base + static_cast<uint32_t>(static_cast<int16_t>(fetch_word()));
   } else if constexpr (M == kEaPcIndex) {
     uint32_t base = c.pc;
-    uint32_t ext = fetch_word();
-    return base + indexed(ext);
+    return base + fetch_indexed();
   } else {
     static_assert(M >= 0 && M < kEaModeCount, "no address for this mode");
     return 0;

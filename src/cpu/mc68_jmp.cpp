@@ -164,6 +164,27 @@ uint32_t op_bcc_short(const OpRecord& op) {
   return kTaken;
 }
 
+// Bcc and BRA.S with an even displacement, registered as they are (they raise nothing):
+// the pc handed over is stored once, as the target or as the next instruction's address,
+// instead of on entry and again when the branch is taken.
+template <int Cc, const ControlCosts& C>
+uint32_t threaded_bcc_short(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+  static_assert(Cc != 1, "BSR pushes its return address and can fault");
+  if constexpr (KORU_THREADED_DISPATCH) {
+    CpuState& c = machine.cpu;
+    c.trace_cur = slot;
+    uint32_t cost = C.branch_short[1];
+    if (condition<Cc>(c.ccr)) {
+      pc += static_cast<uint32_t>(op.data);
+      cost = branch_taken<Cc, C, false>();
+    }
+    c.pc = pc;
+    return continue_execution(cost);
+  } else {
+    return op_bcc_short<Cc, C, false>(op);
+  }
+}
+
 template <int Cc, const ControlCosts& C>
 uint32_t op_bcc_word(const OpRecord&) {
   constexpr uint32_t kTaken = branch_taken<Cc, C, true>();
@@ -181,6 +202,32 @@ uint32_t op_bcc_word(const OpRecord&) {
     branch_to(target, kTaken);
   }
   return kTaken;
+}
+
+// Bcc.W as threaded_bcc_short: pc is stored once, but before the address error of an odd
+// target, which stacks it.
+template <int Cc, const ControlCosts& C>
+uint32_t threaded_bcc_word(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+  static_assert(Cc != 1, "BSR pushes its return address and can fault");
+  if constexpr (KORU_THREADED_DISPATCH) {
+    CpuState& c = machine.cpu;
+    c.trace_cur = slot;
+    uint32_t target = pc + displacement(ea::stream_word(pc));
+    uint32_t cost = C.branch_word[1];
+    uint32_t next = pc + 2;
+    if (condition<Cc>(c.ccr)) {
+      cost = branch_taken<Cc, C, true>();
+      if (target & 1) [[unlikely]] {
+        c.pc = pc;
+        odd_target(target, cost);
+      }
+      next = target;
+    }
+    c.pc = next;
+    return continue_execution(cost);
+  } else {
+    return op_bcc_word<Cc, C>(op);
+  }
 }
 
 // ---- DBcc ----
@@ -327,11 +374,22 @@ const ControlCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
 template <const ControlCosts& C>
 void build_branches_with() {
-  static constexpr auto kShort =
-      by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C, false>>(); });
+  static constexpr auto kShort = by_condition<OpHandler>([](auto cc) -> OpHandler {
+    if constexpr (cc() == 1) {
+      return handler<&op_bcc_short<cc(), C, false>>();
+    } else {
+      return &threaded_bcc_short<cc(), C>;
+    }
+  });
   static constexpr auto kShortOdd =
       by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_short<cc(), C, true>>(); });
-  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) { return handler<&op_bcc_word<cc(), C>>(); });
+  static constexpr auto kWord = by_condition<OpHandler>([](auto cc) -> OpHandler {
+    if constexpr (cc() == 1) {
+      return handler<&op_bcc_word<cc(), C>>();
+    } else {
+      return &threaded_bcc_word<cc(), C>;
+    }
+  });
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     uint32_t cc = (op >> 8) & 15;
     uint32_t disp = op & 0xFF;

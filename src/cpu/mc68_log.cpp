@@ -191,21 +191,6 @@ constexpr auto by_size(Pick pick) {
                     pick(std::integral_constant<int, 4>{})};
 }
 
-template <typename Op>
-constexpr auto kToDn = by_size([](auto s) {
-  return by_valid_mode<kClassData>([](auto m) { return &op_logic_to_dn<Op, decltype(s)::value, m()>; });
-});
-template <typename Op>
-constexpr auto kToEa = by_size([](auto s) {
-  return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_logic_to_ea<Op, decltype(s)::value, m()>; });
-});
-template <typename Op>
-constexpr auto kImmediate = by_size([](auto s) {
-  return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_logic_immediate<Op, decltype(s)::value, m()>; });
-});
-constexpr auto kNot = by_size(
-    [](auto s) { return by_valid_mode<kClassDataAlterable>([](auto m) { return &op_not<decltype(s)::value, m()>; }); });
-
 // The cycle costs of the logic family, by form (see FormCost): the chip's and the flat
 // tables of earlier versions.
 struct LogicCosts {
@@ -245,6 +230,40 @@ constexpr LogicCosts kFlatCosts = {
 // clang-format on
 const LogicCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
+// The handlers of one form by size, each with the cost of its mode and size in form F as a
+// constant (all of them return the record's cost).
+template <typename Op, FormCost LogicCosts::*F>
+std::array<ModeTable, 3> to_dn_tables() {
+  return by_size([](auto s) {
+    return by_valid_mode_timed<kClassData, kChipCosts, kFlatCosts>(
+        [](auto m) { return &op_logic_to_dn<Op, decltype(s)::value, m()>; },
+        [](const auto& c, auto m) { return cost_of(c.*F, decltype(s)::value, m()); });
+  });
+}
+template <typename Op, FormCost LogicCosts::*F>
+std::array<ModeTable, 3> to_ea_tables() {
+  return by_size([](auto s) {
+    return by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+        [](auto m) { return &op_logic_to_ea<Op, decltype(s)::value, m()>; },
+        [](const auto& c, auto m) { return cost_of(c.*F, decltype(s)::value, m()); });
+  });
+}
+template <typename Op, FormCost LogicCosts::*F>
+std::array<ModeTable, 3> immediate_tables() {
+  return by_size([](auto s) {
+    return by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+        [](auto m) { return &op_logic_immediate<Op, decltype(s)::value, m()>; },
+        [](const auto& c, auto m) { return cost_of(c.*F, decltype(s)::value, m()); });
+  });
+}
+std::array<ModeTable, 3> not_tables() {
+  return by_size([](auto s) {
+    return by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
+        [](auto m) { return &op_not<decltype(s)::value, m()>; },
+        [](const auto& c, auto m) { return cost_of(c.not_, decltype(s)::value, m()); });
+  });
+}
+
 // The size in bytes of size field `ss` (0 byte, 1 word, 2 long).
 constexpr int size_of(uint32_t ss) { return 1 << ss; }
 
@@ -253,8 +272,10 @@ constexpr int size_of(uint32_t ss) { return 1 << ss; }
 template <typename Op>
 void build_immediate(uint32_t base, bool eor) {
   const FormCost& cost = eor ? costs().eor_immediate : costs().immediate;
+  const auto tables =
+      eor ? immediate_tables<Op, &LogicCosts::eor_immediate>() : immediate_tables<Op, &LogicCosts::immediate>();
   for (uint32_t ss = 0; ss < 3; ++ss) {
-    register_modes(base | ss << 6, kImmediate<Op>[ss], [&](int mode) { return cost_of(cost, size_of(ss), mode); });
+    register_modes(base | ss << 6, tables[ss], [&](int mode) { return cost_of(cost, size_of(ss), mode); });
   }
   new_ind(base | 0x003C, handler<&op_logic_ccr<Op>>(), costs().status_form);
   new_ind(base | 0x007C, handler<&op_logic_sr<Op>>(), costs().status_form);
@@ -264,14 +285,16 @@ void build_immediate(uint32_t base, bool eor) {
 // multiply or divide; Dn,<ea> with mode 000 or 001 is the decimal instruction or EXG.
 template <typename Op, typename DecimalOp>
 void build_line(uint32_t line) {
+  const auto to_dn = to_dn_tables<Op, &LogicCosts::to_dn>();
+  const auto to_ea = to_ea_tables<Op, &LogicCosts::to_ea>();
   for (uint32_t r = 0; r < 8; ++r) {
     for (uint32_t ss = 0; ss < 3; ++ss) {
       uint32_t base = line | r << 9 | ss << 6;
       auto reg = static_cast<uint8_t>(r);
       register_modes(
-          base, kToDn<Op>[ss], [ss](int mode) { return cost_of(costs().to_dn, size_of(ss), mode); }, reg);
+          base, to_dn[ss], [ss](int mode) { return cost_of(costs().to_dn, size_of(ss), mode); }, reg);
       register_modes(
-          base | 0x0100, restrict_to(kClassMemAlterable, kToEa<Op>[ss]),
+          base | 0x0100, restrict_to(kClassMemAlterable, to_ea[ss]),
           [ss](int mode) { return cost_of(costs().to_ea, size_of(ss), mode); }, reg);
     }
   }
@@ -292,19 +315,21 @@ void build_line(uint32_t line) {
 
 // EOR Dn,<ea>: 1011 RRR1 ss MMMrrr (mode 001 is CMPM, RRR0 is CMP).
 void build_eor() {
+  const auto tables = to_ea_tables<EorOp, &LogicCosts::eor>();
   for (uint32_t r = 0; r < 8; ++r) {
     for (uint32_t ss = 0; ss < 3; ++ss) {
       register_modes(
-          0xB100 | r << 9 | ss << 6, kToEa<EorOp>[ss],
-          [ss](int mode) { return cost_of(costs().eor, size_of(ss), mode); }, static_cast<uint8_t>(r));
+          0xB100 | r << 9 | ss << 6, tables[ss], [ss](int mode) { return cost_of(costs().eor, size_of(ss), mode); },
+          static_cast<uint8_t>(r));
     }
   }
 }
 
 // NOT: 0100 0110 ss MMMrrr (size 11 is MOVE to SR).
 void build_not() {
+  const auto tables = not_tables();
   for (uint32_t ss = 0; ss < 3; ++ss) {
-    register_modes(0x4600 | ss << 6, kNot[ss], [ss](int mode) { return cost_of(costs().not_, size_of(ss), mode); });
+    register_modes(0x4600 | ss << 6, tables[ss], [ss](int mode) { return cost_of(costs().not_, size_of(ss), mode); });
   }
 }
 

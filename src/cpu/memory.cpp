@@ -168,25 +168,6 @@ uint32_t probe_write32(uint32_t a, uint32_t v) {
 
 namespace {
 
-// The bus cycles of a block transfer: supervisor data cycles whose faults are recorded,
-// not raised; the CPU's mode and any probe in progress come back afterwards.
-template <typename F>
-uint32_t as_bus_master(F transfer) {
-  CpuState& cpu = machine.cpu;
-  MemoryBus& bus = machine.bus;
-  const uint16_t saved_sys = cpu.sys;
-  const uint32_t saved_probe_mode = bus.probe_mode;
-  const uint32_t saved_probe_error = bus.probe_error;
-  cpu.sys = static_cast<uint16_t>(cpu.sys | kSrS);
-  bus.probe_mode = 1;
-  bus.probe_error = 0;
-  uint32_t moved = transfer();
-  bus.probe_mode = saved_probe_mode;
-  bus.probe_error = saved_probe_error;
-  cpu.sys = saved_sys;
-  return moved;
-}
-
 // The bytes of [address, address + left) that lie in address's page.
 uint32_t page_span(uint32_t address, uint32_t left) {
   uint32_t room = kPageSize - (address & (kPageSize - 1));

@@ -237,4 +237,25 @@ void install_flat_ram();
 // The fetch bias of a page whose code runs from the host image.
 inline uintptr_t image_fetch_bias() { return reinterpret_cast<uintptr_t>(machine.ram); }
 
+// Runs `transfer` as the cycles of another bus master (a block transfer of a host-side
+// service, the DMA controller): supervisor data cycles whose faults are recorded in
+// bus.probe_error, not raised; the CPU's mode and any probe in progress come back
+// afterwards.
+template <typename F>
+uint32_t as_bus_master(F transfer) {
+  CpuState& cpu = machine.cpu;
+  MemoryBus& bus = machine.bus;
+  const uint16_t saved_sys = cpu.sys;
+  const uint32_t saved_probe_mode = bus.probe_mode;
+  const uint32_t saved_probe_error = bus.probe_error;
+  cpu.sys = static_cast<uint16_t>(cpu.sys | kSrS);
+  bus.probe_mode = 1;
+  bus.probe_error = 0;
+  uint32_t result = transfer();
+  bus.probe_mode = saved_probe_mode;
+  bus.probe_error = saved_probe_error;
+  cpu.sys = saved_sys;
+  return result;
+}
+
 }  // namespace koru

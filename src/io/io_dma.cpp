@@ -151,27 +151,14 @@ void start_channel2() {
   // A transfer that writes channel 2's own CCR must not start itself again.
   if (dma.transfer_running) return;
   dma.transfer_running = 1;
-  CpuState& cpu = machine.cpu;
-  MemoryBus& bus = machine.bus;
-  const uint16_t saved_sys = cpu.sys;
-  const uint32_t saved_probe_mode = bus.probe_mode;
-  const uint32_t saved_probe_error = bus.probe_error;
-  // The controller's cycles are supervisor data accesses, and a failing one ends the
+  // The controller's cycles are those of another bus master: a failing one ends the
   // operation instead of raising an exception in the CPU.
-  cpu.sys = static_cast<uint16_t>(cpu.sys | kSrS);
-  bus.probe_mode = 1;
-  bus.probe_error = 0;
-
-  uint32_t error = run_channel2();
-
-  bus.probe_mode = saved_probe_mode;
-  bus.probe_error = saved_probe_error;
+  uint32_t error = as_bus_master(run_channel2);
   reg(kChannel2, kDmaCsr) = error ? kCsrErr : kCsrCoc | kCsrBtc | kCsrNdt;
   reg(kChannel2, kDmaCer) = cer_code(error);
   if (reg(kChannel2, kDmaCcr) & kCcrInt) {
     dmac_raise_interrupt(reg(kChannel2, error ? kDmaEiv : kDmaNiv));
   }
-  cpu.sys = saved_sys;
   dma.transfer_running = 0;
 }
 

@@ -161,7 +161,9 @@ TEST_F(StartupTest, MemorySizeComesFromTheSettingElseFromTheSram) {
     machine.options.memsize = c.memsize;
     ASSERT_EQ(machine_startup(), 0);
     EXPECT_EQ(machine.ram_size, c.ram_size);
-    if (c.memsize == 0) EXPECT_EQ(machine.options.memsize, static_cast<int32_t>(c.ram_size >> 20));
+    if (c.memsize == 0) {
+      EXPECT_EQ(machine.options.memsize, static_cast<int32_t>(c.ram_size >> 20));
+    }
   }
 }
 

@@ -253,7 +253,9 @@ TEST_F(SramTest, MemorySizeFieldFollowsTheMachine) {
   for (uint8_t b : {0x00, 0x10, 0x00, 0x00, 0x00, 0xBF, 0xFF, 0xFC}) defaults.push_back(b);
   for (uint32_t i = 0; i < defaults.size(); ++i) {
     bus_write8(kSramBase + i, defaults[i]);
-    if (i == 10) EXPECT_EQ(load_be32(image() + 8), 0x00100000u) << "the field is not complete yet";
+    if (i == 10) {
+      EXPECT_EQ(load_be32(image() + 8), 0x00100000u) << "the field is not complete yet";
+    }
   }
   EXPECT_EQ(load_be32(image() + 8), 0x400000u);
   EXPECT_EQ(load_be32(image() + 12), 0x00BFFFFCu);

@@ -76,7 +76,9 @@ TEST(DataFolders, XdgFoldersOnlyForAStartFolderWithoutKoruFiles) {
     EXPECT_EQ(p.data_folder, c.data);
     EXPECT_EQ(config_folder(p), c.config.empty() ? start.path() : c.config);
     EXPECT_EQ(data_folder(p), c.data.empty() ? start.path() : c.data);
-    if (!c.config.empty()) EXPECT_TRUE(fs::is_directory(c.config));
+    if (!c.config.empty()) {
+      EXPECT_TRUE(fs::is_directory(c.config));
+    }
     std::vector<std::string> want{start.path()};
     if (!c.data.empty()) want.push_back(c.data);
     want.push_back("/nonexistent");

@@ -37,7 +37,7 @@ std::vector<uint8_t> dim_image(int type, const std::vector<int>& present, std::s
   for (int t : present) bytes[1 + t] = 1;
   std::size_t track = type >= 0 && type <= 3 ? static_cast<std::size_t>(kDiskGeometry[type].track_bytes) : 8192;
   for (int t : present) bytes.insert(bytes.end(), track, static_cast<uint8_t>(t));
-  bytes.resize(bytes.size() - drop_tail);
+  bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(drop_tail), bytes.end());
   return bytes;
 }
 

@@ -62,8 +62,12 @@ TEST(ProgramArguments, ExitStatusAndMessage) {
     if (c.disk_tool) opts.program = KORU_DISK_BINARY;
     KoruRun r = run_koru(folder.path(), c.args, opts);
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (!c.stdout_part.empty()) EXPECT_NE(r.out.find(c.stdout_part), std::string::npos) << r.out;
-    if (!c.stderr_part.empty()) EXPECT_NE(r.err.find(c.stderr_part), std::string::npos) << r.err;
+    if (!c.stdout_part.empty()) {
+      EXPECT_NE(r.out.find(c.stdout_part), std::string::npos) << r.out;
+    }
+    if (!c.stderr_part.empty()) {
+      EXPECT_NE(r.err.find(c.stderr_part), std::string::npos) << r.err;
+    }
   }
 }
 

@@ -106,12 +106,11 @@ void apply_trace(CpuState& c) {
 
 // Fetches the opcode at pc, counts it and runs its handler; returns the cost, or
 // kAccounted when the handler went on by itself and accounted for what it ran.
-[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers, const OpRecord* records,
-                                                uint32_t* counts) {
+[[gnu::always_inline]] inline uint32_t dispatch(CpuState& c, uint32_t pc, OpHandler* handlers, uint32_t* counts) {
   uint64_t slot = fetch_opcode(pc);
   ++counts[slot];
   c.pc = pc + 2;
-  return handlers[slot](records[slot], c.trace_cur, c.pc);
+  return handlers[slot](slot, c.trace_cur, c.pc);
 }
 
 // One instruction per pass. The fast path makes a single check per instruction: whether
@@ -126,11 +125,10 @@ void instruction_loop() {
   if (machine.bus.read_watch.enable) c.attention |= kAttnWatch;
   sync_trace_attention(c);
   OpHandler* handlers = _tta.handler;
-  const OpRecord* records = _tta.record;
   uint32_t* counts = opcode_counts;
   // Opaque to the compiler from here on, so the table bases stay in registers across the
   // handler calls instead of being recomputed for every instruction.
-  asm("" : "+r"(handlers), "+r"(records), "+r"(counts));
+  asm("" : "+r"(handlers), "+r"(counts));
   // An instruction abandoned for a fault comes back here: by a jump to the landing, or
   // (from a host routine that unwinds) by CpuAbort. Its cost is not counted, but the
   // exception processing takes time, so that a program caught in a loop of faults still
@@ -150,7 +148,7 @@ void instruction_loop() {
     fast_start : {
       uint32_t pc = c.pc;
       begin_instruction(c, pc);
-      cost = dispatch(c, pc, handlers, records, counts);
+      cost = dispatch(c, pc, handlers, counts);
     }
     account:
       if (cost != kAccounted) {
@@ -169,7 +167,7 @@ void instruction_loop() {
     slow_start:
       stop_countdown(q);  // the slow start runs one instruction and comes back here
       if (begin_attention(c)) {
-        cost = dispatch(c, c.pc, handlers, records, counts);
+        cost = dispatch(c, c.pc, handlers, counts);
       } else {
         // A pass that waits after STOP executes nothing and opens no history slot.
         add_cycles(q, kStopPassCycles);

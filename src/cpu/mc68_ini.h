@@ -17,11 +17,14 @@ struct TraceEntry;
 // does not return (abandon_instruction). The instruction families write these bodies;
 // the table holds them as OpHandler (handler_table.h).
 using OpBody = uint32_t (*)(const OpRecord& op);
-// A registered handler: an instruction body with what runs around it. `slot` is the
-// instruction's history slot and `pc` the address past its opcode word, which CpuState's
-// trace_cur and pc also give: handed over in host registers, so that the threaded tail
-// and the handler need not load them again.
-using OpHandler = uint32_t (*)(const OpRecord& op, TraceEntry* slot, uint32_t pc);
+// A registered handler: an instruction body with what runs around it. `index` is the
+// opcode's index into the dispatch table (host order), by which the handler finds its
+// record: the fields are read straight from the table with the index scaled, which spares
+// the caller forming the record's address. `slot` is the instruction's history slot and
+// `pc` the address past its opcode word, which CpuState's trace_cur and pc also give:
+// handed over in host registers, so that the threaded tail and the handler need not load
+// them again.
+using OpHandler = uint32_t (*)(uint64_t index, TraceEntry* slot, uint32_t pc);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
 // following instruction.

@@ -64,7 +64,7 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   e->kind = kTraceFetch;
   uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
-  return _tta.handler[slot](_tta.record[slot], e, pc + 2);
+  return _tta.handler[slot](slot, e, pc + 2);
 }
 
 // The start of a registered handler: the history slot and pc it was handed become
@@ -79,7 +79,8 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 }
 
 template <OpBody H>
-uint32_t threaded(const OpRecord& op, TraceEntry* slot, uint32_t pc) {
+uint32_t threaded(uint64_t index, TraceEntry* slot, uint32_t pc) {
+  const OpRecord& op = _tta.record[index];
   enter_handler(slot, pc);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(H(op));

@@ -51,12 +51,7 @@ bool refreshes_panel(uint32_t f) { return f == 0x03 || f == 0x06 || f == 0x07 ||
 // A second history entry after the TRAP's own: the call, with the pc it returns to.
 void record_host_call(uint32_t function) {
   CpuState& c = machine.cpu;
-  next_trace_slot(c);
-  TraceEntry& e = *c.trace_cur;
-  e.pc = TraceWord{c.pc};
-  e.kind = kTraceHostCall;
-  e.value = TraceWord{function};
-  e.address = TraceWord{0};
+  record_trace(c, kTraceHostCall, c.pc, function, 0);
 }
 
 uint32_t iocs_call() {

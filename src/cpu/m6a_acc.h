@@ -132,25 +132,24 @@ KORU_HOT uint32_t fetch_immediate() {
 
 template <int S>
 KORU_HOT void trace_memory(uint32_t address, uint32_t value) {
-  TraceEntry* e = cpu().trace_cur;
-  e->kind = Size<S>::mem_kind;
-  e->value = TraceWord{value};
-  e->address = TraceWord{address};
+  TraceSlot* e = cpu().trace_cur;
+  e->code = trace_code(Size<S>::mem_kind);
+  *trace_operand(e) = TraceOperand{TraceWord{value}, TraceWord{address}};
 }
 // The first operand an instruction records finds only the fetch entry in its slot.
 template <int S>
 KORU_HOT void trace_first_register(uint32_t value) {
-  TraceEntry* e = cpu().trace_cur;
-  e->kind = Size<S>::reg_kind;
-  e->value = TraceWord{value};
+  TraceSlot* e = cpu().trace_cur;
+  e->code = trace_code(Size<S>::reg_kind);
+  trace_operand(e)->value = TraceWord{value};
 }
 // A later register operand does not replace a memory operand of the same size.
 template <int S>
 KORU_HOT void trace_register(uint32_t value) {
-  TraceEntry* e = cpu().trace_cur;
-  if (e->kind != Size<S>::mem_kind) {
-    e->kind = Size<S>::reg_kind;
-    e->value = TraceWord{value};
+  TraceSlot* e = cpu().trace_cur;
+  if (e->code != trace_code(Size<S>::mem_kind)) {
+    e->code = trace_code(Size<S>::reg_kind);
+    trace_operand(e)->value = TraceWord{value};
   }
 }
 

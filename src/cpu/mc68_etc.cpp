@@ -78,7 +78,7 @@ uint32_t spent_before_fault(const CpuState& c, uint32_t opcode) {
   return spent + (indexed_or_predec(src) ? 2 : 0);
 }
 
-TraceEntry& current_trace_slot() { return *cpu().trace_cur; }
+TraceSlot& current_trace_slot() { return *cpu().trace_cur; }
 
 // A bus or address error while the frame of another is being built: the processor halts;
 // the machine is reset and runs on from the reset vector.
@@ -129,7 +129,7 @@ uint32_t enter_exception(uint32_t vector) {
   CpuState& c = cpu();
   raise_attention(kAttnRefetch);
   // The instruction's slot stays the current one: the next instruction opens a new slot.
-  current_trace_slot().kind = kTraceException;
+  current_trace_slot().code = trace_code(kTraceException);
   bool address_fault = vector < 16;
   if (address_fault && c.exception_in_progress < 16) double_fault_halt();
   c.exception_in_progress = vector;
@@ -241,11 +241,7 @@ void acknowledge_interrupt() {
   c.pc = bus_read32(c.irq.vector_offset);
   c.attention = (c.attention | kAttnRefetch) & ~(kAttnPending | kAttnStopped | kAttnTrace);
   c.irq.pending = 0;
-  next_trace_slot(c);
-  TraceEntry& e = current_trace_slot();
-  e.pc = TraceWord{c.pc};
-  e.kind = kTraceInterrupt;
-  e.value = TraceWord{c.irq.level};
+  record_trace(c, kTraceInterrupt, c.pc, c.irq.level, 0);
   add_cycles(machine.queue, costs().interrupt);
 }
 

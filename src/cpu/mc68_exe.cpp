@@ -47,8 +47,8 @@ void refetch(CpuState& c) {
 // instruction that has just run is decoded again here. One that ended in an exception
 // did not get where it meant to.
 void mark_rom_target(const CpuState& c, uint32_t pc) {
-  const TraceEntry& last = *c.trace_cur;
-  if (last.kind == kTraceException || last.kind == kTraceInterrupt) return;
+  const TraceSlot& last = *c.trace_cur;
+  if (last.code == trace_code(kTraceException) || last.code == trace_code(kTraceInterrupt)) return;
   uint32_t from = last.pc & 0xFFFFFF;
   uintptr_t bias = machine.bus.fetch[from >> kPageShift];
   if (bias == 0) return;

@@ -23,7 +23,7 @@ CpuTiming g_timing = CpuTiming::kChip;
 bool g_built = false;
 
 // The default record: illegal instruction, line A or line F.
-uint32_t op_illegal(uint64_t, TraceEntry* slot, uint32_t pc) {
+uint32_t op_illegal(uint64_t, TraceSlot* slot, uint32_t pc) {
   enter_handler(slot, pc);
   return illegal_instruction();
 }

@@ -9,7 +9,7 @@
 namespace koru {
 
 struct OpRecord;
-struct TraceEntry;
+struct TraceSlot;
 
 // Executes the instruction whose opcode word was just fetched (pc points past it) and
 // returns its cost in clock cycles. An instruction that takes an exception returns the
@@ -24,7 +24,7 @@ using OpBody = uint32_t (*)(const OpRecord& op);
 // `pc` the address past its opcode word, which CpuState's trace_cur and pc also give:
 // handed over in host registers, so that the threaded tail and the handler need not load
 // them again.
-using OpHandler = uint32_t (*)(uint64_t index, TraceEntry* slot, uint32_t pc);
+using OpHandler = uint32_t (*)(uint64_t index, TraceSlot* slot, uint32_t pc);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
 // following instruction.

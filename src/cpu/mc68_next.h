@@ -8,7 +8,9 @@
 // cannot rely on that (a run without events would grow the stack by a frame per
 // instruction), so there every handler returns to the loop.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/mc68_ini.h"
 #include "cpu/memory.h"
@@ -38,12 +40,18 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
 }
 
+// Writes the fetch entry of the instruction at pc into slot e: the pc and the code of a
+// fetch (0) in one 8-byte store.
+[[gnu::always_inline]] inline void open_fetch_entry(TraceSlot* e, uint32_t pc) {
+  static_assert(trace_code(kTraceFetch) == 0 && offsetof(TraceSlot, code) == 4);
+  uint64_t word = pc;
+  std::memcpy(e, &word, sizeof word);
+}
+
 // Opens the next history slot for the instruction at pc (which makes it insn_pc).
 [[gnu::always_inline]] inline void begin_instruction(CpuState& c, uint32_t pc) {
   next_trace_slot(c);
-  TraceEntry* e = c.trace_cur;
-  e->pc = TraceWord{pc};
-  e->kind = kTraceFetch;
+  open_fetch_entry(c.trace_cur, pc);
 }
 
 // Accounts for the instruction just executed and runs the next one. Anything for the
@@ -57,11 +65,9 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
     return leave_and_return();
   // The next slot and pc are stored into trace_cur and pc by the handler they are handed
   // to (enter_handler).
-  uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
-  TraceEntry* e = reinterpret_cast<TraceEntry*>(next);
+  TraceSlot* e = following_slot(c.trace_cur);
   uint32_t pc = c.pc;
-  e->pc = TraceWord{pc};
-  e->kind = kTraceFetch;
+  open_fetch_entry(e, pc);
   uint64_t slot = fetch_opcode(pc);
   ++opcode_counts[slot];
   return _tta.handler[slot](slot, e, pc + 2);
@@ -71,7 +77,7 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // trace_cur and pc. The loop hands over those fields themselves; the threaded tail the
 // next slot and pc, which it has opened without storing them, so that the handler has
 // them in registers.
-[[gnu::always_inline]] inline void enter_handler(TraceEntry* slot, uint32_t pc) {
+[[gnu::always_inline]] inline void enter_handler(TraceSlot* slot, uint32_t pc) {
   if constexpr (KORU_THREADED_DISPATCH) {
     machine.cpu.trace_cur = slot;
     machine.cpu.pc = pc;
@@ -79,7 +85,7 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 }
 
 template <OpBody H>
-uint32_t threaded(uint64_t index, TraceEntry* slot, uint32_t pc) {
+uint32_t threaded(uint64_t index, TraceSlot* slot, uint32_t pc) {
   const OpRecord& op = _tta.record[index];
   enter_handler(slot, pc);
   if constexpr (KORU_THREADED_DISPATCH) {

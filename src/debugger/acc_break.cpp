@@ -114,7 +114,7 @@ void show_history_pending() {
   uint32_t shown = 0;
   while (g_history_pending > 0 && shown < kPageLines) {
     // The current slot holds the most recent entry: pending 1 shows it.
-    const TraceEntry e = c.trace_ring[(c.trace_index() + 1 - g_history_pending) & kTraceRingMask];
+    const TraceEntry e = c.history(c.trace_index() + 1 - g_history_pending);
     uint32_t distance = --g_history_pending;
     if (static_cast<uint8_t>(e.kind) == 0) continue;  // never written
     if (marks_hit(e)) debug_out("     ==== break at =================\n");

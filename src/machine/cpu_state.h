@@ -1,6 +1,7 @@
 #pragma once
 // MC68000 register file, interrupt request record and execution history.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace koru {
@@ -44,17 +45,58 @@ enum TraceKind : uint8_t {
 // in host registers across the write.
 enum TraceWord : uint32_t {};
 
-struct TraceEntry {
+// How the ring holds a kind: one less, so that an instruction's fetch entry (its pc and a
+// code of 0) is written by one 8-byte store. A slot never written holds 0xFF (kind 0).
+enum TraceCode : uint8_t {};
+constexpr TraceCode trace_code(TraceKind k) { return static_cast<TraceCode>(static_cast<uint8_t>(k - 1)); }
+constexpr TraceKind trace_kind(TraceCode c) { return static_cast<TraceKind>(static_cast<uint8_t>(c + 1)); }
+inline constexpr TraceCode kTraceCodeUnwritten = trace_code(static_cast<TraceKind>(0));
+
+// A slot of the history ring: the instruction's pc and what the entry records. The
+// operand (value and address) of each slot lies in a second ring right after the first,
+// one ring length on, so that the instruction's fetch writes 8 bytes and a slot's
+// operand is found at a fixed distance from it.
+struct TraceSlot {
   TraceWord pc;
-  TraceKind kind;
+  TraceCode code;
   uint8_t unused[3];
+};
+struct TraceOperand {
   TraceWord value;
   TraceWord address;
 };
 
+// A history entry as its readers see it.
+struct TraceEntry {
+  uint32_t pc;
+  TraceKind kind;
+  uint32_t value;
+  uint32_t address;
+};
+
 inline constexpr uint32_t kTraceRingSize = 8192;
 inline constexpr uint32_t kTraceRingMask = kTraceRingSize - 1;
-inline constexpr uintptr_t kTraceRingBytes = kTraceRingSize * sizeof(TraceEntry);
+inline constexpr uintptr_t kTraceRingBytes = kTraceRingSize * sizeof(TraceSlot);
+static_assert(sizeof(TraceSlot) == 8 && sizeof(TraceOperand) == 8 && kTraceRingBytes == 0x10000,
+              "the step to the next slot is a 16-bit add within the ring");
+
+// The operand of a history slot.
+inline TraceOperand* trace_operand(TraceSlot* s) {
+  return reinterpret_cast<TraceOperand*>(reinterpret_cast<uintptr_t>(s) + kTraceRingBytes);
+}
+
+// The slot after s: the ring is 64 KB at a multiple of its size, so the step is an add
+// to the address's low 16 bits, which wraps from the last slot to the first.
+[[gnu::always_inline]] inline TraceSlot* following_slot(TraceSlot* s) {
+#if defined(__x86_64__)
+  asm("addw %1, %w0" : "+r"(s) : "i"(sizeof(TraceSlot)) : "cc");
+  return s;
+#else
+  uintptr_t p = reinterpret_cast<uintptr_t>(s);
+  p = (p & ~(kTraceRingBytes - 1)) | ((p + sizeof(TraceSlot)) & (kTraceRingBytes - 1));
+  return reinterpret_cast<TraceSlot*>(p);
+#endif
+}
 
 // Reasons for the instruction loop to leave its fast path before the next instruction.
 enum Attention : uint32_t {
@@ -91,13 +133,18 @@ struct CpuState {
   uint32_t trace_phase;
   uint8_t cpu_idle;  // 1 while no instruction executes
 
-  TraceEntry* trace_cur;  // the most recent history entry: the running instruction's slot
-  // At a multiple of twice its size, so that stepping past the last slot back to the first
-  // only clears an address bit.
-  alignas(2 * kTraceRingBytes) TraceEntry trace_ring[kTraceRingSize];
+  TraceSlot* trace_cur;  // the most recent history entry: the running instruction's slot
+  alignas(kTraceRingBytes) TraceSlot trace_ring[kTraceRingSize];
+  TraceOperand trace_operands[kTraceRingSize];  // trace_operand(&trace_ring[i])
 
   // The slot of the most recent entry, 0-8191.
   uint32_t trace_index() const { return static_cast<uint32_t>(trace_cur - trace_ring); }
+  // The entry in slot i (0-8191).
+  TraceEntry history(uint32_t i) const {
+    const TraceSlot& s = trace_ring[i & kTraceRingMask];
+    const TraceOperand& o = trace_operands[i & kTraceRingMask];
+    return TraceEntry{s.pc, trace_kind(s.code), o.value, o.address};
+  }
   // Address of the instruction being executed: its history slot holds it, written when the
   // instruction began.
   uint32_t insn_pc() const { return trace_cur->pc; }
@@ -111,10 +158,17 @@ struct CpuState {
   }
 };
 
+static_assert(offsetof(CpuState, trace_operands) == offsetof(CpuState, trace_ring) + kTraceRingBytes);
+
 // Moves the history on to the next slot.
-[[gnu::always_inline]] inline void next_trace_slot(CpuState& c) {
-  uintptr_t next = reinterpret_cast<uintptr_t>(c.trace_cur + 1) & ~kTraceRingBytes;
-  c.trace_cur = reinterpret_cast<TraceEntry*>(next);
+[[gnu::always_inline]] inline void next_trace_slot(CpuState& c) { c.trace_cur = following_slot(c.trace_cur); }
+
+// Opens the next history slot for an entry of `kind` at pc, with its operand.
+inline void record_trace(CpuState& c, TraceKind kind, uint32_t pc, uint32_t value, uint32_t address) {
+  next_trace_slot(c);
+  c.trace_cur->pc = TraceWord{pc};
+  c.trace_cur->code = trace_code(kind);
+  *trace_operand(c.trace_cur) = TraceOperand{TraceWord{value}, TraceWord{address}};
 }
 
 // Keeps the attention word's trace bit in step with T after the SR was loaded.

@@ -34,6 +34,7 @@ void construct_machine() {
   CpuState& cpu = machine.cpu;
   cpu.exception_in_progress = 256;
   cpu.cpu_idle = 1;
+  for (TraceSlot& s : cpu.trace_ring) s.code = kTraceCodeUnwritten;
   cpu.trace_cur = &cpu.trace_ring[kTraceRingMask];  // the first instruction opens slot 0
   machine.queue.cycle_base = 181818;
   machine.queue.target_cycle_base = 181818;

@@ -44,12 +44,22 @@ void walk_cpu(Archive& a, MachineState& m) {
   a.skip(c.trace_cur);
   if (a.mode() != Archive::Mode::kCover) a.field(newest);
   if (a.reading()) c.trace_cur = &c.trace_ring[newest & kTraceRingMask];
-  for (TraceEntry& e : c.trace_ring) {
-    a.field(e.pc);
-    a.field(e.kind);
-    a.field(e.unused);
-    a.field(e.value);
-    a.field(e.address);
+  // Each entry as pc, kind, three unused bytes, value and address: the kind as the history
+  // names it, not as the ring codes it.
+  for (uint32_t i = 0; i < kTraceRingSize; ++i) {
+    TraceSlot& s = c.trace_ring[i];
+    TraceOperand& o = c.trace_operands[i];
+    a.field(s.pc);
+    if (a.mode() == Archive::Mode::kCover) {
+      a.field(s.code);
+    } else {
+      TraceKind kind = trace_kind(s.code);
+      a.field(kind);
+      if (a.reading()) s.code = trace_code(kind);
+    }
+    a.field(s.unused);
+    a.field(o.value);
+    a.field(o.address);
   }
 }
 

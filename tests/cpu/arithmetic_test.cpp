@@ -39,9 +39,9 @@ class ArithmeticTest : public CpuTest {
     return address;
   }
 
-  const TraceEntry& last_trace() const {
+  TraceEntry last_trace() const {
     const CpuState& c = machine.cpu;
-    return c.trace_ring[c.trace_index() & kTraceRingMask];
+    return c.history(c.trace_index());
   }
 };
 
@@ -175,7 +175,7 @@ TEST_F(ArithmeticTest, ExtendedMemoryFormRecordsTheDestination) {
   EXPECT_EQ(peek32(kData - 4), 0x00020000u);
   EXPECT_EQ(a(0), kData - 4);
   EXPECT_EQ(a(1), kData + 0x100 - 4);
-  const TraceEntry& e = last_trace();
+  const TraceEntry e = last_trace();
   EXPECT_EQ(e.kind, kTraceMem32);
   EXPECT_EQ(e.address, kData - 4);
   EXPECT_EQ(e.value, 0x00020000u);
@@ -189,7 +189,7 @@ TEST_F(ArithmeticTest, CmpmRecordsTheDestinationOperand) {
   EXPECT_EQ(a(0), kData + 4);
   EXPECT_EQ(a(1), kData + 0x104);
   EXPECT_EQ(ccr(), 0u);
-  const TraceEntry& e = last_trace();
+  const TraceEntry e = last_trace();
   EXPECT_EQ(e.kind, kTraceMem32);
   EXPECT_EQ(e.address, kData + 0x100);
   EXPECT_EQ(e.value, 0x11112223u);

@@ -44,7 +44,7 @@ TEST_F(ExceptionTest, IllegalLineAAndLineFStackTheOpcodeAddress) {
     EXPECT_EQ(a(7), kStack - 6);
     EXPECT_EQ(peek16(kStack - 6), 0x2700u);
     EXPECT_EQ(peek32(kStack - 4), kCode);
-    EXPECT_EQ(cpu().trace_ring[0].kind, kTraceException);
+    EXPECT_EQ(cpu().history(0).kind, kTraceException);
   }
 }
 
@@ -194,10 +194,10 @@ TEST_F(ExceptionTest, MaskedLevelIsTakenOnceTheMaskDrops) {
   EXPECT_EQ(cpu().sr(), 0x2200u | kSrX);
   EXPECT_EQ(cpu().pc, handler(66) + 2);
   // The acknowledge is recorded in the history before the handler's first instruction.
-  EXPECT_EQ(cpu().trace_ring[0].kind, kTraceInterrupt);
-  EXPECT_EQ(cpu().trace_ring[0].pc, handler(66));
-  EXPECT_EQ(cpu().trace_ring[0].value, 2u);
-  EXPECT_EQ(cpu().trace_ring[1].pc, handler(66));
+  EXPECT_EQ(cpu().history(0).kind, kTraceInterrupt);
+  EXPECT_EQ(cpu().history(0).pc, handler(66));
+  EXPECT_EQ(cpu().history(0).value, 2u);
+  EXPECT_EQ(cpu().history(1).pc, handler(66));
 }
 
 // Human68k protects its own low RAM with the area set and runs the shell in user mode: an

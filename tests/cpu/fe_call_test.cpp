@@ -98,7 +98,7 @@ TEST_F(FeCallTest, DoubleAdditionServedInOneInstruction) {
   EXPECT_EQ(ccr(), 0u);
   EXPECT_EQ(cpu().pc, kCode + 2);
   EXPECT_EQ(cost, 8u);
-  const TraceEntry& e = cpu().trace_ring[cpu().trace_index() & kTraceRingMask];
+  const TraceEntry e = cpu().history(cpu().trace_index());
   EXPECT_EQ(e.pc, kCode);
   EXPECT_EQ(e.kind, kTraceReg32);
   EXPECT_EQ(e.value, 0x40080000u);

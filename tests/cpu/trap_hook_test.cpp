@@ -65,9 +65,9 @@ class TrapHookTest : public CpuTest {
 
   // TRAP #n expected to take its exception: returns whether it did.
   bool traps(uint32_t n) {
-    cpu().trace_cur->kind = kTraceFetch;
+    cpu().trace_cur->code = trace_code(kTraceFetch);
     trap_instruction(n);
-    return cpu().trace_cur->kind == kTraceException;
+    return trace_kind(cpu().trace_cur->code) == kTraceException;
   }
 
   void expect_exception_after_trap(uint32_t handler) {
@@ -91,7 +91,7 @@ TEST_F(TrapHookTest, HookServesTheCallOnTheHost) {
   EXPECT_EQ(g_hook_d0, 0xABCD0046u);
   EXPECT_EQ(cpu().pc, kTrapEnd);
   EXPECT_EQ(a(7), kStack);
-  const TraceEntry& e = cpu().trace_ring[(index + 1) & kTraceRingMask];
+  const TraceEntry e = cpu().history(index + 1);
   EXPECT_EQ(e.kind, kTraceHostCall);
   EXPECT_EQ(e.pc, kTrapEnd);
   EXPECT_EQ(e.value, 0x46u);

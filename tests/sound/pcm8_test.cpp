@@ -19,9 +19,9 @@ class Pcm8Test : public SoundTest {
     machine.cpu.regs[1] = d1;
     machine.cpu.regs[2] = d2;
     machine.cpu.regs[9] = a1;
-    machine.cpu.trace_cur->kind = kTraceFetch;
+    machine.cpu.trace_cur->code = trace_code(kTraceFetch);
     trap_instruction(2);
-    return machine.cpu.trace_cur->kind != kTraceException;
+    return trace_kind(machine.cpu.trace_cur->code) != kTraceException;
   }
   static uint32_t d0() { return machine.cpu.regs[0]; }
 };

@@ -24,8 +24,10 @@ void refetch(CpuState& c) {
   c.attention &= ~kAttnRefetch;
   uint32_t pc = c.pc;
   // IPL ROM code takes the slow start, which marks each executed address in the access
-  // map; code elsewhere never reaches the ROM without a jump.
+  // map; code elsewhere never reaches the ROM without a jump. So does code at a pc with
+  // bits above the address lines, which the threaded tail would fetch beyond the image.
   c.attention = in_ipl_rom(pc) ? c.attention | kAttnRom : c.attention & ~kAttnRom;
+  c.attention = (pc >> 24) != 0 ? c.attention | kAttnHighPc : c.attention & ~kAttnHighPc;
   if (pc & 1) {
     c.fault_address = pc;
     c.fault_status = (c.sys & kSrS) ? 0x16 : 0x12;

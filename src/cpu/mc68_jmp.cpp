@@ -72,22 +72,33 @@ constexpr std::array<T, 16> by_condition(Pick pick) {
   take_exception(kVectorAddressError);
 }
 
+// A branch target with bits above the address lines (a displacement carried it past the
+// top of the address space or below 0) is left to the loop's slow start.
+inline void branch_beyond(uint32_t target) {
+  if (target > 0xFFFFFF) [[unlikely]]
+    raise_attention(kAttnRefetch);
+}
+
 // Branches stay in the same memory region, so fetch_base is kept.
 inline void branch_to(uint32_t target, uint32_t cost) {
-  if (target & 1) odd_target(target, cost);
+  if (target & 0xFF000001) [[unlikely]] {
+    if (target & 1) odd_target(target, cost);
+    branch_beyond(target);
+  }
   machine.cpu.pc = target;
 }
 
 // JMP, JSR and the returns may leave the region: fetch_base is derived again. An even
-// target where code can run is taken at once; the loop's slow start deals with the rest
-// (the fault at an odd or unexecutable target, the IPL ROM's access map).
+// target below 16 MB where code can run is taken at once; the loop's slow start deals
+// with the rest (the fault at an odd or unexecutable target, the IPL ROM's access map,
+// a pc with its high bits set).
 inline void load_pc(uint32_t target) {
   CpuState& c = machine.cpu;
   c.pc = target;
   uintptr_t bias = machine.bus.fetch[(target & 0xFFFFFF) >> kPageShift];
-  if (bias != 0 && !(target & 1) && !in_ipl_rom(target & 0xFFFFFF)) [[likely]] {
+  if (bias != 0 && !(target & 0xFF000001) && !in_ipl_rom(target)) [[likely]] {
     c.fetch_base = bias;
-    c.attention &= ~kAttnRom;
+    c.attention &= ~(kAttnRom | kAttnHighPc);
   } else {
     raise_attention(kAttnRefetch);
   }
@@ -145,6 +156,7 @@ inline void branch_short_to(uint32_t target, uint32_t cost) {
   if constexpr (Odd) {
     branch_to(target, cost);
   } else {
+    branch_beyond(target);
     machine.cpu.pc = target;
   }
 }
@@ -164,6 +176,13 @@ uint32_t op_bcc_short(const OpRecord& op) {
   return kTaken;
 }
 
+// A threaded branch to a target beyond 16 MB: taken, and the rest left to the loop.
+[[gnu::noinline]] uint32_t leave_beyond(uint32_t target, uint32_t cost) {
+  machine.cpu.pc = target;
+  raise_attention(kAttnRefetch);
+  return continue_execution(cost);
+}
+
 // Bcc and BRA.S with an even displacement, registered as they are (they raise nothing):
 // the pc handed over is stored once, as the target or as the next instruction's address,
 // instead of on entry and again when the branch is taken.
@@ -178,6 +197,8 @@ uint32_t threaded_bcc_short(uint64_t index, TraceSlot* slot, uint32_t pc) {
     if (condition<Cc>(c.ccr)) {
       pc += static_cast<uint32_t>(op.data);
       cost = branch_taken<Cc, C, false>();
+      if (pc > 0xFFFFFF) [[unlikely]]
+        return leave_beyond(pc, cost);
     }
     c.pc = pc;
     return continue_execution(cost);
@@ -219,9 +240,12 @@ uint32_t threaded_bcc_word(uint64_t index, TraceSlot* slot, uint32_t pc) {
     uint32_t next = pc + 2;
     if (condition<Cc>(c.ccr)) {
       cost = branch_taken<Cc, C, true>();
-      if (target & 1) [[unlikely]] {
-        c.pc = pc;
-        odd_target(target, cost);
+      if (target & 0xFF000001) [[unlikely]] {
+        if (target & 1) {
+          c.pc = pc;
+          odd_target(target, cost);
+        }
+        return leave_beyond(target, cost);
       }
       next = target;
     }

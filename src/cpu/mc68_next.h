@@ -54,6 +54,15 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   open_fetch_entry(c.trace_cur, pc);
 }
 
+// The opcode word at pc for the threaded tail, from the image without masking pc: the
+// fast path runs only with pc below 16 MB (a jump or branch beyond leaves it, and the IPL
+// ROM at the top runs from the slow start), and the image's padding holds ILLEGAL
+// opcodes, so that even code falling off the end of the ROM takes an exception there.
+[[gnu::always_inline]] inline uint64_t fetch_opcode_threaded(uint32_t pc) {
+  const uint8_t* p = koru_image + pc;
+  return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
+}
+
 // Accounts for the instruction just executed and runs the next one. Anything for the
 // loop to do goes back to it (which serves it), so that no value has to survive a call
 // here.
@@ -68,7 +77,7 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   TraceSlot* e = following_slot(c.trace_cur);
   uint32_t pc = c.pc;
   open_fetch_entry(e, pc);
-  uint64_t slot = fetch_opcode(pc);
+  uint64_t slot = fetch_opcode_threaded(pc);
   ++opcode_counts[slot];
   return _tta.handler[slot](slot, e, pc + 2);
 }

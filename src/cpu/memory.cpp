@@ -271,6 +271,10 @@ void clear_address_space() {
   if (madvise(image, kAddressSpaceSize + kAddressSpacePad, MADV_DONTNEED) != 0) {
     std::memset(image, 0, kAddressSpaceSize + kAddressSpacePad);
   }
+  // The padding past 16 MB holds ILLEGAL opcodes: the threaded tail fetches at pc without
+  // masking it, and a program that runs off the end of the address space there takes an
+  // illegal-instruction exception instead of running on through host memory.
+  for (uint32_t a = kAddressSpaceSize; a < kAddressSpaceSize + kAddressSpacePad; a += 2) store_be16(image + a, 0x4AFC);
 }
 
 namespace {

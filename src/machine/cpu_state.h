@@ -106,6 +106,8 @@ enum Attention : uint32_t {
   kAttnStopped = 1u << 3,  // waiting after STOP
   kAttnTrace = 1u << 4,    // T is set in sr: the trace rule applies after each instruction
   kAttnRom = 1u << 5,      // code runs from the IPL ROM: each instruction marks the access map
+  kAttnHighPc = 1u << 6,   // pc has bits set above the 24 address lines (the fast path's tail
+                           // fetches from the image at pc unmasked)
 };
 
 // A byte of the status register. It is an enumeration, not a plain byte, for the same

@@ -102,5 +102,48 @@ TEST_F(RunLoopTest, DeviceWriteEndsTheCountdown) {
   }
 }
 
+// The 68000 keeps all 32 bits of pc while the address lines carry 24 of them: a jump to a
+// target with its high bits set, or a branch carried below 0 or past the top, runs the
+// code at the 24-bit address with pc's high bits kept (the return address BSR pushes has
+// them), and sequential code crossing the top goes on at address 0.
+TEST_F(RunLoopTest, PcKeepsItsHighBitsBeyondTheAddressLines) {
+  struct Case {
+    const char* name;
+    uint32_t at;  // where the path there starts, after a JMP from kCode
+    std::initializer_list<uint16_t> path;
+    uint32_t end;   // the 24-bit address of the code that stops the run
+    uint32_t high;  // the bits pc has above the address lines there
+  };
+  const Case cases[] = {
+      {"JMP to a target with high bits", 0x1100, {0x4EF9, 0x0100, 0x2000}, 0x2000, 0x01000000},
+      {"BRA.W below address 0", 0x0010, {0x6000, 0xFFE0}, 0xFFFFF2, 0xFF000000},
+      {"BRA.S below address 0", 0x0004, {0x60F0}, 0xFFFFF6, 0xFF000000},
+      {"BRA.W past the top", 0xFF8000, {0x6000, 0x7FFE}, 0x000000, 0x01000000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetUp();
+    iocs_hooks[0x30] = stop_the_loop;
+    load(kCode, {0x7200,                                                                    // MOVEQ #0,D1
+                 0x4EF9, static_cast<uint16_t>(k.at >> 16), static_cast<uint16_t>(k.at)});  // JMP k.at
+    load(k.at, k.path);
+    // At the end: ADDQ.L #1,D1 / BSR.S +0 / MOVEQ #$30,D0 / TRAP #15, with the TRAP word
+    // past the top of the address space (at 0) when the code ends there.
+    uint32_t e = k.end;
+    load(e, {0x5281, 0x6100, 0x0002});
+    load((e + 6) & 0xFFFFFF, {0x7030});
+    load((e + 8) & 0xFFFFFF, {0x4E4F});
+    machine.service_requests = 0;
+    run_flags_store(0);
+
+    run_entry(1);
+
+    EXPECT_EQ(d(0), 0x30u);
+    EXPECT_EQ(d(1), 1u);
+    EXPECT_EQ(cpu().pc, k.high + e + 10);
+    EXPECT_EQ(peek32(kStack - 4), k.high + e + 6) << "BSR's return address";
+  }
+}
+
 }  // namespace
 }  // namespace koru::test

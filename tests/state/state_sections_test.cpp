@@ -62,8 +62,8 @@ const std::vector<Member>& members() {
       KORU_MEMBER(run_flags, 0),        KORU_MEMBER(continue_slice, 0),
       KORU_MEMBER(options, 0),          // skipped whole
       KORU_MEMBER(frame_count, 0),      KORU_MEMBER(host_muted, 0),
-      // After cpu_idle (3), after trace_cur up to the history ring's alignment, and after the ring.
-      KORU_MEMBER(cpu, 3 + (262144 - 136) + 131072),
+      // After cpu_idle (3), and after trace_cur up to the history ring's alignment.
+      KORU_MEMBER(cpu, 3 + (65536 - 136)),
       KORU_MEMBER(bus, 3),              // the tables and watches are skipped whole; after probe_error's kind byte
       KORU_MEMBER(rom_access_map, 0),   KORU_MEMBER(queue, 4),        KORU_MEMBER(timer, 0),
       KORU_MEMBER(area_set, 0),         KORU_MEMBER(system_port, 0),  KORU_MEMBER(mfp, 4),

@@ -25,12 +25,21 @@ namespace koru {
   "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", \
       "xmm12", "xmm13", "xmm14", "xmm15"
 
+// A slow path changes neither pc nor the history slot (a fault leaves by a jump to the
+// loop): the handler goes on with the values it holds instead of loading them again.
+#define KORU_PRESERVING_KEEPS(call)             \
+  uint32_t kept_pc = machine.cpu.pc;            \
+  TraceSlot* kept_slot = machine.cpu.trace_cur; \
+  call;                                         \
+  if (machine.cpu.pc != kept_pc || machine.cpu.trace_cur != kept_slot) __builtin_unreachable()
+
 // Address in edi, value in esi, result in eax.
-#define KORU_PRESERVING_READ(entry)                                                \
-  uint32_t v;                                                                      \
-  asm volatile("call " entry : "=a"(v) : "D"(address) : KORU_PRESERVING_CLOBBERS); \
+#define KORU_PRESERVING_READ(entry)                                                                       \
+  uint32_t v;                                                                                             \
+  KORU_PRESERVING_KEEPS(asm volatile("call " entry : "=a"(v) : "D"(address) : KORU_PRESERVING_CLOBBERS)); \
   return v
-#define KORU_PRESERVING_WRITE(entry) asm volatile("call " entry : : "D"(address), "S"(value) : KORU_PRESERVING_CLOBBERS)
+#define KORU_PRESERVING_WRITE(entry) \
+  KORU_PRESERVING_KEEPS(asm volatile("call " entry : : "D"(address), "S"(value) : KORU_PRESERVING_CLOBBERS))
 
 struct PreservingSlowPath {
   static uint32_t read8(uint32_t address) { KORU_PRESERVING_READ("koru_preserving_read8"); }
@@ -42,13 +51,17 @@ struct PreservingSlowPath {
   static uint32_t odd_read(uint32_t address) { KORU_PRESERVING_READ("koru_preserving_odd_read"); }
   static void odd_write(uint32_t address) {
     uint32_t ignored;
-    asm volatile("call koru_preserving_odd_write" : "=a"(ignored) : "D"(address) : KORU_PRESERVING_CLOBBERS);
+    KORU_PRESERVING_KEEPS(asm volatile("call koru_preserving_odd_write"
+                                       : "=a"(ignored)
+                                       : "D"(address)
+                                       : KORU_PRESERVING_CLOBBERS));
   }
   static uint32_t odd_program_read(uint32_t address) { KORU_PRESERVING_READ("koru_preserving_odd_program_read"); }
 };
 
 #undef KORU_PRESERVING_READ
 #undef KORU_PRESERVING_WRITE
+#undef KORU_PRESERVING_KEEPS
 #undef KORU_PRESERVING_CLOBBERS
 
 using HandlerSlowPath = PreservingSlowPath;

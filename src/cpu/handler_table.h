@@ -32,8 +32,8 @@ constexpr OpHandler handler() {
 // a constant instead of loading it from the record. The record keeps its cost all the same.
 // H is inlined whatever its size: the chip's and the flat instance of a mode may both call it.
 template <OpBody H, uint32_t K>
-[[gnu::flatten]] uint32_t threaded_cost(uint64_t index, TraceSlot* slot, uint32_t pc) {
-  enter_handler(slot, pc);
+[[gnu::flatten]] uint32_t threaded_cost(uint64_t index, TraceSlot* slot, uint64_t handed_pc) {
+  enter_handler(slot, handed_pc);
   H(_tta.record[index]);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(K);

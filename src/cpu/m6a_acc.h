@@ -398,7 +398,7 @@ KORU_HOT uint32_t flags_nz(uint32_t r) {
 // The host flags word comes from PUSHF; the core is built without the red zone, so the
 // push cannot overwrite a value the compiler keeps below the stack pointer.
 template <int S, bool Sub>
-[[gnu::always_inline]] inline uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
+[[gnu::always_inline]] inline uint32_t host_arith(uint32_t d, uint32_t s, uint64_t& flags_word) {
   uint64_t flags;
   if constexpr (S == 1) {
     if constexpr (Sub) {
@@ -419,7 +419,7 @@ template <int S, bool Sub>
       asm("addl %2, %0\n\tpushfq\n\tpopq %1" : "+r"(d), "=r"(flags) : "r"(s) : "cc");
     }
   }
-  flags_word = static_cast<uint32_t>(flags) & 0xFFF;
+  flags_word = flags;  // bits 16 and up are clear: flag_table
   return d & Size<S>::mask;
 }
 
@@ -439,7 +439,7 @@ template <int S>
 }
 #else
 template <int S, bool Sub>
-KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint32_t& flags_word) {
+KORU_HOT uint32_t host_arith(uint32_t d, uint32_t s, uint64_t& flags_word) {
   constexpr uint32_t msb = Size<S>::msb;
   uint32_t r = (Sub ? d - s : d + s) & Size<S>::mask;
   bool carry = Sub ? (((s & ~d) | (r & ~d) | (s & r)) & msb) : (((s & d) | (~r & (s | d))) & msb);
@@ -460,9 +460,9 @@ KORU_HOT uint32_t host_nz(uint32_t r) {
 static_assert(offsetof(CpuState, x) == offsetof(CpuState, ccr) + 1);
 
 // X N Z V C from a host flags word.
-KORU_HOT void store_host_xnzvc(uint32_t word) { store_flag_pair(flag_table[word]); }
+KORU_HOT void store_host_xnzvc(uint64_t word) { store_flag_pair(flag_table[word]); }
 // N Z V C from a host flags word, X kept.
-KORU_HOT void store_host_nzvc(uint32_t word) { machine.cpu.ccr = static_cast<SrByte>(flag_table[word] & 0xFF); }
+KORU_HOT void store_host_nzvc(uint64_t word) { machine.cpu.ccr = static_cast<SrByte>(flag_table[word] & 0xFF); }
 
 // N and Z from the result, V and C clear, X kept: MOVE, the logic group, TST ...
 template <int S>
@@ -473,7 +473,7 @@ KORU_HOT void set_logic_flags(uint32_t r) {
 // d + s and d - s in the operand size, setting X N Z V C.
 template <int S, bool Sub>
 [[gnu::always_inline]] inline uint32_t arith_with_flags(uint32_t d, uint32_t s) {
-  uint32_t word;
+  uint64_t word;
   uint32_t r = host_arith<S, Sub>(d, s, word);
   store_host_xnzvc(word);
   return r;
@@ -481,7 +481,7 @@ template <int S, bool Sub>
 // d - s for the flags only: N Z V C set, X kept.
 template <int S>
 [[gnu::always_inline]] inline void compare_with_flags(uint32_t d, uint32_t s) {
-  uint32_t word;
+  uint64_t word;
   host_arith<S, true>(d, s, word);
   store_host_nzvc(word);
 }

@@ -124,6 +124,7 @@ void instruction_loop() {
   EventQueue& q = machine.queue;
   // Every entry derives fetch_base again: the debugger may have changed pc or sr.
   c.attention |= kAttnRefetch;
+  host_flags_above_16_clear();
   if (machine.bus.read_watch.enable) c.attention |= kAttnWatch;
   sync_trace_attention(c);
   OpHandler* handlers = _tta.handler;

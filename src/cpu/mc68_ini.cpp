@@ -14,7 +14,7 @@ namespace koru {
 
 DispatchTable _tta;
 uint32_t opcode_counts[65536];
-uint16_t flag_table[4096];
+uint16_t flag_table[65536];
 
 namespace {
 
@@ -23,13 +23,13 @@ CpuTiming g_timing = CpuTiming::kChip;
 bool g_built = false;
 
 // The default record: illegal instruction, line A or line F.
-uint32_t op_illegal(uint64_t, TraceSlot* slot, uint32_t pc) {
-  enter_handler(slot, pc);
+uint32_t op_illegal(uint64_t, TraceSlot* slot, uint64_t handed_pc) {
+  enter_handler(slot, handed_pc);
   return illegal_instruction();
 }
 
 void build_flag_table() {
-  for (uint32_t i = 0; i < 4096; ++i) {
+  for (uint32_t i = 0; i < 65536; ++i) {
     uint32_t nzvc = (i & 1) + ((i >> 10) & 2) + ((i >> 4) & 8) + ((i >> 4) & 4);
     uint32_t x = (i & 1) ? kSrX : 0;
     flag_table[i] = static_cast<uint16_t>(nzvc | x << 8);

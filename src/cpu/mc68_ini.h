@@ -21,10 +21,9 @@ using OpBody = uint32_t (*)(const OpRecord& op);
 // opcode's index into the dispatch table (host order), by which the handler finds its
 // record: the fields are read straight from the table with the index scaled, which spares
 // the caller forming the record's address. `slot` is the instruction's history slot and
-// `pc` the address past its opcode word, which CpuState's trace_cur and pc also give:
-// handed over in host registers, so that the threaded tail and the handler need not load
-// them again.
-using OpHandler = uint32_t (*)(uint64_t index, TraceSlot* slot, uint32_t pc);
+// `handed_pc` the address past its opcode word (a 32-bit value, widened by the caller), which CpuState's trace_cur and
+// pc also give: handed over in host registers, so that the threaded tail and the handler need not load them again.
+using OpHandler = uint32_t (*)(uint64_t index, TraceSlot* slot, uint64_t handed_pc);
 
 // Writes the instruction's text (mnemonic and operands) and returns the address of the
 // following instruction.
@@ -76,8 +75,18 @@ inline uint32_t& opcode_count(uint32_t opcode) { return opcode_counts[host_order
 
 // Host flags word (carry bit 0, zero bit 6, sign bit 7, overflow bit 11) to 68000 bits,
 // as CpuState's ccr and x bytes: N Z V C in the low byte, and X (kSrX when carry is set)
-// in the high byte, so that one halfword store sets X N Z V C.
-extern uint16_t flag_table[4096];
+// in the high byte, so that one halfword store sets X N Z V C. Indexed by all 16 bits of
+// the word PUSHF gives, so that the handlers need not mask it (the instruction loop keeps
+// the bits above them clear: host_flags_above_16_clear).
+extern uint16_t flag_table[65536];
+
+// Clears the host's alignment-check and CPUID flags, the only ones above bit 15 that user
+// code can set, so that the flags word of PUSHF indexes flag_table as it is.
+inline void host_flags_above_16_clear() {
+#if defined(__x86_64__)
+  asm volatile("pushfq\n\tandq $0xFFFF, (%%rsp)\n\tpopfq" : : : "cc", "memory");
+#endif
+}
 
 void build_dispatch();
 

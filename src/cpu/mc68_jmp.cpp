@@ -187,12 +187,13 @@ uint32_t op_bcc_short(const OpRecord& op) {
 // the pc handed over is stored once, as the target or as the next instruction's address,
 // instead of on entry and again when the branch is taken.
 template <int Cc, const ControlCosts& C>
-uint32_t threaded_bcc_short(uint64_t index, TraceSlot* slot, uint32_t pc) {
+uint32_t threaded_bcc_short(uint64_t index, TraceSlot* slot, uint64_t handed_pc) {
   const OpRecord& op = _tta.record[index];
   static_assert(Cc != 1, "BSR pushes its return address and can fault");
   if constexpr (KORU_THREADED_DISPATCH) {
     CpuState& c = machine.cpu;
     c.trace_cur = slot;
+    uint32_t pc = handed_pc32(handed_pc);
     uint32_t cost = C.branch_short[1];
     if (condition<Cc>(c.ccr)) {
       pc += static_cast<uint32_t>(op.data);
@@ -229,12 +230,13 @@ uint32_t op_bcc_word(const OpRecord&) {
 // Bcc.W as threaded_bcc_short: pc is stored once, but before the address error of an odd
 // target, which stacks it.
 template <int Cc, const ControlCosts& C>
-uint32_t threaded_bcc_word(uint64_t index, TraceSlot* slot, uint32_t pc) {
+uint32_t threaded_bcc_word(uint64_t index, TraceSlot* slot, uint64_t handed_pc) {
   const OpRecord& op = _tta.record[index];
   static_assert(Cc != 1, "BSR pushes its return address and can fault");
   if constexpr (KORU_THREADED_DISPATCH) {
     CpuState& c = machine.cpu;
     c.trace_cur = slot;
+    uint32_t pc = handed_pc32(handed_pc);
     uint32_t target = pc + displacement(ea::stream_word(pc));
     uint32_t cost = C.branch_word[1];
     uint32_t next = pc + 2;

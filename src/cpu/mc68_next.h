@@ -82,21 +82,31 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
   return _tta.handler[slot](slot, e, pc + 2);
 }
 
+// The pc a handler is handed: the caller widened a 32-bit pc. Knowing that, the compiler
+// uses the register as it is wherever the handler widens pc again (the history store, the
+// next fetch).
+[[gnu::always_inline]] inline uint32_t handed_pc32(uint64_t handed_pc) {
+  if (handed_pc > 0xFFFFFFFF) __builtin_unreachable();
+  return static_cast<uint32_t>(handed_pc);
+}
+
 // The start of a registered handler: the history slot and pc it was handed become
 // trace_cur and pc. The loop hands over those fields themselves; the threaded tail the
 // next slot and pc, which it has opened without storing them, so that the handler has
 // them in registers.
-[[gnu::always_inline]] inline void enter_handler(TraceSlot* slot, uint32_t pc) {
+[[gnu::always_inline]] inline uint32_t enter_handler(TraceSlot* slot, uint64_t handed_pc) {
+  uint32_t pc = handed_pc32(handed_pc);
   if constexpr (KORU_THREADED_DISPATCH) {
     machine.cpu.trace_cur = slot;
     machine.cpu.pc = pc;
   }
+  return pc;
 }
 
 template <OpBody H>
-uint32_t threaded(uint64_t index, TraceSlot* slot, uint32_t pc) {
+uint32_t threaded(uint64_t index, TraceSlot* slot, uint64_t handed_pc) {
   const OpRecord& op = _tta.record[index];
-  enter_handler(slot, pc);
+  enter_handler(slot, handed_pc);
   if constexpr (KORU_THREADED_DISPATCH) {
     return continue_execution(H(op));
   } else {

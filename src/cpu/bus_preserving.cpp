@@ -46,8 +46,10 @@
 
 #define KORU_READ_ENTRY(name, setup, target) KORU_ENTRY(name, setup, target, "", "")
 // Sixteen bytes for rax, so that the stack stays aligned.
+// The value comes in eax (esi holds the handler's history slot) and goes to the slow
+// path as its second argument.
 #define KORU_WRITE_ENTRY(name, target) \
-  KORU_ENTRY(name, "", target, "pushq %rax\npushq %rax\n", "popq %rax\npopq %rax\n")
+  KORU_ENTRY(name, "movl %eax, %esi\n", target, "pushq %rax\npushq %rax\n", "popq %rax\npopq %rax\n")
 
 asm(".pushsection .text\n"
     KORU_READ_ENTRY("koru_preserving_read8", "", "koru_bus_read8_slow")

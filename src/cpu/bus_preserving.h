@@ -33,13 +33,13 @@ namespace koru {
   call;                                         \
   if (machine.cpu.pc != kept_pc || machine.cpu.trace_cur != kept_slot) __builtin_unreachable()
 
-// Address in edi, value in esi, result in eax.
+// Address in edi, value (of a write) and result (of a read) in eax.
 #define KORU_PRESERVING_READ(entry)                                                                       \
   uint32_t v;                                                                                             \
   KORU_PRESERVING_KEEPS(asm volatile("call " entry : "=a"(v) : "D"(address) : KORU_PRESERVING_CLOBBERS)); \
   return v
 #define KORU_PRESERVING_WRITE(entry) \
-  KORU_PRESERVING_KEEPS(asm volatile("call " entry : : "D"(address), "S"(value) : KORU_PRESERVING_CLOBBERS))
+  KORU_PRESERVING_KEEPS(asm volatile("call " entry : : "D"(address), "a"(value) : KORU_PRESERVING_CLOBBERS))
 
 struct PreservingSlowPath {
   static uint32_t read8(uint32_t address) { KORU_PRESERVING_READ("koru_preserving_read8"); }

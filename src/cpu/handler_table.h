@@ -36,7 +36,8 @@ template <OpBody H, uint32_t K>
   enter_handler(slot, handed_pc);
   H(_tta.record[index]);
   if constexpr (KORU_THREADED_DISPATCH) {
-    return continue_execution(K);
+    // A body of this kind opens no history slot of its own.
+    return continue_at(K, slot, machine.cpu.pc);
   } else {
     return K;
   }

@@ -193,16 +193,18 @@ uint32_t threaded_bcc_short(uint64_t index, TraceSlot* slot, uint64_t handed_pc)
   if constexpr (KORU_THREADED_DISPATCH) {
     CpuState& c = machine.cpu;
     c.trace_cur = slot;
-    uint32_t pc = handed_pc32(handed_pc);
-    uint32_t cost = C.branch_short[1];
+    uint64_t pc = handed_pc32(handed_pc);
     if (condition<Cc>(c.ccr)) {
-      pc += static_cast<uint32_t>(op.data);
-      cost = branch_taken<Cc, C, false>();
-      if (pc > 0xFFFFFF) [[unlikely]]
-        return leave_beyond(pc, cost);
+      // In 64 bits, a target below 0 is as far beyond 16 MB as one past the top.
+      uint64_t target = pc + static_cast<uint64_t>(static_cast<int64_t>(op.data));
+      constexpr uint32_t kTaken = branch_taken<Cc, C, false>();
+      if (target > 0xFFFFFF) [[unlikely]]
+        return leave_beyond(static_cast<uint32_t>(target), kTaken);
+      c.pc = static_cast<uint32_t>(target);
+      return continue_at(kTaken, slot, target);
     }
-    c.pc = pc;
-    return continue_execution(cost);
+    c.pc = static_cast<uint32_t>(pc);
+    return continue_at(C.branch_short[1], slot, pc);
   } else {
     return op_bcc_short<Cc, C, false>(op);
   }
@@ -236,23 +238,22 @@ uint32_t threaded_bcc_word(uint64_t index, TraceSlot* slot, uint64_t handed_pc) 
   if constexpr (KORU_THREADED_DISPATCH) {
     CpuState& c = machine.cpu;
     c.trace_cur = slot;
-    uint32_t pc = handed_pc32(handed_pc);
-    uint32_t target = pc + displacement(ea::stream_word(pc));
-    uint32_t cost = C.branch_word[1];
-    uint32_t next = pc + 2;
+    uint64_t pc = handed_pc32(handed_pc);
     if (condition<Cc>(c.ccr)) {
-      cost = branch_taken<Cc, C, true>();
-      if (target & 0xFF000001) [[unlikely]] {
+      uint64_t target = pc + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(ea::stream_word(pc))));
+      constexpr uint32_t kTaken = branch_taken<Cc, C, true>();
+      if (target & ~uint64_t{0xFFFFFE}) [[unlikely]] {
         if (target & 1) {
-          c.pc = pc;
-          odd_target(target, cost);
+          c.pc = static_cast<uint32_t>(pc);
+          odd_target(static_cast<uint32_t>(target), kTaken);
         }
-        return leave_beyond(target, cost);
+        return leave_beyond(static_cast<uint32_t>(target), kTaken);
       }
-      next = target;
+      c.pc = static_cast<uint32_t>(target);
+      return continue_at(kTaken, slot, target);
     }
-    c.pc = next;
-    return continue_execution(cost);
+    c.pc = static_cast<uint32_t>(pc + 2);
+    return continue_at(C.branch_word[1], slot, pc + 2);
   } else {
     return op_bcc_word<Cc, C>(op);
   }

@@ -42,10 +42,9 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 
 // Writes the fetch entry of the instruction at pc into slot e: the pc and the code of a
 // fetch (0) in one 8-byte store.
-[[gnu::always_inline]] inline void open_fetch_entry(TraceSlot* e, uint32_t pc) {
+[[gnu::always_inline]] inline void open_fetch_entry(TraceSlot* e, uint64_t pc) {
   static_assert(trace_code(kTraceFetch) == 0 && offsetof(TraceSlot, code) == 4);
-  uint64_t word = pc;
-  std::memcpy(e, &word, sizeof word);
+  std::memcpy(e, &pc, sizeof pc);
 }
 
 // Opens the next history slot for the instruction at pc (which makes it insn_pc).
@@ -58,28 +57,31 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // fast path runs only with pc below 16 MB (a jump or branch beyond leaves it, and the IPL
 // ROM at the top runs from the slow start), and the image's padding holds ILLEGAL
 // opcodes, so that even code falling off the end of the ROM takes an exception there.
-[[gnu::always_inline]] inline uint64_t fetch_opcode_threaded(uint32_t pc) {
+[[gnu::always_inline]] inline uint64_t fetch_opcode_threaded(uint64_t pc) {
   const uint8_t* p = koru_image + pc;
   return host_order(static_cast<uint32_t>(p[0]) << 8 | p[1]);
 }
 
-// Accounts for the instruction just executed and runs the next one. Anything for the
-// loop to do goes back to it (which serves it), so that no value has to survive a call
-// here.
-[[gnu::always_inline]] inline uint32_t continue_execution(uint32_t cost) {
-  CpuState& c = machine.cpu;
+// Accounts for the instruction just executed, whose history slot is `slot`, and runs the
+// next one at pc (a 32-bit value, which CpuState's pc holds too). Anything for the loop
+// to do goes back to it (which serves it), so that no value has to survive a call here.
+[[gnu::always_inline]] inline uint32_t continue_at(uint32_t cost, TraceSlot* slot, uint64_t pc) {
   EventQueue& q = machine.queue;
   q.cpu_left -= static_cast<int32_t>(cost);
   if (q.cpu_left < 0) [[unlikely]]
     return leave_and_return();
   // The next slot and pc are stored into trace_cur and pc by the handler they are handed
   // to (enter_handler).
-  TraceSlot* e = following_slot(c.trace_cur);
-  uint32_t pc = c.pc;
+  TraceSlot* e = following_slot(slot);
   open_fetch_entry(e, pc);
-  uint64_t slot = fetch_opcode_threaded(pc);
-  ++opcode_counts[slot];
-  return _tta.handler[slot](slot, e, pc + 2);
+  uint64_t index = fetch_opcode_threaded(pc);
+  ++opcode_counts[index];
+  return _tta.handler[index](index, e, pc + 2);
+}
+
+// continue_at with the slot and pc CpuState holds.
+[[gnu::always_inline]] inline uint32_t continue_execution(uint32_t cost) {
+  return continue_at(cost, machine.cpu.trace_cur, machine.cpu.pc);
 }
 
 // The pc a handler is handed: the caller widened a 32-bit pc. Knowing that, the compiler

@@ -314,8 +314,9 @@ KORU_HOT void write(uint32_t reg, uint32_t v) {
 
 // An operand that is read, combined and written back at the same address: `op` gets the
 // old value and returns the new one. The mode's side effects happen once, at the read.
+// Through the bus's paths; modify() below serves plain RAM in place.
 template <int M, int S, typename Op>
-KORU_HOT void modify(uint32_t reg, Op op) {
+KORU_HOT void modify_on_bus(uint32_t reg, Op op) {
   CpuState& c = cpu();
   if constexpr (M == kEaDn) {
     // The effective address is the only operand a read-modify-write instruction records.
@@ -343,6 +344,49 @@ KORU_HOT void modify(uint32_t reg, Op op) {
       a = address<M>(reg);
       old = bus_read<S>(a);
     }
+    uint32_t r = op(old) & Size<S>::mask;
+    trace_memory<S>(a, r);
+    bus_write<S>(a, r);
+  }
+}
+
+// modify_on_bus, but one look at the page serves the read and the write of an operand in
+// plain RAM in place; any other page, or an odd address of a word or long, takes the bus's
+// own paths (and faults) with the same side effects.
+template <int M, int S, typename Op>
+KORU_HOT void modify(uint32_t reg, Op op) {
+  if constexpr (M == kEaDn || (M == kEaPostInc && S == 4)) {
+    modify_on_bus<M, S>(reg, op);
+  } else {
+    CpuState& c = cpu();
+    uint32_t a;
+    if constexpr (M == kEaPostInc) {
+      a = c.regs[reg];
+    } else if constexpr (M == kEaPreDec) {
+      a = c.regs[reg] - step<S>(reg);
+    } else {
+      a = address<M>(reg);
+    }
+    uint32_t at = a & 0xFFFFFF;
+    if ((S == 1 || !(a & 1)) && machine.bus.plain_modify[at >> kPageShift]) [[likely]] {
+      if constexpr (M == kEaPostInc) c.regs[reg] = a + step<S>(reg);
+      if constexpr (M == kEaPreDec) c.regs[reg] = a;
+      uint8_t* p = koru_image + at;
+      uint32_t old = S == 1 ? *p : S == 2 ? load_be16(p) : load_be32(p);
+      uint32_t r = op(old) & Size<S>::mask;
+      trace_memory<S>(a, r);
+      if constexpr (S == 1) {
+        store_8(p, r);
+      } else if constexpr (S == 2) {
+        store_be16(p, r);
+      } else {
+        store_be32(p, r);
+      }
+      return;
+    }
+    if constexpr (M == kEaPostInc) c.regs[reg] = a + step<S>(reg);
+    if constexpr (M == kEaPreDec) c.regs[reg] = a;
+    uint32_t old = bus_read<S>(a);
     uint32_t r = op(old) & Size<S>::mask;
     trace_memory<S>(a, r);
     bus_write<S>(a, r);

@@ -286,6 +286,7 @@ void refresh_plain(uint32_t page) {
                          bus.read32[page] == ram_read32;
   bus.plain_write[page] = !bus.write_watch.enable && bus.write8[page] == ram_write8 &&
                           bus.write16[page] == ram_write16 && bus.write32[page] == ram_write32;
+  bus.plain_modify[page] = bus.plain_read[page] && bus.plain_write[page];
 }
 }  // namespace
 

@@ -50,6 +50,7 @@ struct MemoryBus {
   // host image directly instead of calling them (the same result, without the call).
   uint8_t plain_read[kPageCount];
   uint8_t plain_write[kPageCount];
+  uint8_t plain_modify[kPageCount];  // both: a read-modify-write operand is served in place
 
   uint32_t probe_mode;
   uint32_t probe_error;

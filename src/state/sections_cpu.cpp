@@ -76,6 +76,7 @@ void walk_bus(Archive& a, MachineState& m) {
   a.skip(b.fetch);
   a.skip(b.plain_read);
   a.skip(b.plain_write);
+  a.skip(b.plain_modify);
   a.field(b.probe_mode);
   a.field(b.probe_error);
   a.skip(b.read_watch);

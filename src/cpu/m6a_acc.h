@@ -8,6 +8,7 @@
 // changed An; a long read through (An)+, and any write through it, increments only once
 // the access succeeded.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -190,12 +191,19 @@ KORU_HOT uint32_t step(uint32_t reg) {
 // Index value and displacement of the brief extension word at pc, which is fetched: its
 // two bytes are read apart (the register and size in the first, the displacement in the
 // second), which spares putting the word together.
+// The index register of each first byte, looked up: one load, where the shift and mask
+// cost two instructions and a copy.
+inline constexpr auto kIndexRegister = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i >> 4);
+  return t;
+}();
 KORU_HOT uint32_t fetch_indexed() {
   uint32_t pc = cpu().pc;
   cpu().pc = pc + 2;
   const uint8_t* p = koru_image + (pc & 0xFFFFFF);
   uint32_t high = p[0];
-  uint32_t x = cpu().regs[high >> 4];
+  uint32_t x = cpu().regs[kIndexRegister[high]];
   if (!(high & 0x08)) x = static_cast<uint32_t>(static_cast<int16_t>(x));
   return x + static_cast<uint32_t>(static_cast<int8_t>(p[1]));
 }

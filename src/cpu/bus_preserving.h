@@ -26,12 +26,14 @@ namespace koru {
       "xmm12", "xmm13", "xmm14", "xmm15"
 
 // A slow path changes neither pc nor the history slot (a fault leaves by a jump to the
-// loop): the handler goes on with the values it holds instead of loading them again.
+// loop). Storing them again after the call (the same values, on the slow path only) tells
+// the compiler so: the handler goes on with the values it holds in registers.
 #define KORU_PRESERVING_KEEPS(call)             \
   uint32_t kept_pc = machine.cpu.pc;            \
   TraceSlot* kept_slot = machine.cpu.trace_cur; \
   call;                                         \
-  if (machine.cpu.pc != kept_pc || machine.cpu.trace_cur != kept_slot) __builtin_unreachable()
+  machine.cpu.pc = kept_pc;                     \
+  machine.cpu.trace_cur = kept_slot
 
 // Address in edi, value (of a write) and result (of a read) in eax.
 #define KORU_PRESERVING_READ(entry)                                                                       \

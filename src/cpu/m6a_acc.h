@@ -475,19 +475,28 @@ template <int S, bool Sub>
   return d & Size<S>::mask;
 }
 
+// N and Z of each byte value.
+inline constexpr auto kByteNz = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>((v & 0x80 ? kSrN : 0) | (v == 0 ? kSrZ : 0));
+  return t;
+}();
+
 // N and Z of r in the operand size from the host's TEST: LAHF puts sign and zero in bits
-// 15 and 14, which become N (bit 3) and Z (bit 2).
+// 15 and 14, which become N (bit 3) and Z (bit 2). A byte's come from a table.
 template <int S>
 [[gnu::always_inline]] inline uint32_t host_nz(uint32_t r) {
-  uint32_t flags;
   if constexpr (S == 1) {
-    asm("testb %b1, %b1\n\tlahf" : "=a"(flags) : "q"(r) : "cc");
-  } else if constexpr (S == 2) {
-    asm("testw %w1, %w1\n\tlahf" : "=a"(flags) : "r"(r) : "cc");
+    return kByteNz[r & 0xFF];  // one load, which ties no value to eax
   } else {
-    asm("testl %1, %1\n\tlahf" : "=a"(flags) : "r"(r) : "cc");
+    uint32_t flags;
+    if constexpr (S == 2) {
+      asm("testw %w1, %w1\n\tlahf" : "=a"(flags) : "r"(r) : "cc");
+    } else {
+      asm("testl %1, %1\n\tlahf" : "=a"(flags) : "r"(r) : "cc");
+    }
+    return (flags >> 12) & (kSrN | kSrZ);
   }
-  return (flags >> 12) & (kSrN | kSrZ);
 }
 #else
 template <int S, bool Sub>

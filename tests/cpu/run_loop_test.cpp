@@ -145,5 +145,35 @@ TEST_F(RunLoopTest, PcKeepsItsHighBitsBeyondTheAddressLines) {
   }
 }
 
+// Random code on the threaded path, with every vector pointing into it: whatever it
+// jumps to, branches to or runs off the end of (high pc bits, odd targets, the top of
+// the address space), the fast path must never fetch outside the image. The run ends
+// from the host side after a fixed number of cycles.
+TEST_F(RunLoopTest, RandomCodeStaysInsideTheImage) {
+  set_host_tick_handler([] { run_flags_set(kRunStop); });
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  for (int run = 0; run < 400; ++run) {
+    SetUp();
+    for (uint32_t a = 0x400; a < 0x10400; a += 4) poke32(a, next());
+    for (uint32_t v = 0; v < 256; ++v) poke32(4 * v, 0x400 + (next() & 0xFFFE));
+    for (int r = 0; r < 15; ++r) machine.cpu.regs[r] = next();
+    cpu().pc = 0x400;
+    machine.service_requests = 0;
+    run_flags_store(0);
+    schedule_host_tick(1'000'000);
+
+    run_entry(0);
+
+    EXPECT_NE(run_flags_load() & kRunStop, 0u) << "run " << run;
+  }
+  set_host_tick_handler(nullptr);
+}
+
 }  // namespace
 }  // namespace koru::test

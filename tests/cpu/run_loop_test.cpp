@@ -6,6 +6,7 @@
 #include "cpu/em_trap.h"
 #include "cpu/mc68_etc.h"
 #include "cpu/mc68_ini.h"
+#include "cpu/mc68_next.h"
 #include "support/cpu_fixture.h"
 
 namespace koru::test {
@@ -158,7 +159,9 @@ TEST_F(RunLoopTest, RandomCodeStaysInsideTheImage) {
     seed ^= seed << 5;
     return seed;
   };
-  for (int run = 0; run < 400; ++run) {
+  // The soak is for the threaded tail: a build without it (sanitised) runs a few.
+  constexpr int kRuns = KORU_THREADED_DISPATCH ? 400 : 40;
+  for (int run = 0; run < kRuns; ++run) {
     SetUp();
     for (uint32_t a = 0x400; a < 0x10400; a += 4) poke32(a, next());
     for (uint32_t v = 0; v < 256; ++v) poke32(4 * v, 0x400 + (next() & 0xFFFE));

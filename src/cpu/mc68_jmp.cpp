@@ -177,34 +177,31 @@ uint32_t op_bcc_short(const OpRecord& op) {
 }
 
 // A threaded branch to a target beyond 16 MB: taken, and the rest left to the loop.
-[[gnu::noinline]] uint32_t leave_beyond(uint32_t target, uint32_t cost) {
+[[gnu::noinline]] uint32_t leave_beyond(TraceSlot* slot, uint32_t target, uint32_t cost) {
+  machine.cpu.trace_cur = slot;
   machine.cpu.pc = target;
   raise_attention(kAttnRefetch);
   return continue_execution(cost);
 }
 
-// Bcc and BRA.S with an even displacement, registered as they are (they raise nothing):
-// the pc handed over is stored once, as the target or as the next instruction's address,
-// instead of on entry and again when the branch is taken.
+// Bcc and BRA.S with an even displacement, registered as they are (they raise nothing).
+// Nothing in them reads CpuState's slot or pc, and the next handler stores its own on
+// entry: the branch stores them only when it hands over to the loop.
 template <int Cc, const ControlCosts& C>
 uint32_t threaded_bcc_short(uint64_t index, TraceSlot* slot, uint64_t handed_pc) {
   const OpRecord& op = _tta.record[index];
   static_assert(Cc != 1, "BSR pushes its return address and can fault");
   if constexpr (KORU_THREADED_DISPATCH) {
-    CpuState& c = machine.cpu;
-    c.trace_cur = slot;
     uint64_t pc = handed_pc32(handed_pc);
-    if (condition<Cc>(c.ccr)) {
+    if (condition<Cc>(machine.cpu.ccr)) {
       // In 64 bits, a target below 0 is as far beyond 16 MB as one past the top.
       uint64_t target = pc + static_cast<uint64_t>(static_cast<int64_t>(op.data));
       constexpr uint32_t kTaken = branch_taken<Cc, C, false>();
       if (target > 0xFFFFFF) [[unlikely]]
-        return leave_beyond(static_cast<uint32_t>(target), kTaken);
-      c.pc = static_cast<uint32_t>(target);
-      return continue_at(kTaken, slot, target);
+        return leave_beyond(slot, static_cast<uint32_t>(target), kTaken);
+      return continue_at<false>(kTaken, slot, target);
     }
-    c.pc = static_cast<uint32_t>(pc);
-    return continue_at(C.branch_short[1], slot, pc);
+    return continue_at<false>(C.branch_short[1], slot, pc);
   } else {
     return op_bcc_short<Cc, C, false>(op);
   }
@@ -229,31 +226,29 @@ uint32_t op_bcc_word(const OpRecord&) {
   return kTaken;
 }
 
-// Bcc.W as threaded_bcc_short: pc is stored once, but before the address error of an odd
-// target, which stacks it.
+// Bcc.W as threaded_bcc_short; the address error of an odd target stacks the slot and pc,
+// which are stored for it.
 template <int Cc, const ControlCosts& C>
 uint32_t threaded_bcc_word(uint64_t index, TraceSlot* slot, uint64_t handed_pc) {
   const OpRecord& op = _tta.record[index];
   static_assert(Cc != 1, "BSR pushes its return address and can fault");
   if constexpr (KORU_THREADED_DISPATCH) {
     CpuState& c = machine.cpu;
-    c.trace_cur = slot;
     uint64_t pc = handed_pc32(handed_pc);
     if (condition<Cc>(c.ccr)) {
       uint64_t target = pc + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(ea::stream_word(pc))));
       constexpr uint32_t kTaken = branch_taken<Cc, C, true>();
       if (target & ~uint64_t{0xFFFFFE}) [[unlikely]] {
         if (target & 1) {
+          c.trace_cur = slot;
           c.pc = static_cast<uint32_t>(pc);
           odd_target(static_cast<uint32_t>(target), kTaken);
         }
-        return leave_beyond(static_cast<uint32_t>(target), kTaken);
+        return leave_beyond(slot, static_cast<uint32_t>(target), kTaken);
       }
-      c.pc = static_cast<uint32_t>(target);
-      return continue_at(kTaken, slot, target);
+      return continue_at<false>(kTaken, slot, target);
     }
-    c.pc = static_cast<uint32_t>(pc + 2);
-    return continue_at(C.branch_word[1], slot, pc + 2);
+    return continue_at<false>(C.branch_word[1], slot, pc + 2);
   } else {
     return op_bcc_word<Cc, C>(op);
   }

@@ -65,11 +65,19 @@ inline constexpr uint32_t kAccounted = 0xFFFFFFFF;
 // Accounts for the instruction just executed, whose history slot is `slot`, and runs the
 // next one at pc (a 32-bit value, which CpuState's pc holds too). Anything for the loop
 // to do goes back to it (which serves it), so that no value has to survive a call here.
+// A handler that never looks at CpuState's slot and pc (a branch) need not store them:
+// with Stored false they are stored only when the loop takes over.
+template <bool Stored = true>
 [[gnu::always_inline]] inline uint32_t continue_at(uint32_t cost, TraceSlot* slot, uint64_t pc) {
   EventQueue& q = machine.queue;
   q.cpu_left -= static_cast<int32_t>(cost);
-  if (q.cpu_left < 0) [[unlikely]]
+  if (q.cpu_left < 0) [[unlikely]] {
+    if constexpr (!Stored) {
+      machine.cpu.trace_cur = slot;
+      machine.cpu.pc = static_cast<uint32_t>(pc);
+    }
     return leave_and_return();
+  }
   // The next slot and pc are stored into trace_cur and pc by the handler they are handed
   // to (enter_handler).
   TraceSlot* e = following_slot(slot);

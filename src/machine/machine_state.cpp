@@ -3,6 +3,8 @@
 #include "machine/machine_state.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -34,6 +36,10 @@ void construct_machine() {
   CpuState& cpu = machine.cpu;
   cpu.exception_in_progress = 256;
   cpu.cpu_idle = 1;
+  // The step to the next history slot wraps within the ring's 64 KB only at a multiple of
+  // its size: a toolchain that ignored the alignment would have the history run over the
+  // record.
+  if (reinterpret_cast<uintptr_t>(cpu.trace_ring) % kTraceRingBytes != 0) std::abort();
   for (TraceSlot& s : cpu.trace_ring) s.code = kTraceCodeUnwritten;
   cpu.trace_cur = &cpu.trace_ring[kTraceRingMask];  // the first instruction opens slot 0
   machine.queue.cycle_base = 181818;

@@ -322,9 +322,11 @@ KORU_HOT void write(uint32_t reg, uint32_t v) {
 
 // An operand that is read, combined and written back at the same address: `op` gets the
 // old value and returns the new one. The mode's side effects happen once, at the read.
-// Through the bus's paths; modify() below serves plain RAM in place.
+// An operand in plain RAM, where nothing can fault, is read and written in place after
+// one look at the page; any other page, or an odd address of a word or long, takes the
+// bus's own paths (and faults).
 template <int M, int S, typename Op>
-KORU_HOT void modify_on_bus(uint32_t reg, Op op) {
+KORU_HOT void modify(uint32_t reg, Op op) {
   CpuState& c = cpu();
   if constexpr (M == kEaDn) {
     // The effective address is the only operand a read-modify-write instruction records.
@@ -335,39 +337,6 @@ KORU_HOT void modify_on_bus(uint32_t reg, Op op) {
   } else {
     static_assert(M >= kEaInd && M <= kEaAbsL, "not a memory alterable mode");
     uint32_t a;
-    uint32_t old;
-    if constexpr (M == kEaPostInc && S == 4) {
-      a = c.regs[reg];
-      old = bus_read<S>(a);
-      c.regs[reg] = a + 4;
-    } else if constexpr (M == kEaPostInc) {
-      a = c.regs[reg];
-      c.regs[reg] = a + step<S>(reg);
-      old = bus_read<S>(a);
-    } else if constexpr (M == kEaPreDec) {
-      a = c.regs[reg] - step<S>(reg);
-      c.regs[reg] = a;
-      old = bus_read<S>(a);
-    } else {
-      a = address<M>(reg);
-      old = bus_read<S>(a);
-    }
-    uint32_t r = op(old) & Size<S>::mask;
-    trace_memory<S>(a, r);
-    bus_write<S>(a, r);
-  }
-}
-
-// modify_on_bus, but one look at the page serves the read and the write of an operand in
-// plain RAM in place; any other page, or an odd address of a word or long, takes the bus's
-// own paths (and faults) with the same side effects.
-template <int M, int S, typename Op>
-KORU_HOT void modify(uint32_t reg, Op op) {
-  if constexpr (M == kEaDn || (M == kEaPostInc && S == 4)) {
-    modify_on_bus<M, S>(reg, op);
-  } else {
-    CpuState& c = cpu();
-    uint32_t a;
     if constexpr (M == kEaPostInc) {
       a = c.regs[reg];
     } else if constexpr (M == kEaPreDec) {
@@ -375,10 +344,13 @@ KORU_HOT void modify(uint32_t reg, Op op) {
     } else {
       a = address<M>(reg);
     }
-    uint32_t at = a & 0xFFFFFF;
-    if ((S == 1 || !(a & 1)) && machine.bus.plain_modify[at >> kPageShift]) [[likely]] {
+    auto step_register = [&c, reg, a] {
       if constexpr (M == kEaPostInc) c.regs[reg] = a + step<S>(reg);
       if constexpr (M == kEaPreDec) c.regs[reg] = a;
+    };
+    uint32_t at = a & 0xFFFFFF;
+    if ((S == 1 || !(a & 1)) && machine.bus.plain_modify[at >> kPageShift]) [[likely]] {
+      step_register();
       uint8_t* p = koru_image + at;
       uint32_t old = S == 1 ? *p : S == 2 ? load_be16(p) : load_be32(p);
       uint32_t r = op(old) & Size<S>::mask;
@@ -392,9 +364,11 @@ KORU_HOT void modify(uint32_t reg, Op op) {
       }
       return;
     }
-    if constexpr (M == kEaPostInc) c.regs[reg] = a + step<S>(reg);
-    if constexpr (M == kEaPreDec) c.regs[reg] = a;
+    // A long read through (An)+ steps An once it succeeded, any other step comes first.
+    constexpr bool kStepAfterRead = M == kEaPostInc && S == 4;
+    if constexpr (!kStepAfterRead) step_register();
     uint32_t old = bus_read<S>(a);
+    if constexpr (kStepAfterRead) step_register();
     uint32_t r = op(old) & Size<S>::mask;
     trace_memory<S>(a, r);
     bus_write<S>(a, r);

@@ -230,38 +230,31 @@ constexpr LogicCosts kFlatCosts = {
 // clang-format on
 const LogicCosts& costs() { return timed(kChipCosts, kFlatCosts); }
 
-// The handlers of one form by size, each with the cost of its mode and size in form F as a
-// constant (all of them return the record's cost).
+// The handlers of one form by size over the modes of Class: pick(size, mode) names the
+// handler, and each has the cost of its mode and size in form F as a constant (all of
+// them return the record's cost).
+template <uint16_t Class, FormCost LogicCosts::*F, typename Pick>
+std::array<ModeTable, 3> sized_tables(Pick) {
+  return by_size([](auto s) {
+    using S = decltype(s);
+    return by_valid_mode_timed<Class, kChipCosts, kFlatCosts>(
+        [](auto m) { return Pick{}(S{}, m); }, [](const auto& c, auto m) { return cost_of(c.*F, S::value, m()); });
+  });
+}
 template <typename Op, FormCost LogicCosts::*F>
 std::array<ModeTable, 3> to_dn_tables() {
-  return by_size([](auto s) {
-    return by_valid_mode_timed<kClassData, kChipCosts, kFlatCosts>(
-        [](auto m) { return &op_logic_to_dn<Op, decltype(s)::value, m()>; },
-        [](const auto& c, auto m) { return cost_of(c.*F, decltype(s)::value, m()); });
-  });
+  return sized_tables<kClassData, F>([](auto s, auto m) { return &op_logic_to_dn<Op, s(), m()>; });
 }
 template <typename Op, FormCost LogicCosts::*F>
 std::array<ModeTable, 3> to_ea_tables() {
-  return by_size([](auto s) {
-    return by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
-        [](auto m) { return &op_logic_to_ea<Op, decltype(s)::value, m()>; },
-        [](const auto& c, auto m) { return cost_of(c.*F, decltype(s)::value, m()); });
-  });
+  return sized_tables<kClassDataAlterable, F>([](auto s, auto m) { return &op_logic_to_ea<Op, s(), m()>; });
 }
 template <typename Op, FormCost LogicCosts::*F>
 std::array<ModeTable, 3> immediate_tables() {
-  return by_size([](auto s) {
-    return by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
-        [](auto m) { return &op_logic_immediate<Op, decltype(s)::value, m()>; },
-        [](const auto& c, auto m) { return cost_of(c.*F, decltype(s)::value, m()); });
-  });
+  return sized_tables<kClassDataAlterable, F>([](auto s, auto m) { return &op_logic_immediate<Op, s(), m()>; });
 }
 std::array<ModeTable, 3> not_tables() {
-  return by_size([](auto s) {
-    return by_valid_mode_timed<kClassDataAlterable, kChipCosts, kFlatCosts>(
-        [](auto m) { return &op_not<decltype(s)::value, m()>; },
-        [](const auto& c, auto m) { return cost_of(c.not_, decltype(s)::value, m()); });
-  });
+  return sized_tables<kClassDataAlterable, &LogicCosts::not_>([](auto s, auto m) { return &op_not<s(), m()>; });
 }
 
 // The size in bytes of size field `ss` (0 byte, 1 word, 2 long).

@@ -187,24 +187,28 @@ void guarded_exception(uint32_t vector) {
   take_exception(vector);
 }
 
-// While no instruction executes (a debugger's access) the exception is dropped; the
-// instruction, if any, is abandoned all the same.
+namespace {
+// An exception stacked at the opcode (pc is back on it), entered as an ordinary return.
+// While no instruction executes (a debugger's access) it is dropped; the instruction, if
+// any, is abandoned all the same.
+uint32_t exception_at_opcode(uint32_t vector) {
+  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
+  if (cpu().cpu_idle) abandon_instruction();
+  return enter_exception(vector);
+}
+}  // namespace
+
 uint32_t illegal_instruction() {
   CpuState& c = cpu();
   c.pc -= 2;
   uint32_t opcode = load_be16(reinterpret_cast<const uint8_t*>(c.fetch_base) + (c.pc & 0xFFFFFF));
   uint32_t vector = (opcode >> 12) == 0xF ? kVectorLineF : (opcode >> 12) == 0xA ? kVectorLineA : kVectorIllegal;
-  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
-  if (c.cpu_idle) abandon_instruction();
-  return enter_exception(vector);
+  return exception_at_opcode(vector);
 }
 
 uint32_t privilege_violation() {
-  CpuState& c = cpu();
-  c.pc -= 2;
-  if (g_stop_on_exception) run_flags_set(kRunStop | kRunLeave);
-  if (c.cpu_idle) abandon_instruction();
-  return enter_exception(kVectorPrivilege);
+  cpu().pc -= 2;
+  return exception_at_opcode(kVectorPrivilege);
 }
 
 void set_sr(uint32_t value) {

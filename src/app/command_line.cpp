@@ -124,6 +124,17 @@ constexpr const char* kShortOptions = ":nNo:O:h";
 
 std::string frames_range() { return "1 to " + std::to_string(kMostFrames); }
 
+// An option's value that must not be empty, copied into `into`; else `message` is the
+// error.
+bool take_text(const char* value, const char* message, std::string& into, CommandLine& out) {
+  if (*value == '\0') {
+    out.error = message;
+    return false;
+  }
+  into = value;
+  return true;
+}
+
 // Applies one option with its value (null for those without); false with out.error set.
 bool apply_option(int code, const char* value, CommandLine& out) {
   switch (code) {
@@ -146,13 +157,7 @@ bool apply_option(int code, const char* value, CommandLine& out) {
       if (parse_count(value, kMostFrames, out.frames)) return true;
       out.error = "--frames takes a number of frames from " + frames_range() + ", not '" + value + "'";
       return false;
-    case kOptScreenshot:
-      if (*value == '\0') {
-        out.error = "--screenshot needs a file name";
-        return false;
-      }
-      out.screenshot = value;
-      return true;
+    case kOptScreenshot: return take_text(value, "--screenshot needs a file name", out.screenshot, out);
     case kOptScreenshotEvery:
       if (parse_count(value, UINT64_MAX / 10, out.screenshot_every)) return true;
       out.error = std::string("--screenshot-every needs a positive number of frames, not '") + value + "'";
@@ -169,13 +174,7 @@ bool apply_option(int code, const char* value, CommandLine& out) {
         return false;
       }
       return true;
-    case kOptWav:
-      if (*value == '\0') {
-        out.error = "--wav needs a file name";
-        return false;
-      }
-      out.wav = value;
-      return true;
+    case kOptWav: return take_text(value, "--wav needs a file name", out.wav, out);
     case kOptHostFolder:
       if (*value == '\0') {
         out.error = "--host-folder needs a folder";
@@ -183,14 +182,8 @@ bool apply_option(int code, const char* value, CommandLine& out) {
       }
       out.host_folders.push_back(value);
       return true;
-    case kOptSaveState:
-    case kOptLoadState:
-      if (*value == '\0') {
-        out.error = std::string(code == kOptSaveState ? "--save-state" : "--load-state") + " needs a file name";
-        return false;
-      }
-      (code == kOptSaveState ? out.save_state : out.load_state) = value;
-      return true;
+    case kOptSaveState: return take_text(value, "--save-state needs a file name", out.save_state, out);
+    case kOptLoadState: return take_text(value, "--load-state needs a file name", out.load_state, out);
     case kOptAtFrame:
       if (parse_count(value, kMostFrames, out.save_at_frame)) return true;
       out.error = "--at-frame takes a number of frames from " + frames_range() + ", not '" + value + "'";
@@ -215,19 +208,9 @@ bool apply_option(int code, const char* value, CommandLine& out) {
       out.clock_origin_given = true;
       return true;
     }
-    case kOptScript:
-      if (*value == '\0') {
-        out.error = "--script needs a Lua script's file name";
-        return false;
-      }
-      out.script = value;
-      return true;
+    case kOptScript: return take_text(value, "--script needs a Lua script's file name", out.script, out);
     case kOptWaitText:
-      if (*value == '\0') {
-        out.error = "--wait-text needs the text to wait for";
-        return false;
-      }
-      out.wait_text = value;
+      if (!take_text(value, "--wait-text needs the text to wait for", out.wait_text, out)) return false;
       out.wait_text_given = true;
       return true;
     case kOptPrintScreen: out.print_screen = true; return true;

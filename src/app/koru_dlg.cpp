@@ -108,7 +108,6 @@ void emulation_loop(HostServices& host, uint32_t argument) {
       continue;
     }
     if (!pass_may_run(host, background_passes)) continue;
-    if (g_dialog.stop_request != 0) break;
 
     bool frame_done = false;
     accumulator += front_end().draw_interval;

@@ -77,10 +77,6 @@ int main(int argc, char** argv) {
   // terminal as in a headless run.
 #ifdef KORU_DESKTOP
   bool windowless = opts.headless || (opts.debugger && !desktop_available());
-#else
-  bool windowless = opts.headless || opts.debugger;
-#endif
-#ifdef KORU_DESKTOP
   if (!windowless) {
     if (!desktop_available()) {
       std::fprintf(stderr,
@@ -89,6 +85,9 @@ int main(int argc, char** argv) {
       return kExitBadArguments;
     }
     if (opts.screenshot_every) return bad_arguments("--screenshot-every runs with --headless only");
+    if (opts.print_screen || opts.wait_text_given) {
+      return bad_arguments("--print-screen and --wait-text run with --headless only");
+    }
     DesktopRun run;
     run.console = opts.debugger;
     run.register_dump = opts.register_dump;
@@ -98,12 +97,10 @@ int main(int argc, char** argv) {
     run.args = args;
     run.command_line = opts;
     run.script = opts.script;
-    if (opts.print_screen || opts.wait_text_given) {
-      return bad_arguments("--print-screen and --wait-text run with --headless only");
-    }
     return run_desktop(argc, argv, run);
   }
 #else
+  bool windowless = opts.headless || opts.debugger;
   if (!windowless) {
     std::fprintf(stderr, "koru: this build has no window; run with --headless (see koru --help)\n");
     return kExitBadArguments;

@@ -3,6 +3,7 @@
 #include "script/key_names.h"
 
 #include <cctype>
+#include <string>
 
 namespace koru {
 namespace {
@@ -60,15 +61,6 @@ uint32_t key_code_by_name(std::string_view name) {
     if (folded(k.name) == wanted) return k.code;
   }
   return 0;
-}
-
-std::string key_name_list() {
-  std::string out;
-  for (const KeyName& k : kKeys) {
-    if (!out.empty()) out += ", ";
-    out += k.name;
-  }
-  return out;
 }
 
 }  // namespace koru

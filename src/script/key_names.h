@@ -11,15 +11,11 @@
 // between the words of a two-word name ("ROLL UP", "ROLLUP").
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace koru {
 
 // The key code (0x01-0x73) of the key with that name; 0 for no key of that name.
 uint32_t key_code_by_name(std::string_view name);
-
-// Every name, for messages: "ESC, 1, 2 ...".
-std::string key_name_list();
 
 }  // namespace koru

@@ -136,7 +136,7 @@ constexpr uint16_t kFileDate = (2026 - 1980) << 9 | 1 << 5 | 1;
 std::string dos_error_text(int32_t code) {
   switch (code) {
     case -8: return "not enough memory";
-    case -10: return "not an executable file Human68k can load";
+    case -10:
     case -11: return "not an executable file Human68k can load";
     case -13: return "a name Human68k cannot use";
     default: return "DOS error " + std::to_string(code);

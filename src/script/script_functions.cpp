@@ -122,38 +122,30 @@ uint32_t key_at(lua_State* L, int i) {
   return code;
 }
 
-int key_hold(lua_State* L, ScriptRunner& r) {
-  int n = lua_gettop(L);
-  if (n == 0) throw ScriptError("keyboard.hold needs a key's name");
-  for (int i = 1; i <= n; ++i) key_at(L, i);  // every name checked before any key moves
-  for (int i = 1; i <= n; ++i) {
-    uint32_t code = key_at(L, i);
-    if (r.held().keys[code]) continue;
-    r.held().keys[code] = true;
+// A key moves only when it is not already where it is asked to go: held twice, it is
+// pressed once.
+void set_key(ScriptRunner& r, uint32_t code, bool down) {
+  if (r.held().keys[code] == down) return;
+  r.held().keys[code] = down;
+  if (down) {
     press_x68_key(code);
+  } else {
+    release_x68_key(code);
   }
-  return 0;
 }
 
-int key_release(lua_State* L, ScriptRunner& r) {
+int key_change(lua_State* L, ScriptRunner& r, bool down) {
   int n = lua_gettop(L);
-  if (n == 0) throw ScriptError("keyboard.release needs a key's name");
-  for (int i = 1; i <= n; ++i) key_at(L, i);
-  for (int i = 1; i <= n; ++i) {
-    uint32_t code = key_at(L, i);
-    if (!r.held().keys[code]) continue;
-    r.held().keys[code] = false;
-    release_x68_key(code);
-  }
+  if (n == 0) throw ScriptError(down ? "keyboard.hold needs a key's name" : "keyboard.release needs a key's name");
+  for (int i = 1; i <= n; ++i) key_at(L, i);  // every name checked before any key moves
+  for (int i = 1; i <= n; ++i) set_key(r, key_at(L, i), down);
   return 0;
 }
 
+int key_hold(lua_State* L, ScriptRunner& r) { return key_change(L, r, true); }
+int key_release(lua_State* L, ScriptRunner& r) { return key_change(L, r, false); }
 int key_release_all(lua_State*, ScriptRunner& r) {
-  for (uint32_t code = 0; code < 128; ++code) {
-    if (!r.held().keys[code]) continue;
-    r.held().keys[code] = false;
-    release_x68_key(code);
-  }
+  for (uint32_t code = 0; code < 128; ++code) set_key(r, code, false);
   return 0;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 
 #include "host/wav_file.h"
@@ -65,7 +64,6 @@ class ScriptRunner : public RunObserver {
   WavFile& capture() { return capture_; }
   // The sound of the last `frames` frames.
   Level level(uint32_t frames) const;
-  const std::string& path() const { return path_; }
   // The script's innermost line as "FILE:LINE: " (for messages of its functions).
   std::string where(lua_State* L) const;
 

@@ -20,6 +20,7 @@
 #include "support/fixtures.h"
 #include "support/machine_fixture.h"
 #include "support/start_folder.h"
+#include "support/temp_folder.h"
 #include "video/video_output.h"
 
 namespace koru::test {
@@ -40,7 +41,7 @@ class MemorySizeTest : public MachineTest {
 
   // A run of `koru boot-echo.xdf` with `config` as its X68.CFG (none when empty).
   void boot(const std::string& config, uint64_t frames) {
-    if (!config.empty()) write_text(folder.file("X68.CFG"), config);
+    if (!config.empty()) write_file(folder.file("X68.CFG"), config);
     host.rasteriser = &glyphs;
     setup_frame_buffer(true);
     register_disk_services();
@@ -55,12 +56,6 @@ class MemorySizeTest : public MachineTest {
     command_reset(host);
   }
 
-  static void write_text(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
   uint32_t sram_file_field() const {
     std::vector<uint8_t> sram = read_file_bytes(folder.file(kSramFileName));
     return sram.size() >= 12 ? load_be32(sram.data() + 8) : 0;

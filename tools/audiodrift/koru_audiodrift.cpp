@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "koru-audiodrift: no audio device: %s\n", audio.error().c_str());
     return 1;
   }
-  audio.set_rate_control(control);
   std::vector<int16_t> block(2 * kBlock);
   uint64_t produced = 0;
   using clock = std::chrono::steady_clock;

@@ -115,6 +115,12 @@ bool image_path(const std::string& utf8, std::vector<std::string>& out, std::str
   std::string part;
   auto flush = [&] {
     if (part.empty()) return true;
+    // "." and ".." are the entries every folder holds for itself and its parent: a name
+    // through them would remove or overwrite a folder behind its own entry.
+    if (part == "." || part == "..") {
+      why = "\"" + utf8 + "\": a name with \".\" or \"..\" in it is not taken";
+      return false;
+    }
     std::optional<std::string> sjis = utf8_to_sjis(part);
     if (!sjis) {
       why = "the name \"" + part + "\" has no Shift JIS form";
@@ -126,20 +132,10 @@ bool image_path(const std::string& utf8, std::vector<std::string>& out, std::str
   };
   for (char c : utf8) {
     if (c == '/' || c == '\\') {
-      // "." and ".." are the entries every folder holds for itself and its parent: a name
-      // through them would remove or overwrite a folder behind its own entry.
-      if (part == "." || part == "..") {
-        why = "\"" + utf8 + "\": a name with \".\" or \"..\" in it is not taken";
-        return false;
-      }
       if (!flush()) return false;
     } else {
       part.push_back(c);
     }
-  }
-  if (part == "." || part == "..") {
-    why = "\"" + utf8 + "\": a name with \".\" or \"..\" in it is not taken";
-    return false;
   }
   return flush();
 }

@@ -24,15 +24,9 @@
         move.w  %d7, -(%sp)
         .word   0xFF4C                  | _EXIT2
 
-echo:   pea     l_got(%pc)
-        .word   0xFF09
-        addq.l  #4, %sp
-        pea     2(%a3)
-        .word   0xFF09
-        addq.l  #4, %sp
-        pea     l_end(%pc)
-        .word   0xFF09
-        addq.l  #4, %sp
+echo:   print   l_got(%pc)
+        print   2(%a3)
+        print   l_end(%pc)
         rts
 
 l_got:  .asciz  "\r\ngot <"

@@ -3,21 +3,27 @@
 | exits with CODE (decimal, 0 when absent) through _EXIT2.
 
         .include "xhead.inc"
-        move.l  %a2, %a4                | the command line: length byte, text
 
-        pea     l_print(%pc)            | _PRINT
-        .word   0xFF09
-        addq.l  #4, %sp
-
-        lea     l_putchar(%pc), %a3     | _PUTCHAR, one character a call
+| The NUL-terminated string at `string`, one character a call of the DOS call `call`,
+| which takes the character as its only word.
+        .macro  each_char string, call
+        lea     \string(%pc), %a3
 1:      moveq   #0, %d0
         move.b  (%a3)+, %d0
         beq.s   2f
         move.w  %d0, -(%sp)
-        .word   0xFF02
+        .word   \call
         addq.l  #2, %sp
         bra.s   1b
 2:
+        .endm
+
+        move.l  %a2, %a4                | the command line: length byte, text
+
+        print   l_print(%pc)            | _PRINT
+
+        each_char l_putchar, 0xFF02     | _PUTCHAR, one character a call
+
         move.w  #1, -(%sp)              | _FPUTS to standard output
         pea     l_fputs(%pc)
         .word   0xFF1E
@@ -44,28 +50,13 @@
         .word   0xFF23
         addq.l  #6, %sp
 
-        lea     l_inpout(%pc), %a3      | _INPOUT, the direct console output
-1:      moveq   #0, %d0
-        move.b  (%a3)+, %d0
-        beq.s   2f
-        move.w  %d0, -(%sp)
-        .word   0xFF06
-        addq.l  #2, %sp
-        bra.s   1b
-2:
-        pea     l_kanji(%pc)
-        .word   0xFF09
-        addq.l  #4, %sp
+        each_char l_inpout, 0xFF06      | _INPOUT, the direct console output
 
-        pea     l_open(%pc)             | [the command line]
-        .word   0xFF09
-        addq.l  #4, %sp
-        pea     1(%a4)
-        .word   0xFF09
-        addq.l  #4, %sp
-        pea     l_close(%pc)
-        .word   0xFF09
-        addq.l  #4, %sp
+        print   l_kanji(%pc)
+
+        print   l_open(%pc)             | [the command line]
+        print   1(%a4)
+        print   l_close(%pc)
 
         lea     1(%a4), %a3             | the exit code: the first word's digits
         moveq   #0, %d1

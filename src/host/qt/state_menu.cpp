@@ -31,8 +31,6 @@ constexpr const char* kCaption = "state";
 constexpr uint32_t kVkShift = 0x10;
 constexpr uint32_t kVkControl = 0x11;
 
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
-
 std::string current_image() {
   const FloppyDrive& d = machine.floppy[0];
   return d.presence != 0 || d.inserted_flag != 0 ? d.image_name.str() : std::string();

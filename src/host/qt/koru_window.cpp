@@ -428,8 +428,6 @@ void CKoruDlg::fit_client(int32_t client_width, int32_t client_height, bool full
   if (changed && !isFullScreen() && !isMaximized()) resize(window_size_for_client(client_width, client_height));
 }
 
-void CKoruDlg::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
-
 void CKoruDlg::closeEvent(QCloseEvent* e) {
   if (closing_) {
     e->accept();

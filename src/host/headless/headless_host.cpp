@@ -3,9 +3,11 @@
 
 #include "host/headless/headless_host.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/koru_dlg.h"
@@ -66,6 +68,13 @@ bool HeadlessHost::frame_completed() {
   if (!go_on) return false;
   if (stop_when_ && stop_when_()) return false;
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
+}
+
+bool HeadlessHost::capture_audio(const std::string& path, std::string* why) {
+  errno = 0;
+  if (wav_.open(path, 44100)) return true;
+  if (why) *why = errno ? std::strerror(errno) : "the header cannot be written";
+  return false;
 }
 
 void HeadlessHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {

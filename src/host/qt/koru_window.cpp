@@ -369,21 +369,17 @@ void CKoruDlg::command(int command) {
       view_->set_smooth(!view_->smooth());
       if (QAction* a = action(kCmdSmooth)) a->setChecked(view_->smooth());
       break;
-    case kCmdDebugWindow:
-      if (InfoWindow* info = host_.info_window()) {
-        info->setVisible(!info->isVisible());
-        if (QAction* a = action(kCmdDebugWindow)) a->setChecked(info->isVisible());
-      }
-      break;
-    case kCmdStatusPanel:
-      if (StatusPanel* panel = host_.panel()) {
-        panel->setVisible(!panel->isVisible());
-        if (QAction* a = action(kCmdStatusPanel)) a->setChecked(panel->isVisible());
-      }
-      break;
+    case kCmdDebugWindow: toggle_window(host_.info_window(), kCmdDebugWindow); break;
+    case kCmdStatusPanel: toggle_window(host_.panel(), kCmdStatusPanel); break;
     case kCmdQuit: close(); break;
     default: break;
   }
+}
+
+void CKoruDlg::toggle_window(QWidget* window, int command) {
+  if (!window) return;
+  window->setVisible(!window->isVisible());
+  if (QAction* a = action(command)) a->setChecked(window->isVisible());
 }
 
 void CKoruDlg::open_help() {

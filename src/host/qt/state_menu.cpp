@@ -20,6 +20,7 @@
 #include "base/user_file.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/vk_keys.h"
 #include "machine/machine_state.h"
 #include "platform/front_end.h"
 #include "state/save_state.h"
@@ -28,8 +29,6 @@ namespace koru {
 namespace {
 
 constexpr const char* kCaption = "state";
-constexpr uint32_t kVkShift = 0x10;
-constexpr uint32_t kVkControl = 0x11;
 
 std::string current_image() {
   const FloppyDrive& d = machine.floppy[0];

@@ -47,14 +47,13 @@ SlotView view_of(const std::string& path) {
   UserFileRead r = read_user_file(path, 16 * kStateMaxSectionBytes);
   if (r.status != UserFileRead::kRead) return v;
   std::vector<uint8_t> bytes(r.data.begin(), r.data.end());
+  v.used = true;
   StateFile file;
   std::string why;
   if (!decode_state_file(bytes, file, why)) {
-    v.used = true;
     v.date = "(damaged)";
     return v;
   }
-  v.used = true;
   v.date = QDateTime::fromSecsSinceEpoch(file.header.saved_at).toString("yyyy-MM-dd hh:mm:ss");
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;

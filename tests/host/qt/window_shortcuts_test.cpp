@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/start_folder.h"
 #include "support/temp_folder.h"
@@ -15,8 +15,6 @@
 
 namespace koru::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kScript = R"sh(
 cd "$1"

@@ -12,7 +12,7 @@ class QSettings;
 
 namespace koru {
 
-// The desktop's own memory ($XDG_CONFIG_HOME/koru/desktop.conf: the language, the recent
+// The desktop's own memory ($XDG_CONFIG_HOME/koru/desktop.ini: the language, the recent
 // images), apart from the machine's settings file.
 QSettings& desktop_settings();
 

@@ -3,9 +3,11 @@
 
 #include "host/headless/headless_host.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/koru_dlg.h"
@@ -66,6 +68,13 @@ bool HeadlessHost::frame_completed() {
   if (!go_on) return false;
   if (stop_when_ && stop_when_()) return false;
   return frame_limit_ == 0 || frames_completed_ < frame_limit_;
+}
+
+bool HeadlessHost::capture_audio(const std::string& path, std::string* why) {
+  errno = 0;
+  if (wav_.open(path, 44100)) return true;
+  if (why) *why = errno ? std::strerror(errno) : "the header cannot be written";
+  return false;
 }
 
 void HeadlessHost::audio_frames(const int16_t* frames, size_t count, uint32_t rate) {
@@ -133,20 +142,22 @@ void HeadlessHost::flush_messages() {
 HeadlessHost::~HeadlessHost() { flush_messages(); }
 
 LocalTime HeadlessHost::local_time() {
-  std::tm tm{};
+  std::time_t at;
+  bool local = true;
   if (fixed_clock_) {
     // The machine's own seconds since its start, at 55.46 frames a second.
-    std::time_t at = clock_start_ + static_cast<std::time_t>(frames_completed_ * 100 / 5546);
-    if (clock_local_) {
-      localtime_r(&at, &tm);
-    } else {
-      gmtime_r(&at, &tm);
-    }
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    at = clock_start_ + static_cast<std::time_t>(frames_completed_ * 100 / 5546);
+    local = clock_local_;
+  } else {
+    uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
+    at = static_cast<std::time_t>(clock_origin_ + static_cast<int64_t>(cycles / 10000000));
   }
-  uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
-  std::time_t now = static_cast<std::time_t>(clock_origin_ + static_cast<int64_t>(cycles / 10000000));
-  localtime_r(&now, &tm);
+  std::tm tm{};
+  if (local) {
+    localtime_r(&at, &tm);
+  } else {
+    gmtime_r(&at, &tm);
+  }
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 // The host of `koru --headless`: no window, emulated-time timers, messages on stderr.
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -66,14 +64,9 @@ class HeadlessHost : public HostServices {
   // Prints the count of a repeated message still pending.
   void flush_messages();
 
-  // Writes the sound output to a WAVE file from here on; false when it cannot be created.
-  // Starts the sound capture; false with the system's reason in `why`.
-  bool capture_audio(const std::string& path, std::string* why = nullptr) {
-    errno = 0;
-    if (wav_.open(path, 44100)) return true;
-    if (why) *why = errno ? std::strerror(errno) : "the header cannot be written";
-    return false;
-  }
+  // Writes the sound output to a WAVE file from here on; false when it cannot be created,
+  // with the system's reason in `why`.
+  bool capture_audio(const std::string& path, std::string* why = nullptr);
   bool finish_audio_capture() { return wav_.close(); }
   void audio_frames(const int16_t* frames, size_t count, uint32_t rate) override;
 

@@ -17,13 +17,6 @@
 namespace koru {
 namespace {
 
-// The desktop's own memory ($XDG_CONFIG_HOME/koru/desktop.conf), apart from the machine's
-// settings file.
-QSettings& desktop_settings() {
-  static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "koru", "desktop");
-  return settings;
-}
-
 void fill_drive_menu(CKoruDlg& window, QMenu* menu, int drive) {
   menu->clear();
   QAction* insert = menu->addAction(insert_item());

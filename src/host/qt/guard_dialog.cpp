@@ -15,7 +15,7 @@ GuardDialog::GuardDialog(std::string_view text, QWidget* parent) : QDialog(paren
   setWindowTitle(ui(kGuardCaption));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  text_ = new QLabel(ui(std::string(text).c_str()), this);
+  text_ = new QLabel(ui(text), this);
   text_->setObjectName("text1147");
   layout->addWidget(text_);
   layout->addWidget(new QLabel(ui("ユーザーの意図する動作でない場合には\nウイルスの疑いがあります。"), this));

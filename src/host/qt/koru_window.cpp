@@ -369,21 +369,17 @@ void CKoruDlg::command(int command) {
       view_->set_smooth(!view_->smooth());
       if (QAction* a = action(kCmdSmooth)) a->setChecked(view_->smooth());
       break;
-    case kCmdDebugWindow:
-      if (InfoWindow* info = host_.info_window()) {
-        info->setVisible(!info->isVisible());
-        if (QAction* a = action(kCmdDebugWindow)) a->setChecked(info->isVisible());
-      }
-      break;
-    case kCmdStatusPanel:
-      if (StatusPanel* panel = host_.panel()) {
-        panel->setVisible(!panel->isVisible());
-        if (QAction* a = action(kCmdStatusPanel)) a->setChecked(panel->isVisible());
-      }
-      break;
+    case kCmdDebugWindow: toggle_window(host_.info_window(), kCmdDebugWindow); break;
+    case kCmdStatusPanel: toggle_window(host_.panel(), kCmdStatusPanel); break;
     case kCmdQuit: close(); break;
     default: break;
   }
+}
+
+void CKoruDlg::toggle_window(QWidget* window, int command) {
+  if (!window) return;
+  window->setVisible(!window->isVisible());
+  if (QAction* a = action(command)) a->setChecked(window->isVisible());
 }
 
 void CKoruDlg::open_help() {
@@ -427,8 +423,6 @@ void CKoruDlg::fit_client(int32_t client_width, int32_t client_height, bool full
   // keeps its size, and the picture is scaled into it.
   if (changed && !isFullScreen() && !isMaximized()) resize(window_size_for_client(client_width, client_height));
 }
-
-void CKoruDlg::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
 
 void CKoruDlg::closeEvent(QCloseEvent* e) {
   if (closing_) {

@@ -132,7 +132,6 @@ class CKoruDlg : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
@@ -140,6 +139,8 @@ class CKoruDlg : public QMainWindow {
   void add(QMenu* menu, const char* text, int command);
   void add(QMenuBar* bar, const char* text, int command);
   QAction* add_host(QMenu* menu, const QString& text, int command, const char* shortcut, bool checkable);
+  // Shows the window when hidden, else hides it; the command's entry is checked while it shows.
+  void toggle_window(QWidget* window, int command);
   void open_help();
 
   QtHost& host_;

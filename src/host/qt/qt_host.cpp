@@ -196,8 +196,7 @@ void QtHost::refresh_panel() {
 
 void QtHost::message_box(std::string_view text, std::string_view caption, MessageIcon icon) {
   // The machine's messages in the language shown (a text with a name in it stays as it is).
-  QMessageBox box(box_icon(icon), ui(std::string(caption).c_str()), ui(std::string(text).c_str()), QMessageBox::Ok,
-                  window_.get());
+  QMessageBox box(box_icon(icon), ui(caption), ui(text), QMessageBox::Ok, window_.get());
   box.exec();
 }
 
@@ -207,8 +206,7 @@ std::string QtHost::offer_missing_file(std::string_view text, std::string_view c
                                        const std::vector<std::string>& folders) {
   QStringList shown;
   for (const std::string& f : folders) shown << qstr(f);
-  QMessageBox box(QMessageBox::Information, ui(std::string(caption).c_str()), ui(std::string(text).c_str()),
-                  QMessageBox::Close, window_.get());
+  QMessageBox box(QMessageBox::Information, ui(caption), ui(text), QMessageBox::Close, window_.get());
   box.setObjectName("missing_file");
   box.setInformativeText(searched_folders_text(shown));
   QPushButton* choose = box.addButton(choose_file_button(), QMessageBox::AcceptRole);

@@ -53,6 +53,12 @@ Options& opt() { return machine.options; }
 
 QString u(const char* text) { return ui(text); }
 
+// What the spin boxes show for a setting: the latency within their range, the main memory
+// the machine gets (also when MEMSIZE is not set). The setting is taken only when the
+// user changes what is shown.
+int shown_latency_ms(const Options& o) { return std::clamp<int32_t>(o.fmlate, kLeastLatencyMs, kMostLatencyMs); }
+int shown_memory_mb(const Options& o) { return static_cast<int>(main_memory_bytes(o) >> 20); }
+
 QLabel* note(const char* text, QWidget* parent) {
   auto* l = new QLabel(u(text), parent);
   l->setWordWrap(true);
@@ -265,7 +271,7 @@ class CMyPropertyPage2 : public SettingsPage {
     QSignalBlocker quiet(slider_);
     slider_->setValue(volume_slider_position(o.fmvol));
     volume_text_->setText(QString::asprintf("%d", o.fmvol));
-    latency_->setValue(std::clamp<int32_t>(o.fmlate, kLeastLatencyMs, kMostLatencyMs));
+    latency_->setValue(shown_latency_ms(o));
     load_midi_ports();
   }
   bool store() override {
@@ -277,8 +283,7 @@ class CMyPropertyPage2 : public SettingsPage {
     o.wav = wav_->isChecked();
     o.midi = midi_->isChecked();
     // The sound output follows a new latency at its next frames.
-    if (latency_->value() != std::clamp<int32_t>(before.fmlate, kLeastLatencyMs, kMostLatencyMs))
-      o.fmlate = latency_->value();
+    if (latency_->value() != shown_latency_ms(before)) o.fmlate = latency_->value();
     bool port_changed = store_midi_port();
     bool changed = o.wav != before.wav || o.fmpcm8 != before.fmpcm8 || o.fmsample != before.fmsample ||
                    o.fm != before.fm || o.midi != before.midi || port_changed;
@@ -386,7 +391,7 @@ class CMyPropertyPage3 : public SettingsPage {
     winfd_->setChecked(o.winfd);
     longname_->setChecked(o.longname);
     warnvirus_->setChecked(o.warnvirus);
-    memsize_->setValue(static_cast<int>(main_memory_bytes(o) >> 20));
+    memsize_->setValue(shown_memory_mb(o));
     font_->setText(o.font.c_str()[0] ? qstr(o.font.c_str()) : u("(CG ROM)"));
   }
   bool store() override {
@@ -403,8 +408,7 @@ class CMyPropertyPage3 : public SettingsPage {
     o.winfd = winfd_->isChecked();
     o.longname = longname_->isChecked();
     o.warnvirus = warnvirus_->isChecked();
-    // Shown as what the machine gets; taken only when the user changes it.
-    if (memsize_->value() != static_cast<int>(main_memory_bytes(o) >> 20)) o.memsize = memsize_->value();
+    if (memsize_->value() != shown_memory_mb(o)) o.memsize = memsize_->value();
     // Switched on again, the guard asks again, also after "no more warnings".
     if (before.warnvirus == 0 && o.warnvirus == 1) o.suppress_guard_warnings = 0;
     return o.vsync != before.vsync || o.priority != before.priority || o.gpriority != before.gpriority ||

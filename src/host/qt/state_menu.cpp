@@ -20,6 +20,7 @@
 #include "base/user_file.h"
 #include "host/qt/koru_window.h"
 #include "host/qt/qt_host.h"
+#include "host/qt/vk_keys.h"
 #include "machine/machine_state.h"
 #include "platform/front_end.h"
 #include "state/save_state.h"
@@ -28,10 +29,6 @@ namespace koru {
 namespace {
 
 constexpr const char* kCaption = "state";
-constexpr uint32_t kVkShift = 0x10;
-constexpr uint32_t kVkControl = 0x11;
-
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 std::string current_image() {
   const FloppyDrive& d = machine.floppy[0];
@@ -50,14 +47,13 @@ SlotView view_of(const std::string& path) {
   UserFileRead r = read_user_file(path, 16 * kStateMaxSectionBytes);
   if (r.status != UserFileRead::kRead) return v;
   std::vector<uint8_t> bytes(r.data.begin(), r.data.end());
+  v.used = true;
   StateFile file;
   std::string why;
   if (!decode_state_file(bytes, file, why)) {
-    v.used = true;
     v.date = "(damaged)";
     return v;
   }
-  v.used = true;
   v.date = QDateTime::fromSecsSinceEpoch(file.header.saved_at).toString("yyyy-MM-dd hh:mm:ss");
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;

@@ -23,12 +23,14 @@ QString tr(const char* text) { return QCoreApplication::translate("koru", text);
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+QTranslator* g_installed = nullptr;
+
+}  // namespace
+
 QSettings& desktop_settings() {
   static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "koru", "desktop");
   return settings;
 }
-
-}  // namespace
 
 QString chosen_language() {
   QString l = desktop_settings().value("language").toString();
@@ -40,10 +42,6 @@ void choose_language(const QString& language) {
   desktop_settings().sync();
 }
 
-namespace {
-QTranslator* g_installed = nullptr;
-}  // namespace
-
 void remove_translation() {
   if (!g_installed) return;
   QCoreApplication::removeTranslator(g_installed);
@@ -52,20 +50,15 @@ void remove_translation() {
 }
 
 QString install_translation(const QString& language) {
-  QTranslator*& installed = g_installed;
   QString shown = language;
   if (shown.isEmpty()) shown = QLocale::system().language() == QLocale::Japanese ? "ja" : "en";
-  if (installed) {
-    QCoreApplication::removeTranslator(installed);
-    delete installed;
-    installed = nullptr;
-  }
+  remove_translation();
   auto* t = new QTranslator;
   const unsigned char* data = shown == "ja" ? koru_ja_qm : koru_en_qm;
   std::size_t size = shown == "ja" ? koru_ja_qm_size : koru_en_qm_size;
   if (t->load(data, static_cast<int>(size))) {
     QCoreApplication::installTranslator(t);
-    installed = t;
+    g_installed = t;
   } else {
     delete t;
   }

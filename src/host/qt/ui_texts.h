@@ -8,7 +8,13 @@
 #include <string>
 #include <string_view>
 
+class QSettings;
+
 namespace koru {
+
+// The desktop's own memory ($XDG_CONFIG_HOME/koru/desktop.ini: the language, the recent
+// images), apart from the machine's settings file.
+QSettings& desktop_settings();
 
 // The language of the windows: "ja" or "en" as chosen on the settings sheet, "" for the
 // locale's (Japanese under a Japanese locale, else English). Kept in the desktop's own

@@ -330,12 +330,6 @@ TEST_F(SettingsTest, VolumeSliderLaw) {
   EXPECT_EQ(control<QLabel>(sheet, 1, "text1135")->text().toStdString(), "1024");
 }
 
-}  // namespace
-}  // namespace koru::test
-
-namespace koru::test {
-namespace {
-
 // The sound page sets the latency; DirectDraw, a Windows service, is shown but not offered.
 TEST_F(SettingsTest, LatencyOnTheSoundPageAndDirectDrawNotOffered) {
   CMyPropertySheet sheet(*host, &window());

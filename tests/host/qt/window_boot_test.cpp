@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 #include <QImage>
 
 #include <cstdlib>
@@ -15,35 +14,46 @@
 #include "support/fat_image.h"
 #include "support/fixtures.h"
 #include "support/temp_folder.h"
+#include "virtual_display.h"
 
 namespace koru::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
-  KORU_FIXTURE(rom, "roms/iplrom.dat");
-  KORU_FIXTURE(image, "disks/boot-echo.xdf");
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+// The shared Human68k floppy and the ROM in a folder of their own, unpaced at the 10 MHz
+// clock, so that the boot takes seconds, not the real machine's (an image named on the
+// command line brings its own configuration file), with the pixel format measured for the
+// virtual display's 24 bits already.
+class WindowBoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KORU_FIXTURE(rom, "roms/iplrom.dat");
+    KORU_FIXTURE(image, "disks/boot-echo.xdf");
+    if (const char* tool = missing_tool({"xvfb-run"})) {
+      GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    }
+    fs::copy_file(rom, folder / "iplrom.dat");
+    copy_writable(image, folder / "boot.xdf");
+    std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\nBPPREG:24\n";
   }
-  TempFolder folder;
-  fs::copy_file(rom, folder / "iplrom.dat");
-  copy_writable(image, folder / "boot.xdf");
-  // Unpaced at the 10 MHz clock, so that the boot takes seconds, not the real machine's
-  // (an image named on the command line brings its own configuration file), with the
-  // pixel format measured for the virtual display's 24 bits already.
-  std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\nBPPREG:24\n";
+  // Runs the program in its window with `args`; its output in `output`, the status as
+  // std::system gives it.
+  int run_in_window(const std::string& args, int display_offset, std::string& output) {
+    int status = std::system(
+        under_virtual_display(folder.path(), display_offset, "'" + std::string(KORU_BINARY) + "' " + args, "run.log")
+            .c_str());
+    std::ifstream log(folder / "run.log");
+    output.assign(std::istreambuf_iterator<char>(log), {});
+    return status;
+  }
 
-  // A free display, searched from one of this process's own, so that runs side by side do
-  // not race for the same number.
-  std::string display = std::to_string(100 + getpid() % 800);
-  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -n " + display +
-                        " -s '-screen 0 1024x768x24' '" + KORU_BINARY +
-                        "' --frames 500 --screenshot window.png boot.xdf < /dev/null > run.log 2>&1";
-  int status = std::system(command.c_str());
-  std::ifstream log(folder / "run.log");
-  std::string output((std::istreambuf_iterator<char>(log)), {});
+  TempFolder folder;
+};
+
+TEST_F(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
+  std::string output;
+  int status = run_in_window("--frames 500 --screenshot window.png boot.xdf", 0, output);
   ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("frames=500 "), std::string::npos) << output;
 
@@ -67,29 +77,15 @@ TEST(WindowBoot, BootsTheFloppyInTheWindowAndSavesItsPicture) {
 
 // A script drives the machine in the window as it does headless: it waits for the prompt
 // by its text, types a command, and ends the program with a status of its own.
-TEST(WindowBoot, AScriptDrivesTheMachineInTheWindow) {
-  KORU_FIXTURE(rom, "roms/iplrom.dat");
-  KORU_FIXTURE(image, "disks/boot-echo.xdf");
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
-  }
-  TempFolder folder;
-  fs::copy_file(rom, folder / "iplrom.dat");
-  copy_writable(image, folder / "boot.xdf");
-  std::ofstream(folder / "boot.cfg") << "KORU option setting.\n101,0,0,0,0,0,0,0\nFRAME:0\nMINCLOCK:0\nBPPREG:24\n";
+TEST_F(WindowBoot, AScriptDrivesTheMachineInTheWindow) {
   std::ofstream(folder / "win.lua")
       << "wait_text(\"A>\", 2000)\n"
          "keyboard.type(\"ECHO IN-WINDOW>WIN.TXT\\n\")\n"
          "wait_until(function() return screen.shows(\"A>ECHO IN-WINDOW>WIN.TXT\") end, 200)\n"
          "wait(60)\n"
          "stop(9)\n";
-  std::string display = std::to_string(100 + (getpid() + 400) % 800);
-  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -n " + display +
-                        " -s '-screen 0 1024x768x24' '" + KORU_BINARY +
-                        "' --frames 3000 --script win.lua boot.xdf < /dev/null > run.log 2>&1";
-  int status = std::system(command.c_str());
-  std::ifstream log(folder / "run.log");
-  std::string output((std::istreambuf_iterator<char>(log)), {});
+  std::string output;
+  int status = run_in_window("--frames 3000 --script win.lua boot.xdf", 400, output);
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(WEXITSTATUS(status), 9) << output;
   std::vector<uint8_t> disk = read_file_bytes(folder / "boot.xdf");

@@ -5,19 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/start_folder.h"
 #include "support/temp_folder.h"
+#include "virtual_display.h"
 
 namespace koru::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kScript = R"sh(
 cd "$1"
@@ -42,21 +39,17 @@ wait $pid; echo "status=$?"
 )sh";
 
 TEST(WindowShortcuts, FullScreenAndBackAndQuitByTheHostShortcuts) {
-  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"}) {
-    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
-      GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-    }
+  if (const char* tool = missing_tool({"xvfb-run", "openbox", "xdotool", "xprop"})) {
+    GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
   }
   TempFolder folder;
   std::vector<uint8_t> rom = StartFolder::ipl_rom({0x60FE});
   write_file(folder.path() + "/iplrom.dat", std::string(rom.begin(), rom.end()));
   write_file(folder.path() + "/cgrom.dat", std::string(0xC0000, '\0'));
   write_file(folder.path() + "/run.sh", kScript);
-  std::string display = std::to_string(100 + (getpid() + 400) % 800);
-  std::string command = "cd '" + folder.path() + "' && QT_QPA_PLATFORM=xcb xvfb-run -a -n " + display +
-                        " -s '-screen 0 1024x768x24' bash run.sh '" + folder.path() + "' '" + KORU_BINARY +
-                        "' < /dev/null > out.log 2>&1";
-  int status = std::system(command.c_str());
+  int status = std::system(
+      under_virtual_display(folder.path(), 400, "bash run.sh '" + folder.path() + "' '" + KORU_BINARY + "'", "out.log")
+          .c_str());
   std::string out = read_file(folder.path() + "/out.log");
   std::string log = read_file(folder.path() + "/run.log");
   ASSERT_EQ(status, 0) << out << log;

@@ -81,16 +81,7 @@ Runs runs_of(const std::vector<uint8_t>& mask) {
 
 // The bytes of every field the state holds (not the skipped ones).
 const Runs& field_runs() {
-  static const Runs runs = [] {
-    std::vector<uint8_t> all(sizeof(MachineState), 0);
-    int count = 0;
-    const RecordSection* sections = record_sections(count);
-    for (int i = 0; i < count; ++i) {
-      std::vector<uint8_t> m = section_mask(sections[i], false);
-      for (std::size_t k = 0; k < all.size(); ++k) all[k] |= m[k];
-    }
-    return runs_of(all);
-  }();
+  static const Runs runs = runs_of(record_coverage(false));
   return runs;
 }
 

@@ -12,7 +12,6 @@
 namespace koru {
 namespace {
 
-constexpr std::size_t kFixedHeader = 32;
 constexpr int kCompressionLevel = 3;
 
 // The header after the magic and the version; `why` set on failure.

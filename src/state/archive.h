@@ -5,6 +5,7 @@
 // the walk covers (the test that every field of every sub-record is saved). A device's
 // section is one function over an Archive; the same function saves and loads.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,19 +78,14 @@ class Archive {
     v = b != 0;
   }
   // Floating point travels as its IEEE bits.
-  void field(float& v) {
+  template <typename T>
+  requires std::is_same_v<T, float> || std::is_same_v<T, double>
+  void field(T& v) {
     if (mode_ == Mode::kCover) return mark(&v, sizeof v);
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    Bits bits = std::bit_cast<Bits>(v);
     field(bits);
-    if (mode_ == Mode::kRead) std::memcpy(&v, &bits, 4);
-  }
-  void field(double& v) {
-    if (mode_ == Mode::kCover) return mark(&v, sizeof v);
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    field(bits);
-    if (mode_ == Mode::kRead) std::memcpy(&v, &bits, 8);
+    if (mode_ == Mode::kRead) v = std::bit_cast<T>(bits);
   }
   template <typename T, std::size_t N>
   void field(T (&a)[N]) {

@@ -42,16 +42,25 @@ struct ByteWriter {
 // and leaves the reader bad: every later read fails too.
 class ByteReader {
  public:
-  explicit ByteReader(const std::vector<uint8_t>& b, std::size_t at = 0) : p_(b.data()), size_(b.size()), at_(at) {}
+  ByteReader(const uint8_t* p, std::size_t size, std::size_t at = 0) : p_(p), size_(size), at_(at) {}
+  explicit ByteReader(const std::vector<uint8_t>& b, std::size_t at = 0) : ByteReader(b.data(), b.size(), at) {}
 
   bool bad() const { return bad_; }
   std::size_t at() const { return at_; }
   // Everything read, and nothing left over.
   bool done() const { return !bad_ && at_ == size_; }
 
-  uint32_t u8() { return static_cast<uint32_t>(le(1)); }
-  uint32_t u32() { return static_cast<uint32_t>(le(4)); }
-  uint64_t u64() { return le(8); }
+  // A number of `n` bytes (at most 8).
+  uint64_t number(std::size_t n) {
+    uint64_t v = 0;
+    if (const uint8_t* b = raw(n)) {
+      for (std::size_t i = n; i > 0; --i) v = v << 8 | b[i - 1];
+    }
+    return v;
+  }
+  uint32_t u8() { return static_cast<uint32_t>(number(1)); }
+  uint32_t u32() { return static_cast<uint32_t>(number(4)); }
+  uint64_t u64() { return number(8); }
   // The next `n` bytes, or nullptr.
   const uint8_t* raw(std::size_t n) { return take(n) ? p_ + at_ - n : nullptr; }
   // A 32-bit length; one over 1 MB is damage.
@@ -71,14 +80,6 @@ class ByteReader {
     }
     at_ += n;
     return true;
-  }
-  uint64_t le(int n) {
-    const uint8_t* b = raw(static_cast<std::size_t>(n));
-    uint64_t v = 0;
-    if (b) {
-      for (int i = n - 1; i >= 0; --i) v = v << 8 | b[i];
-    }
-    return v;
   }
   std::string chars(std::size_t n) {
     const uint8_t* b = raw(n);

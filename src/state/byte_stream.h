@@ -61,7 +61,7 @@ class ByteReader {
   uint32_t u8() { return static_cast<uint32_t>(number(1)); }
   uint32_t u32() { return static_cast<uint32_t>(number(4)); }
   uint64_t u64() { return number(8); }
-  // The next `n` bytes, or nullptr.
+  // The next `n` bytes (nullptr past the end).
   const uint8_t* raw(std::size_t n) { return take(n) ? p_ + at_ - n : nullptr; }
   // A 32-bit length; one over 1 MB is damage.
   std::string text() {

@@ -172,7 +172,7 @@ bool decode_state_file(const std::vector<uint8_t>& bytes, StateFile& file, std::
     s.version = c.u32();
     uint32_t length = c.u32();
     const uint8_t* body = c.raw(length);
-    if (!body) {
+    if (c.bad()) {
       why = "the file is damaged (section '" + s.name + "' runs past the end)";
       return false;
     }

@@ -60,8 +60,7 @@ class Archive {
     using U = std::make_unsigned_t<typename Underlying<T>::type>;
     if (mode_ == Mode::kCover) return mark(&v, sizeof v);
     if (mode_ == Mode::kWrite) {
-      U u = static_cast<U>(v);
-      for (std::size_t i = 0; i < sizeof(U); ++i) out_->push_back(static_cast<uint8_t>(u >> (8 * i)));
+      append_le(*out_, static_cast<U>(v), sizeof(U));
       return;
     }
     v = static_cast<T>(static_cast<U>(in_.number(sizeof(U))));

@@ -10,12 +10,17 @@
 
 namespace koru {
 
+// Appends the low `n` bytes of `v`, lowest first.
+inline void append_le(std::vector<uint8_t>& out, uint64_t v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
 struct ByteWriter {
   std::vector<uint8_t> bytes;
 
   void u8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
-  void u32(uint32_t v) { le(v, 4); }
-  void u64(uint64_t v) { le(v, 8); }
+  void u32(uint32_t v) { append_le(bytes, v, 4); }
+  void u64(uint64_t v) { append_le(bytes, v, 8); }
   void raw(const void* p, std::size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
     bytes.insert(bytes.end(), b, b + n);
@@ -30,11 +35,6 @@ struct ByteWriter {
     std::size_t n = s.size() < 255 ? s.size() : 255;
     u8(static_cast<uint32_t>(n));
     raw(s.data(), n);
-  }
-
- private:
-  void le(uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
 };
 

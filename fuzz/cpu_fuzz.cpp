@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
 #include "fuzz_support.h"
 #include "machine/machine_state.h"
@@ -48,11 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.usp = 0x7000;
   machine.queue.run_budget = 0xFFFFFFFF;
   quietly([] {
-    for (int i = 0; i < kSteps; ++i) {
-      machine.service_requests = 0;
-      run_flags_store(kRunStop);
-      run_entry(1);
-    }
+    for (int i = 0; i < kSteps; ++i) step();
     return 0;
   });
   return 0;

@@ -11,8 +11,10 @@
 
 #include "app/wiring.h"
 #include "base/paths.h"
+#include "cpu/mc68_exe.h"
 #include "cpu/mc68_ini.h"
 #include "debugger/debugger.h"
+#include "machine/machine_state.h"
 #include "storage/fat_volume.h"
 #include "support/machine_setup.h"
 
@@ -85,6 +87,12 @@ test::FakeHost& fresh_machine(bool memory) {
   test::start_test_machine(*g_host);
   if (memory) test::install_test_memory();
   return *g_host;
+}
+
+void step() {
+  machine.service_requests = 0;
+  run_flags_store(kRunStop);
+  run_entry(1);
 }
 
 std::vector<uint8_t> damaged_image(Input& in, bool hard_disk) {

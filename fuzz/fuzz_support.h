@@ -25,6 +25,9 @@ std::string write_scratch(const std::string& name, const std::vector<uint8_t>& b
 
 // A freshly constructed machine on the fake host; with memory, RAM and the I/O page too.
 test::FakeHost& fresh_machine(bool memory);
+// Executes one instruction (or takes one exception) through the run entry, as the
+// debugger's step does.
+void step();
 
 // The input as the numbers a target asks for; past its end every number is 0.
 class Input {

@@ -5,7 +5,6 @@
 // Input: per call, the call's number, D1 (a unit word from a table, or the input's), D2,
 // D3 and A1; up to 24 calls.
 
-#include "cpu/mc68_exe.h"
 #include "cpu/memory.h"
 #include "fuzz_support.h"
 #include "machine/machine_state.h"
@@ -58,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.regs[15] = c.ssp = 0x8000;
     store_be16(machine.ram + kCode, 0x4E4F);  // trap #15
     store_be16(machine.ram + kCode + 2, 0x60FE);
-    machine.service_requests = 0;
-    run_flags_store(kRunStop);
-    run_entry(1);
+    step();
   }
   remove_temporary_images();
   return 0;

@@ -5,6 +5,7 @@
 // the walk covers (the test that every field of every sub-record is saved). A device's
 // section is one function over an Archive; the same function saves and loads.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/fixed_string.h"
+#include "state/byte_stream.h"
 
 namespace koru {
 
@@ -30,15 +32,15 @@ class Archive {
   enum class Mode { kWrite, kRead, kCover };
 
   // Writes into `out`.
-  static Archive writer(std::vector<uint8_t>& out) { return Archive(Mode::kWrite, &out, nullptr, 0, 0); }
+  static Archive writer(std::vector<uint8_t>& out) { return Archive(Mode::kWrite, &out, {nullptr, 0}, 0); }
   // Reads a section body of `version` from `data`.
   static Archive reader(const uint8_t* data, std::size_t size, uint32_t version) {
-    return Archive(Mode::kRead, nullptr, data, size, version);
+    return Archive(Mode::kRead, nullptr, {data, size}, version);
   }
   // Marks in `mask` (one byte per byte of the record at `base`) every byte a field
   // covers, and those of the skipped fields too when `skipped_too`.
   static Archive cover(const void* base, std::vector<uint8_t>& mask, bool skipped_too) {
-    Archive a(Mode::kCover, nullptr, nullptr, 0, 0);
+    Archive a(Mode::kCover, nullptr, {nullptr, 0}, 0);
     a.base_ = static_cast<const uint8_t*>(base);
     a.mask_ = &mask;
     a.skipped_too_ = skipped_too;
@@ -49,9 +51,8 @@ class Archive {
   bool reading() const { return mode_ == Mode::kRead; }
   // The section's version as written (reading), for the layouts of older files.
   uint32_t version() const { return version_; }
-  // Reading: the body ended before a field, or held bytes beyond the last one.
-  bool failed() const { return failed_; }
-  bool complete() const { return !failed_ && at_ == size_; }
+  // Reading: the body held every field, and nothing beyond the last one.
+  bool complete() const { return in_.done(); }
 
   template <typename T>
   requires std::is_integral_v<T> || std::is_enum_v<T>
@@ -59,16 +60,10 @@ class Archive {
     using U = std::make_unsigned_t<typename Underlying<T>::type>;
     if (mode_ == Mode::kCover) return mark(&v, sizeof v);
     if (mode_ == Mode::kWrite) {
-      U u = static_cast<U>(v);
-      for (std::size_t i = 0; i < sizeof(U); ++i) out_->push_back(static_cast<uint8_t>(u >> (8 * i)));
+      append_le(*out_, static_cast<U>(v), sizeof(U));
       return;
     }
-    U u = 0;
-    if (take(sizeof(U))) {
-      for (std::size_t i = 0; i < sizeof(U); ++i)
-        u = static_cast<U>(u | static_cast<U>(data_[at_ - sizeof(U) + i]) << (8 * i));
-    }
-    v = static_cast<T>(u);
+    v = static_cast<T>(static_cast<U>(in_.number(sizeof(U))));
   }
   void field(bool& v) {
     if (mode_ == Mode::kCover) return mark(&v, sizeof v);
@@ -77,19 +72,14 @@ class Archive {
     v = b != 0;
   }
   // Floating point travels as its IEEE bits.
-  void field(float& v) {
+  template <typename T>
+  requires std::is_same_v<T, float> || std::is_same_v<T, double>
+  void field(T& v) {
     if (mode_ == Mode::kCover) return mark(&v, sizeof v);
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    Bits bits = std::bit_cast<Bits>(v);
     field(bits);
-    if (mode_ == Mode::kRead) std::memcpy(&v, &bits, 4);
-  }
-  void field(double& v) {
-    if (mode_ == Mode::kCover) return mark(&v, sizeof v);
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    field(bits);
-    if (mode_ == Mode::kRead) std::memcpy(&v, &bits, 8);
+    if (mode_ == Mode::kRead) v = std::bit_cast<T>(bits);
   }
   template <typename T, std::size_t N>
   void field(T (&a)[N]) {
@@ -114,8 +104,8 @@ class Archive {
       out_->insert(out_->end(), b, b + n);
       return;
     }
-    if (take(n)) {
-      std::memcpy(p, data_ + at_ - n, n);
+    if (const uint8_t* b = in_.raw(n)) {
+      std::memcpy(p, b, n);
     } else {
       std::memset(p, 0, n);
     }
@@ -128,17 +118,8 @@ class Archive {
   }
 
  private:
-  Archive(Mode mode, std::vector<uint8_t>* out, const uint8_t* data, std::size_t size, uint32_t version)
-      : mode_(mode), out_(out), data_(data), size_(size), version_(version) {}
-
-  bool take(std::size_t n) {
-    if (failed_ || size_ - at_ < n) {
-      failed_ = true;
-      return false;
-    }
-    at_ += n;
-    return true;
-  }
+  Archive(Mode mode, std::vector<uint8_t>* out, ByteReader in, uint32_t version)
+      : mode_(mode), out_(out), in_(in), version_(version) {}
   void mark(const void* p, std::size_t n) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
     if (b < base_ || b + n > base_ + mask_->size()) return;
@@ -147,11 +128,8 @@ class Archive {
 
   Mode mode_;
   std::vector<uint8_t>* out_;
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
+  ByteReader in_;
   uint32_t version_;
-  bool failed_ = false;
   const uint8_t* base_ = nullptr;
   std::vector<uint8_t>* mask_ = nullptr;
   bool skipped_too_ = false;

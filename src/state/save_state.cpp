@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "sound/opl_backend.h"
 #include "sound/resampler.h"
+#include "state/byte_stream.h"
 #include "state/sections.h"
 #include "storage/disk_image.h"
 #include "storage/host_drive.h"
@@ -81,16 +82,7 @@ Runs runs_of(const std::vector<uint8_t>& mask) {
 
 // The bytes of every field the state holds (not the skipped ones).
 const Runs& field_runs() {
-  static const Runs runs = [] {
-    std::vector<uint8_t> all(sizeof(MachineState), 0);
-    int count = 0;
-    const RecordSection* sections = record_sections(count);
-    for (int i = 0; i < count; ++i) {
-      std::vector<uint8_t> m = section_mask(sections[i], false);
-      for (std::size_t k = 0; k < all.size(); ++k) all[k] |= m[k];
-    }
-    return runs_of(all);
-  }();
+  static const Runs runs = runs_of(record_coverage(false));
   return runs;
 }
 
@@ -108,60 +100,6 @@ std::unique_ptr<MachineState> fresh_record() {
   std::memcpy(static_cast<void*>(&machine), kept.get(), sizeof machine);
   return fresh;
 }
-
-// ---- little-endian helpers for the sections beside the record ----
-
-struct Body {
-  std::vector<uint8_t> bytes;
-  void u8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
-  void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void u64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void text(const std::string& s) {
-    u32(static_cast<uint32_t>(s.size()));
-    bytes.insert(bytes.end(), s.begin(), s.end());
-  }
-  void raw(const void* p, std::size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
-  }
-};
-
-struct BodyReader {
-  const std::vector<uint8_t>& b;
-  std::size_t at = 0;
-  bool bad = false;
-  bool take(std::size_t n) {
-    if (bad || b.size() - at < n) {
-      bad = true;
-      return false;
-    }
-    at += n;
-    return true;
-  }
-  uint64_t le(int n) {
-    if (!take(static_cast<std::size_t>(n))) return 0;
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at - static_cast<std::size_t>(n) + static_cast<std::size_t>(i)];
-    return v;
-  }
-  uint32_t u8() { return static_cast<uint32_t>(le(1)); }
-  uint32_t u32() { return static_cast<uint32_t>(le(4)); }
-  uint64_t u64() { return le(8); }
-  std::string text() {
-    uint32_t n = u32();
-    if (n > 1u << 20 || !take(n)) {
-      bad = true;
-      return {};
-    }
-    return std::string(reinterpret_cast<const char*>(b.data() + at - n), n);
-  }
-  const uint8_t* raw(std::size_t n) { return take(n) ? b.data() + at - n : nullptr; }
-  bool done() const { return !bad && at == b.size(); }
-};
 
 // ---- disk images ----
 
@@ -229,9 +167,9 @@ uint32_t rgb_of(uint16_t p, bool format16) {
   return (r * 255 / 31) << 16 | (g * 255 / 31) << 8 | b * 255 / 31;
 }
 
-Body thumbnail_body() {
+ByteWriter thumbnail_body() {
   VideoOutput& out = video_output();
-  Body b;
+  ByteWriter b;
   int w = std::max(out.width, 1), h = std::max(out.height, 1);
   // In the proportions the window shows the picture in.
   int shown_w = out.client_width > 0 ? out.client_width : w;
@@ -252,9 +190,9 @@ Body thumbnail_body() {
   return b;
 }
 
-Body frame_body() {
+ByteWriter frame_body() {
   VideoOutput& out = video_output();
-  Body b;
+  ByteWriter b;
   b.u32(static_cast<uint32_t>(out.format16));
   b.u32(static_cast<uint32_t>(out.width));
   b.u32(static_cast<uint32_t>(out.height));
@@ -276,7 +214,7 @@ struct LoadedFrame {
 };
 
 bool read_frame(const StateSection& s, LoadedFrame& f) {
-  BodyReader r{s.body};
+  ByteReader r(s.body);
   f.present = true;
   f.format16 = static_cast<int32_t>(r.u32());
   f.width = static_cast<int32_t>(r.u32());
@@ -381,7 +319,7 @@ std::vector<uint8_t> make_state(std::string& why) {
   memory(kSramMemory, {{kSramBase, kSramSize}});
   file.sections.push_back({kFrame, 1, frame_body().bytes});
 
-  Body timers;
+  ByteWriter timers;
   uint64_t slow = 0, fast = 0;
   bool due = has_host() && machine.timer.slow_id != 0 &&
              host_clock().timers().next_due_cycle(machine.timer.slow_id, slow) &&
@@ -395,7 +333,7 @@ std::vector<uint8_t> make_state(std::string& why) {
   timers.u64(static_cast<uint64_t>(origin));
   file.sections.push_back({kHostTimers, 1, timers.bytes});
 
-  Body disks;
+  ByteWriter disks;
   std::vector<ImageIdentity> ids = current_images();
   disks.u32(static_cast<uint32_t>(ids.size()));
   for (const ImageIdentity& id : ids) {
@@ -523,7 +461,7 @@ bool load_state_bytes(const std::vector<uint8_t>& bytes, const StateDiskCheck& d
     return false;
   }
   if (const StateSection* s = file.find(kHostTimers)) {
-    BodyReader r{s->body};
+    ByteReader r(s->body);
     report.has_timer_due = r.u8() != 0;
     report.slow_due = r.u64();
     report.fast_due = r.u64();
@@ -543,9 +481,9 @@ bool load_state_bytes(const std::vector<uint8_t>& bytes, const StateDiskCheck& d
   }
   std::vector<ImageIdentity> saved_ids;
   {
-    BodyReader r{disk_section->body};
+    ByteReader r(disk_section->body);
     uint32_t n = r.u32();
-    for (uint32_t i = 0; i < n && !r.bad && i < 64; ++i) {
+    for (uint32_t i = 0; i < n && !r.bad() && i < 64; ++i) {
       ImageIdentity id;
       id.present = r.u8() != 0;
       id.path = r.text();
@@ -674,10 +612,10 @@ bool load_state(const std::string& path, const StateDiskCheck& disks, StateLoadR
 bool state_thumbnail(const StateFile& file, int& width, int& height, std::vector<uint8_t>& rgb) {
   const StateSection* s = file.find(kThumbnail);
   if (!s) return false;
-  BodyReader r{s->body};
+  ByteReader r(s->body);
   width = static_cast<int>(r.u32());
   height = static_cast<int>(r.u32());
-  if (r.bad || width <= 0 || height <= 0 || width > 1024 || height > 1024) return false;
+  if (r.bad() || width <= 0 || height <= 0 || width > 1024 || height > 1024) return false;
   const uint8_t* p = r.raw(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
   if (!p) return false;
   rgb.assign(p, p + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);

@@ -6,63 +6,13 @@
 
 #include <cstring>
 
+#include "base/le_bytes.h"
+#include "state/byte_stream.h"
+
 namespace koru {
 namespace {
 
-constexpr std::size_t kFixedHeader = 32;
 constexpr int kCompressionLevel = 3;
-
-void put_u32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put_u64(std::vector<uint8_t>& b, uint64_t v) {
-  for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put_text(std::vector<uint8_t>& b, const std::string& s) {
-  std::size_t n = s.size() < 255 ? s.size() : 255;
-  b.push_back(static_cast<uint8_t>(n));
-  b.insert(b.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
-}
-void set_u32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t stored_u32(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
-void set_u64(std::vector<uint8_t>& b, std::size_t at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// Reads from a byte range, noting when it runs out.
-struct Cursor {
-  const uint8_t* p;
-  std::size_t size;
-  std::size_t at = 0;
-  bool short_read = false;
-
-  bool take(std::size_t n) {
-    if (short_read || size - at < n) {
-      short_read = true;
-      return false;
-    }
-    at += n;
-    return true;
-  }
-  uint64_t le(int bytes) {
-    if (!take(static_cast<std::size_t>(bytes))) return 0;
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-      v = v << 8 | p[at - static_cast<std::size_t>(bytes) + static_cast<std::size_t>(i)];
-    return v;
-  }
-  uint32_t u32() { return static_cast<uint32_t>(le(4)); }
-  uint64_t u64() { return le(8); }
-  std::string text() {
-    std::size_t n = static_cast<std::size_t>(le(1));
-    if (!take(n)) return {};
-    return std::string(reinterpret_cast<const char*>(p + at - n), n);
-  }
-};
 
 // The header after the magic and the version; `why` set on failure.
 bool read_header(const std::vector<uint8_t>& bytes, StateHeader& h, uint32_t& header_length, uint32_t& packed,
@@ -71,9 +21,9 @@ bool read_header(const std::vector<uint8_t>& bytes, StateHeader& h, uint32_t& he
     why = bytes.size() < 8 ? "the file is too short to be a state" : "the file is not a KORU state";
     return false;
   }
-  Cursor c{bytes.data(), bytes.size(), 8};
+  ByteReader c(bytes, 8);
   h.format_version = c.u32();
-  if (c.short_read) {
+  if (c.bad()) {
     why = "the file is truncated (in its header)";
     return false;
   }
@@ -86,13 +36,13 @@ bool read_header(const std::vector<uint8_t>& bytes, StateHeader& h, uint32_t& he
   header_length = c.u32();
   packed = c.u32();
   unpacked = c.u64();
-  h.koru_version = c.text();
-  h.model = c.text();
+  h.koru_version = c.short_text();
+  h.model = c.short_text();
   h.ipl_rom_hash = c.u64();
   h.cg_rom_hash = c.u64();
   h.ram_size = c.u32();
   h.saved_at = static_cast<int64_t>(c.u64());
-  if (c.short_read || header_length > bytes.size() || header_length < c.at) {
+  if (c.bad() || header_length > bytes.size() || header_length < c.at()) {
     why = "the file is truncated (in its header)";
     return false;
   }
@@ -147,36 +97,38 @@ uint64_t content_hash(const uint8_t* data, std::size_t size) {
 }
 
 std::vector<uint8_t> encode_state_file(const StateFile& file) {
-  std::vector<uint8_t> plain;
+  ByteWriter sections;
   for (const StateSection& s : file.sections) {
-    put_text(plain, s.name);
-    put_u32(plain, s.version);
-    put_u32(plain, static_cast<uint32_t>(s.body.size()));
-    plain.insert(plain.end(), s.body.begin(), s.body.end());
+    sections.short_text(s.name);
+    sections.u32(s.version);
+    sections.u32(static_cast<uint32_t>(s.body.size()));
+    sections.raw(s.body.data(), s.body.size());
   }
-  std::vector<uint8_t> out(kStateMagic, kStateMagic + 8);
+  const std::vector<uint8_t>& plain = sections.bytes;
+  ByteWriter head;
   const StateHeader& h = file.header;
-  put_u32(out, h.format_version);
-  put_u32(out, 0);  // checksum
-  put_u32(out, 0);  // header length
-  put_u32(out, 0);  // compressed length
-  put_u64(out, plain.size());
-  put_text(out, h.koru_version);
-  put_text(out, h.model);
-  put_u64(out, h.ipl_rom_hash);
-  put_u64(out, h.cg_rom_hash);
-  put_u32(out, h.ram_size);
-  put_u64(out, static_cast<uint64_t>(h.saved_at));
+  head.raw(kStateMagic, 8);
+  head.u32(h.format_version);
+  head.u32(0);  // checksum
+  head.u32(0);  // header length
+  head.u32(0);  // compressed length
+  head.u64(plain.size());
+  head.short_text(h.koru_version);
+  head.short_text(h.model);
+  head.u64(h.ipl_rom_hash);
+  head.u64(h.cg_rom_hash);
+  head.u32(h.ram_size);
+  head.u64(static_cast<uint64_t>(h.saved_at));
+  std::vector<uint8_t>& out = head.bytes;
   std::size_t header_length = out.size();
   std::size_t bound = ZSTD_compressBound(plain.size());
   out.resize(header_length + bound);
   std::size_t packed = ZSTD_compress(out.data() + header_length, bound, plain.data(), plain.size(), kCompressionLevel);
   if (ZSTD_isError(packed)) return {};
   out.resize(header_length + packed);
-  set_u32(out, 16, static_cast<uint32_t>(header_length));
-  set_u32(out, 20, static_cast<uint32_t>(packed));
-  set_u64(out, 24, plain.size());
-  set_u32(out, 12, crc32(out.data() + 16, out.size() - 16));
+  put32(out.data() + 16, static_cast<uint32_t>(header_length));
+  put32(out.data() + 20, static_cast<uint32_t>(packed));
+  put32(out.data() + 12, crc32(out.data() + 16, out.size() - 16));
   return out;
 }
 
@@ -198,7 +150,7 @@ bool decode_state_file(const std::vector<uint8_t>& bytes, StateFile& file, std::
               : "the file has bytes beyond its end";
     return false;
   }
-  if (stored_u32(bytes, 12) != crc32(bytes.data() + 16, bytes.size() - 16)) {
+  if (le32(bytes.data() + 12) != crc32(bytes.data() + 16, bytes.size() - 16)) {
     why = "the file is damaged (its checksum does not match)";
     return false;
   }
@@ -213,18 +165,18 @@ bool decode_state_file(const std::vector<uint8_t>& bytes, StateFile& file, std::
           (ZSTD_isError(n) ? std::string(": ") + ZSTD_getErrorName(n) : std::string()) + ")";
     return false;
   }
-  Cursor c{plain.data(), plain.size()};
-  while (c.at < plain.size()) {
+  ByteReader c(plain);
+  while (c.at() < plain.size()) {
     StateSection s;
-    s.name = c.text();
+    s.name = c.short_text();
     s.version = c.u32();
     uint32_t length = c.u32();
-    if (c.short_read || !c.take(length)) {
+    const uint8_t* body = c.raw(length);
+    if (c.bad()) {
       why = "the file is damaged (section '" + s.name + "' runs past the end)";
       return false;
     }
-    s.body.assign(plain.begin() + static_cast<std::ptrdiff_t>(c.at - length),
-                  plain.begin() + static_cast<std::ptrdiff_t>(c.at));
+    s.body.assign(body, body + length);
     file.sections.push_back(std::move(s));
   }
   return true;

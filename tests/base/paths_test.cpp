@@ -18,30 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the test's length (unset: nullopt).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(DataFolders, XdgFoldersOnlyForAStartFolderWithoutKoruFiles) {
   TempFolder home, start, elsewhere;
   ScopedEnv h("HOME", home.path());

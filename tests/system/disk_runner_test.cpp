@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/run_koru.h"
 #include "support/start_folder.h"
+#include "support/temp_folder.h"
 
 namespace koru::test {
 namespace {
@@ -31,15 +32,11 @@ TEST(DiskRunnerTest, ConfiguredImagesBootAndTheBenchmarkReportsThePrompt) {
   std::string config = "KORU option setting.\n101,0,0,0,0,0,0,0\nFD0:boot-echo.xdf\nFD1:data.dim\nFD2:gone.xdf\n";
   folder.write("X68.CFG", std::vector<uint8_t>(config.begin(), config.end()));
   fs::create_directory(folder.file("tmp"));
-  std::string saved_tmp = std::getenv("TMP") ? std::getenv("TMP") : "";
-  setenv("TMP", folder.file("tmp").c_str(), 1);
 
-  KoruRun r = run_koru(folder.path(), {"--boot-benchmark"});
-  if (saved_tmp.empty()) {
-    unsetenv("TMP");
-  } else {
-    setenv("TMP", saved_tmp.c_str(), 1);
-  }
+  KoruRun r = [&] {
+    ScopedEnv tmp("TMP", folder.file("tmp"));
+    return run_koru(folder.path(), {"--boot-benchmark"});
+  }();
 
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("boot: prompt=yes frames="), std::string::npos) << r.out;

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/init.h"
@@ -17,6 +18,7 @@
 #include "platform/front_end.h"
 #include "qt_fixture.h"
 #include "support/start_folder.h"
+#include "support/temp_folder.h"
 
 namespace koru::test {
 namespace {
@@ -25,8 +27,7 @@ class StateMenuTest : public DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    saved_xdg_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+    data_home_.emplace("XDG_DATA_HOME", folder.file("data"));
     folder.install_roms();
     ASSERT_EQ(machine_startup(), 0);
     front_end().machine_active = 1;
@@ -35,11 +36,7 @@ class StateMenuTest : public DesktopTest {
   void TearDown() override {
     front_end().machine_active = 0;
     machine_shutdown();
-    if (saved_xdg_.empty()) {
-      unsetenv("XDG_DATA_HOME");
-    } else {
-      setenv("XDG_DATA_HOME", saved_xdg_.c_str(), 1);
-    }
+    data_home_.reset();
     DesktopTest::TearDown();
   }
 
@@ -71,7 +68,7 @@ class StateMenuTest : public DesktopTest {
   void end_of_pass() { state_pass_end(*host, 1); }
 
   StartFolder folder;
-  std::string saved_xdg_;
+  std::optional<ScopedEnv> data_home_;
 };
 
 TEST_F(StateMenuTest, TenSlotsEachWayWithTheHostsQuickKeys) {

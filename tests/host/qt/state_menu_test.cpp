@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWindow>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -316,7 +316,7 @@ std::string disk_image_problem(const std::string& path) {
   FilePtr f = open_image_file(path.c_str(), "rb");
   if (!f) return std::strerror(errno);
   auto size = static_cast<uint64_t>(st.st_size);
-  if (upper(path).ends_with(".DIM")) {
+  if (is_dim_name(path)) {
     uint8_t type = 0xFF;
     if (size < kDimHeaderSize || std::fread(&type, 1, 1, f.get()) != 1) return "the DIM header is short";
     if (type > 3) return "unknown DIM type " + std::to_string(type);

@@ -71,6 +71,12 @@ void split_write32(uint32_t a, uint32_t v) {
   W(a, (v >> 16) & 0xFFFF);
   W(a + 2, v & 0xFFFF);
 }
+// The slot of a device that answers bytes only: its word and long accesses are byte
+// pairs, high part first.
+template <Read8 R, Write8 W>
+constexpr IoSlot byte_pair_slot() {
+  return {R, split_read16<R>, split_read32<split_read16<R>>, W, split_write16<W>, split_write32<split_write16<W>>};
+}
 // Devices whose registers sit on odd addresses only serve a word through address + 1.
 template <Read8 R>
 uint32_t odd_read16(uint32_t a) {

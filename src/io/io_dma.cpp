@@ -219,8 +219,7 @@ void dma_reset() {
 void install_dma_channel3(const DmaChannel3Device& device) { g_channel3 = device; }
 
 void install_dma() {
-  install_io_slot(2, {dma_read8, split_read16<dma_read8>, split_read32<split_read16<dma_read8>>, dma_write8,
-                      split_write16<dma_write8>, split_write32<split_write16<dma_write8>>});
+  install_io_slot(2, byte_pair_slot<dma_read8, dma_write8>());
   set_level_vector_source(3, dmac_interrupt_vector);
 }
 

@@ -62,6 +62,23 @@ void report_axis(int16_t pos, uint32_t cursor_word, int16_t& reported, int16_t& 
   }
 }
 
+// The pointer at (x, y) in emulated pixels of the picture `d` shows.
+void pointer_at(const MouseDisplay& d, int64_t x, int64_t y) {
+  MouseState& m = mouse();
+  if (x >= 0 && x < d.width) m.x = static_cast<int16_t>(x);
+  if (y >= 0 && y < d.height) m.y = static_cast<int16_t>(y);
+  switch (machine.options.mouse) {
+    case 0:
+      work_store(kCursorX, m.x);
+      work_store(kCursorY, m.y);
+      direct_step(m.x, m.reported_x, kMoveX);
+      direct_step(m.y, m.reported_y, kMoveY);
+      break;
+    case 2: mouse_compute_report(); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 MouseDisplay mouse_display() {
@@ -79,25 +96,10 @@ void mouse_move(uint32_t client_x, uint32_t client_y) {
   if (d.h_scale <= 0 || d.v_scale <= 0) return;
   int64_t x = static_cast<int64_t>(client_x & 0xFFFF) * 4096 / d.h_scale;
   int64_t y = static_cast<int64_t>(client_y & 0xFFFF) * 1024 / d.v_scale;
-  mouse_pointer_at(x, y);
+  pointer_at(d, x, y);
 }
 
-void mouse_pointer_at(int64_t x, int64_t y) {
-  MouseDisplay d = mouse_display();
-  MouseState& m = mouse();
-  if (x >= 0 && x < d.width) m.x = static_cast<int16_t>(x);
-  if (y >= 0 && y < d.height) m.y = static_cast<int16_t>(y);
-  switch (machine.options.mouse) {
-    case 0:
-      work_store(kCursorX, m.x);
-      work_store(kCursorY, m.y);
-      direct_step(m.x, m.reported_x, kMoveX);
-      direct_step(m.y, m.reported_y, kMoveY);
-      break;
-    case 2: mouse_compute_report(); break;
-    default: break;
-  }
-}
+void mouse_pointer_at(int64_t x, int64_t y) { pointer_at(mouse_display(), x, y); }
 
 void mouse_button(uint32_t button, bool down) {
   int16_t v = down ? static_cast<int16_t>(0xFFFF) : 0;

@@ -2,7 +2,6 @@
 // channel A's status.
 
 #include "io/io_scc.h"
-#include "base/register_bits.h"
 
 #include <cstring>
 

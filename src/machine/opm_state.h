@@ -7,6 +7,10 @@
 
 namespace koru {
 
+// Emulated time as the sound counts it: one frame of cycle_base CPU cycles is 1136
+// samples of the OPM's synthesis (64 clocks of its 4 MHz each), whatever the CPU clock.
+inline constexpr uint32_t kOpmSamplesPerFrame = 1136;
+
 struct Opm {
   uint8_t reg[256];  // last value written to each register; reg[0] holds the status flags
   uint8_t address;   // register number of the last write to 0xE90001

@@ -217,8 +217,7 @@ void adpcm_port_c_changed(uint8_t port_c) {
 }
 
 void install_adpcm() {
-  install_io_slot(9, {adpcm_read8, split_read16<adpcm_read8>, split_read32<split_read16<adpcm_read8>>, adpcm_write8,
-                      split_write16<adpcm_write8>, split_write32<split_write16<adpcm_write8>>});
+  install_io_slot(9, byte_pair_slot<adpcm_read8, adpcm_write8>());
   set_port_c_observer(adpcm_port_c_changed);
   install_dma_channel3({library, x68sound_dma_peek, x68sound_dma_poke, adpcm_dma_start});
 }

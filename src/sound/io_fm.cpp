@@ -50,7 +50,7 @@ enum class StartCause { kRegisterWrite, kExpiry };
 // cycles (181818 on the nominal 10 MHz machine) is 1136 synthesis samples of 64 clocks,
 // the same frame the synthesis counts, so that the timers keep step with the sound made
 // whatever the CPU clock setting is.
-constexpr int64_t kClocksPerFrame = 1136 * 64;
+constexpr int64_t kClocksPerFrame = int64_t{kOpmSamplesPerFrame} * 64;
 constexpr int64_t kTimerAStepClocks = 64;
 constexpr int64_t kTimerBStepClocks = 1024;
 

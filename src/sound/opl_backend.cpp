@@ -150,7 +150,7 @@ void render_to_now() {
   if (!g_chip) return;
   const uint64_t c = current_cycles();
   const uint64_t per = uint64_t{machine.queue.cycle_base ? machine.queue.cycle_base : 181818} * 62500;
-  o.opl_remainder += (c - o.opl_cycles) * 1136 * o.opl_rate;
+  o.opl_remainder += (c - o.opl_cycles) * kOpmSamplesPerFrame * o.opl_rate;
   o.opl_cycles = c;
   o.opl_now += o.opl_remainder / per;
   o.opl_remainder %= per;

@@ -17,8 +17,6 @@ namespace {
 
 SoundLibrary& lib() { return machine.sound; }
 
-constexpr uint32_t kSamplesPerFrame = 1136;  // one frame is 1136 OPM timer A steps
-
 // DMA channel 3 registers as the library sees them.
 constexpr uint32_t kDma3 = 0xC0;
 // CER codes.
@@ -73,7 +71,7 @@ uint32_t cycle_base() { return machine.queue.cycle_base ? machine.queue.cycle_ba
 void advance_clock() {
   SoundLibrary& s = lib();
   uint64_t c = current_cycles();
-  s.clock_remainder += (c - s.clock_cycles) * kSamplesPerFrame;
+  s.clock_remainder += (c - s.clock_cycles) * kOpmSamplesPerFrame;
   s.clock_cycles = c;
   s.now += s.clock_remainder / cycle_base();
   s.clock_remainder %= cycle_base();
@@ -84,7 +82,7 @@ int64_t cycles_until(uint64_t sample) {
   SoundLibrary& s = lib();
   if (sample <= s.now) return 1;
   uint64_t need = (sample - s.now) * cycle_base() - s.clock_remainder;
-  return static_cast<int64_t>(std::max<uint64_t>(1, (need + kSamplesPerFrame - 1) / kSamplesPerFrame));
+  return static_cast<int64_t>(std::max<uint64_t>(1, (need + kOpmSamplesPerFrame - 1) / kOpmSamplesPerFrame));
 }
 
 // ---- ADPCM ----

@@ -194,27 +194,33 @@ FilePtr open_hard_disk(int unit, const char* mode) {
   return f;
 }
 
-}  // namespace
-
-FilePtr open_floppy_image(uint32_t unit, const char* mode) {
-  if ((unit >> 12 & 0xF) != 0x9) return nullptr;
-  uint32_t d = unit >> 8 & 0xF;
-  if (d >= kFloppyDrives) return nullptr;
-  const FloppyDrive& fd = machine.floppy[d];
-  if (fd.presence == 0 && fd.inserted_flag == 0) return nullptr;
-  return open_image_file(fd.image_path.c_str(), mode);
-}
-
-FilePtr open_unit_image(uint32_t unit, const char* mode) {
-  if ((unit >> 12 & 0xF) == kUnitClassHardDisk) return open_hard_disk(static_cast<int>(unit >> 8 & 0xF), mode);
+// The floppy drive of a unit word that has an image in it, or nullptr; `floppy_class`:
+// only a unit word of the floppy class (0x9xxx) names one, as open_floppy_image takes it,
+// where open_unit_image takes every class but the hard disks'.
+FloppyDrive* loaded_floppy(uint32_t unit, bool floppy_class) {
+  if (floppy_class && (unit >> 12 & 0xF) != 0x9) return nullptr;
   uint32_t d = unit >> 8 & 0xF;
   if (d >= kFloppyDrives) return nullptr;
   FloppyDrive& fd = machine.floppy[d];
   if (fd.presence == 0 && fd.inserted_flag == 0) return nullptr;
-  FilePtr f = open_image_file(fd.image_path.c_str(), mode);
+  return &fd;
+}
+
+}  // namespace
+
+FilePtr open_floppy_image(uint32_t unit, const char* mode) {
+  const FloppyDrive* fd = loaded_floppy(unit, true);
+  return fd ? open_image_file(fd->image_path.c_str(), mode) : nullptr;
+}
+
+FilePtr open_unit_image(uint32_t unit, const char* mode) {
+  if ((unit >> 12 & 0xF) == kUnitClassHardDisk) return open_hard_disk(static_cast<int>(unit >> 8 & 0xF), mode);
+  FloppyDrive* fd = loaded_floppy(unit, false);
+  if (!fd) return nullptr;
+  FilePtr f = open_image_file(fd->image_path.c_str(), mode);
   if (!f) {
-    fd.presence = 0;
-    fd.inserted_flag = 0;
+    fd->presence = 0;
+    fd->inserted_flag = 0;
   }
   return f;
 }
@@ -247,18 +253,6 @@ bool image_file_allows(const char* path, bool write) {
     p.writable = p.readable && ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
   }
   return write ? p.writable : p.readable;
-}
-
-// The floppy drive of a unit word that has an image in it, or nullptr; `floppy_class`:
-// only a unit word of the floppy class (0x9xxx) names one, as open_floppy_image takes it,
-// where open_unit_image takes every class but the hard disks'.
-FloppyDrive* loaded_floppy(uint32_t unit, bool floppy_class) {
-  if (floppy_class && (unit >> 12 & 0xF) != 0x9) return nullptr;
-  uint32_t d = unit >> 8 & 0xF;
-  if (d >= kFloppyDrives) return nullptr;
-  FloppyDrive& fd = machine.floppy[d];
-  if (fd.presence == 0 && fd.inserted_flag == 0) return nullptr;
-  return &fd;
 }
 
 }  // namespace
@@ -316,7 +310,7 @@ std::string disk_image_problem(const std::string& path) {
   FilePtr f = open_image_file(path.c_str(), "rb");
   if (!f) return std::strerror(errno);
   auto size = static_cast<uint64_t>(st.st_size);
-  if (upper(path).ends_with(".DIM")) {
+  if (is_dim_name(path)) {
     uint8_t type = 0xFF;
     if (size < kDimHeaderSize || std::fread(&type, 1, 1, f.get()) != 1) return "the DIM header is short";
     if (type > 3) return "unknown DIM type " + std::to_string(type);

@@ -70,10 +70,10 @@ void split_name(const std::string& name, std::string& stem, std::string& ext) {
 }
 
 // No component is a folder's entry for itself or its parent: a change through one would
-// free or overwrite a folder while its own entry stays.
-bool plain_names(const std::vector<std::string>& path) {
+// free or overwrite a folder while its own entry stays. False, with the reason, when one is.
+bool plain_names(const std::vector<std::string>& path, std::string* why) {
   for (const std::string& part : path)
-    if (part == "." || part == "..") return false;
+    if (part == "." || part == "..") return fail(why, "\".\" and \"..\" name no file of their own");
   return true;
 }
 
@@ -367,7 +367,7 @@ void FatVolume::store_entry(std::size_t at, const std::string& name, uint8_t att
 bool FatVolume::write(const std::vector<std::string>& path, const std::vector<uint8_t>& data, uint16_t time,
                       uint16_t date, std::string* why) {
   if (path.empty()) return fail(why, "no name given");
-  if (!plain_names(path)) return fail(why, "\".\" and \"..\" name no file of their own");
+  if (!plain_names(path, why)) return false;
   if (!human_name_fits(path.back()))
     return fail(why, "the name does not fit Human68k's rules (18 + 3, no \"*+,/:;<=>?[\\]|)");
   uint32_t folder = 0;
@@ -394,7 +394,7 @@ bool FatVolume::write(const std::vector<std::string>& path, const std::vector<ui
 }
 
 bool FatVolume::remove(const std::vector<std::string>& path, std::string* why) {
-  if (!plain_names(path)) return fail(why, "\".\" and \"..\" name no file of their own");
+  if (!plain_names(path, why)) return false;
   std::optional<FatEntry> e = find(path, why);
   if (!e) return false;
   if (e->attr & kAttrFolder) {
@@ -418,7 +418,7 @@ bool FatVolume::remove(const std::vector<std::string>& path, std::string* why) {
 
 bool FatVolume::make_folder(const std::vector<std::string>& path, uint16_t time, uint16_t date, std::string* why) {
   if (path.empty()) return fail(why, "no name given");
-  if (!plain_names(path)) return fail(why, "\".\" and \"..\" name no file of their own");
+  if (!plain_names(path, why)) return false;
   if (!human_name_fits(path.back())) return fail(why, "the name does not fit Human68k's rules");
   uint32_t parent = 0;
   if (!resolve_folder({path.begin(), path.end() - 1}, parent, why)) return false;

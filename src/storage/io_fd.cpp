@@ -47,9 +47,6 @@ void fdc_reset() {
   machine.fdc.access_count = 0;
 }
 
-void install_fdc() {
-  install_io_slot(10, {fdc_read8, split_read16<fdc_read8>, split_read32<split_read16<fdc_read8>>, fdc_write8,
-                       split_write16<fdc_write8>, split_write32<split_write16<fdc_write8>>});
-}
+void install_fdc() { install_io_slot(10, byte_pair_slot<fdc_read8, fdc_write8>()); }
 
 }  // namespace koru

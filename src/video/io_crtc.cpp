@@ -270,8 +270,7 @@ void log_vc_r2_low(uint8_t value) {
 
 void install_crtc() {
   // The register set repeats every 2 KB; word and long accesses are byte pairs.
-  install_io_slot(0, {crtc_read8, split_read16<crtc_read8>, split_read32<split_read16<crtc_read8>>, crtc_write8,
-                      split_write16<crtc_write8>, split_write32<split_write16<crtc_write8>>});
+  install_io_slot(0, byte_pair_slot<crtc_read8, crtc_write8>());
   install_service(kServiceFrameStart, crtc_frame_start);
   install_service(kServiceRasterRearm, crtc_raster_rearm);
   install_service(kServiceMemoryMode, crtc_memory_mode_change);

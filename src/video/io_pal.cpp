@@ -61,8 +61,7 @@ void vc_write8(uint32_t a, uint32_t v) {
 void vc_set_memory_mode(uint32_t mode) { machine.vc.reg[1] = static_cast<uint8_t>(mode); }
 
 void install_video_controller() {
-  install_io_slot(1, {vc_read8, split_read16<vc_read8>, split_read32<split_read16<vc_read8>>, vc_write8,
-                      split_write16<vc_write8>, split_write32<split_write16<vc_write8>>});
+  install_io_slot(1, byte_pair_slot<vc_read8, vc_write8>());
   set_contrast_observer(rebuild_colour_table);
   add_page_installer([] {
     vc_set_memory_mode(4);

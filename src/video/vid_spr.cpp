@@ -13,7 +13,6 @@
 namespace koru {
 namespace {
 
-constexpr uint16_t kSpriteDisplayOn = 0x200;  // BG control bit 9
 constexpr uint16_t kBgOn[2] = {0x01, 0x08};
 constexpr uint16_t kBgDataPage[2] = {0x02, 0x10};
 

@@ -15,10 +15,8 @@ namespace koru {
 namespace {
 
 constexpr uint32_t kLineBytes = 128;
-constexpr uint16_t kSimultaneous = 0x100;  // R21 bit 8
-constexpr uint16_t kBitMask = 0x200;       // R21 bit 9
-constexpr uint8_t kTextOn = 0x20;          // R2 low byte
-constexpr uint8_t kAh = 0x40;              // R2 high byte
+constexpr uint8_t kTextOn = 0x20;  // R2 low byte
+constexpr uint8_t kAh = 0x40;      // R2 high byte
 
 void mark_line(uint32_t offset) { machine.video.text_written[(offset >> 7) & 0x3FF] = 1; }
 
@@ -28,9 +26,9 @@ void mark_line(uint32_t offset) { machine.video.text_written[(offset >> 7) & 0x3
 template <int N>
 void text_store(uint32_t a, uint32_t v) {
   const Crtc& c = machine.crtc;
-  uint32_t r21 = c.reg[21];
+  const uint16_t r21 = c.reg[21];
   uint32_t offset = a & (kTextPlaneSize - 1);
-  bool masked = r21 & kBitMask;
+  bool masked = kR21BitMask.in(r21);
   uint32_t mask = 0;
   if (masked) mask = N == 2 ? c.reg[23] : (a & 1) ? (c.reg[23] & 0xFF) : (c.reg[23] >> 8);
   auto put = [&](uint8_t* p) {
@@ -42,8 +40,8 @@ void text_store(uint32_t a, uint32_t v) {
       store_8(p, value);
     }
   };
-  if (r21 & kSimultaneous) {
-    uint32_t planes = (r21 >> 4) & 0xF;
+  if (kR21Simultaneous.in(r21)) {
+    uint32_t planes = kR21SimultaneousPlanes.of(r21);
     if (planes == 0) return;
     uint8_t* base = machine.ram + kTextVramBase + offset;
     for (uint32_t p = 0; p < 4; ++p) {
@@ -71,7 +69,7 @@ constexpr std::array<uint64_t, 256> kSpread = [] {
 void text_write8(uint32_t a, uint32_t v) { text_store<1>(a, v & 0xFF); }
 void text_write16(uint32_t a, uint32_t v) { text_store<2>(a, v & 0xFFFF); }
 void text_write32(uint32_t a, uint32_t v) {
-  if (machine.crtc.reg[21] & kBitMask) {
+  if (kR21BitMask.in(machine.crtc.reg[21])) {
     text_store<2>(a + 2, v & 0xFFFF);  // the masked long is two word writes, low word first
     text_store<2>(a, v >> 16);
   } else {

@@ -23,8 +23,7 @@ constexpr uint32_t kHoldoffFrames = 16;
 constexpr uint32_t kQuietFramesForRedraw = 200;
 constexpr uint32_t kPaletteBatch = 29;
 
-constexpr uint8_t kR2SpritesOn = 0x40;    // video controller R2 low byte bit 6
-constexpr uint16_t kBgDisplayOn = 0x200;  // BG control bit 9
+constexpr uint8_t kR2SpritesOn = 0x40;  // video controller R2 low byte bit 6
 
 // Palette value GGGGG RRRRR BBBBB I.
 uint16_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t i, bool format16) {
@@ -160,10 +159,10 @@ void prepare_frame(FrameContext& f) {
   // controller's display bit (BG control bit 9) and the video controller's (R2 bit 6).
   // The filled table's bit 9 carries both.
   for (uint32_t i = 0; i < f.raster_lines; ++i) {
-    if (!(f.r2[i] & kR2SpritesOn)) f.bg_control[i] = static_cast<uint16_t>(f.bg_control[i] & ~kBgDisplayOn);
+    if (!(f.r2[i] & kR2SpritesOn)) f.bg_control[i] = static_cast<uint16_t>(f.bg_control[i] & ~kSpriteDisplayOn);
   }
   f.sprites_on = false;
-  for (uint32_t i = 0; i < f.raster_lines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & kBgDisplayOn;
+  for (uint32_t i = 0; i < f.raster_lines && !f.sprites_on; ++i) f.sprites_on = f.bg_control[i] & kSpriteDisplayOn;
   for (uint32_t b = 0; b < 2; ++b) {
     fill_forward<uint16_t, kLogged16>(log.bg_x[b], f.bg_x[b], f.raster_lines);
     fill_forward<uint16_t, kLogged16>(log.bg_y[b], f.bg_y[b], f.raster_lines);

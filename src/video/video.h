@@ -20,6 +20,9 @@ enum DisplaySwitch : uint32_t {
   kHideBg1 = 7,
 };
 
+// BG control bit 9: the sprite and BG layer's display switch.
+inline constexpr uint16_t kSpriteDisplayOn = 0x200;
+
 // Per-composition values the renderers share (filled by compose_frame).
 struct FrameContext {
   VideoOutput* out;

@@ -31,6 +31,13 @@ class SpriteTest : public VideoTest {
     bus_write16(a + 4, pattern);
     bus_write16(a + 6, priority);
   }
+  // 256 wide (8 x 8 tiles); BG0's column 0 holds pattern 2 on every row of the plane,
+  // and pattern 2 has its first four pixels set on every row.
+  static void bg0_left_column() {
+    bus_write16(0xEB0810, 0x04);
+    for (uint32_t r = 0; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
+    for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);
+  }
 };
 
 TEST_F(SpriteTest, PlacementAndFlips) {
@@ -98,10 +105,7 @@ TEST_F(SpriteTest, BgTilesScrollAndPages) {
 }
 
 TEST_F(SpriteTest, BgControlFromARasterLineOn) {
-  bus_write16(0xEB0810, 0x04);
-  bus_write16(0xEB8000 + 2 * 32, 0x1111);  // pattern 2: its first four pixels, every row
-  for (uint32_t r = 1; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
-  for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);
+  bg0_left_column();
   bus_write16(0xEB0808, 0x0201);
   start_frame();
   machine.crtc.raster_line = 100;
@@ -116,10 +120,7 @@ TEST_F(SpriteTest, BgControlFromARasterLineOn) {
 // The video controller's sprite switch (R2 low byte bit 6) hides sprites and BG from its
 // raster line on, as BG control bit 9 does.
 TEST_F(SpriteTest, SpriteSwitchesOfTheVideoControllerAndTheSpriteController) {
-  bus_write16(0xEB0810, 0x04);
-  bus_write16(0xEB8000 + 2 * 32, 0x1111);  // pattern 2: its first four pixels, every row
-  for (uint32_t r = 1; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
-  for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);  // BG0 column 0
+  bg0_left_column();
   for (uint32_t r = 0; r < 8; ++r) bus_write16(0xEB8000 + 4 * 32 + 4 * r, 0x1000);
   bus_write16(0xEB0808, 0x0201);
   put_sprite(0, 16 + 100, 16 + 90, 0x0001, 3);  // a column at x 100, rows 90-97
@@ -154,10 +155,7 @@ TEST_F(SpriteTest, SpriteSwitchesOfTheVideoControllerAndTheSpriteController) {
 TEST_F(SpriteTest, BgValuesOfRasterLinesPast511) {
   machine.crtc.reg[20] = static_cast<uint16_t>((machine.crtc.reg[20] & ~0x1Cu) | 0x10);
   set_crtc(7, 1000);
-  bus_write16(0xEB0810, 0x04);
-  bus_write16(0xEB8000 + 2 * 32, 0x1111);
-  for (uint32_t r = 1; r < 8; ++r) bus_write16(0xEB8000 + 2 * 32 + 4 * r, 0x1111);
-  for (uint32_t row = 0; row < 64; ++row) bus_write16(0xEBC000 + row * 128, 0x0002);
+  bg0_left_column();
   bus_write16(0xEB0808, 0x0201);
   start_frame();
   set_raster_position(600);

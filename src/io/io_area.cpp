@@ -210,7 +210,7 @@ void set_main_memory_size(uint32_t bytes) {
     set_page_fetch(p, false);
   }
   machine.ram_size = bytes;
-  install_ram_pages(255);  // low RAM protected until the program writes the area set
+  apply_area_set(255);  // low RAM protected until the program writes the area set
   machine.area_set.value = 0;
 }
 

@@ -73,6 +73,14 @@ TEST_F(IoAreaTest, MainMemoryGrowsBlankAndShrinksToUnassignedAddresses) {
   }
 }
 
+// A new memory size protects low RAM again until the program writes the area set, and
+// the record says so: a state saved then must reload that protection.
+TEST_F(IoAreaTest, NewMemorySizeRecordsTheProtectionItInstalls) {
+  apply_area_set(0x10);
+  set_main_memory_size(0x800000);
+  EXPECT_EQ(machine.area_set.ram_protection, 255);
+}
+
 TEST_F(IoAreaTest, UnassignedAddressesAreBusErrors) {
   EXPECT_TRUE(faults([] { bus_read8(0xEE0000); }));
   EXPECT_TRUE(faults([] { bus_write16(0xEE0000, 0); }));

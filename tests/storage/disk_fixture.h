@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "support/fat_image.h"
 #include "support/io_fixture.h"
 #include "support/start_folder.h"
+#include "support/temp_folder.h"
 
 namespace koru::test {
 
@@ -35,18 +36,13 @@ class DiskTest : public IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
-    if (const char* tmp = std::getenv("TMP")) saved_tmp_ = tmp;
     // DIM copies go to a folder of their own, so a test sees every file made there.
     std::filesystem::create_directory(folder.file("tmp"));
-    setenv("TMP", folder.file("tmp").c_str(), 1);
+    tmp_.emplace("TMP", folder.file("tmp"));
   }
   void TearDown() override {
     remove_temporary_images();
-    if (saved_tmp_.empty()) {
-      unsetenv("TMP");
-    } else {
-      setenv("TMP", saved_tmp_.c_str(), 1);
-    }
+    tmp_.reset();
     IoTest::TearDown();
   }
 
@@ -87,7 +83,7 @@ class DiskTest : public IoTest {
   StartFolder folder;
 
  private:
-  std::string saved_tmp_;
+  std::optional<ScopedEnv> tmp_;
 };
 
 // Floppy position: N C H R.

@@ -132,4 +132,13 @@ inline KoruRun run_koru(const std::string& folder, const std::vector<std::string
   return result;
 }
 
+#ifdef KORU_DISK_BINARY
+// The disk image tool of the build, run as run_koru runs koru.
+inline KoruRun run_koru_disk(const std::string& folder, const std::vector<std::string>& args,
+                             KoruRunOptions opts = {}) {
+  opts.program = KORU_DISK_BINARY;
+  return run_koru(folder, args, opts);
+}
+#endif
+
 }  // namespace koru::test

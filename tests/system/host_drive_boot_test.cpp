@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-KoruRun koru_disk(const TempFolder& dir, const std::vector<std::string>& args) {
-  KoruRunOptions o;
-  o.program = KORU_DISK_BINARY;
-  return run_koru(dir.path(), args, o);
-}
-
 // The start folder of a run: the IPL ROM, and a copy of the shared floppy that loads
 // KORUDRV.SYS.
 void prepare_boot_floppy(const TempFolder& start, const std::string& rom, const std::string& image) {
@@ -34,9 +28,9 @@ void prepare_boot_floppy(const TempFolder& start, const std::string& rom, const 
   // Human68k reads CONFIG.SYS lines ended by CR LF.
   write_file(start / "CONFIG.SYS",
              "FILES     = 30\r\nBUFFERS   = 20 1024\r\nLASTDRIVE = Z:\r\nDEVICE    = \\KORUDRV.SYS\r\n");
-  KoruRun put = koru_disk(start, {"put", "boot.xdf", "KORUDRV.SYS"});  // the one beside koru
+  KoruRun put = run_koru_disk(start.path(), {"put", "boot.xdf", "KORUDRV.SYS"});  // the one beside koru
   ASSERT_EQ(put.status, 0) << put.err;
-  ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "CONFIG.SYS"}).status, 0);
+  ASSERT_EQ(run_koru_disk(start.path(), {"put", "boot.xdf", "CONFIG.SYS"}).status, 0);
 }
 
 TEST(HostDriveBootTest, CopiesBothWaysAndListsTheHostFolder) {
@@ -123,17 +117,17 @@ TEST(HostDriveBootTest, HumanUsesAHardDiskKoruDiskMade) {
   TempFolder start;
   fs::copy_file(rom, start / "iplrom.dat");
   copy_writable(image, start / "boot.xdf");
-  ASSERT_EQ(koru_disk(start, {"new", "hd0.hdf", "--size", "10"}).status, 0);
+  ASSERT_EQ(run_koru_disk(start.path(), {"new", "hd0.hdf", "--size", "10"}).status, 0);
   write_file(start / "FROMHOST.TXT", "on the hard disk\r\n");
-  ASSERT_EQ(koru_disk(start, {"put", "hd0.hdf", start / "FROMHOST.TXT"}).status, 0);
+  ASSERT_EQ(run_koru_disk(start.path(), {"put", "hd0.hdf", start / "FROMHOST.TXT"}).status, 0);
 
   KoruRun r = run_koru(start.path(), {"--headless", "--frames", "1500", "boot.xdf", "-c",
                                       "copy c:\\fromhost.txt c:\\again.txt;dir c:>c:\\list.txt;"});
   ASSERT_EQ(r.status, 0) << r.err;
-  KoruRun again = koru_disk(start, {"get", "hd0.hdf", "AGAIN.TXT", start / "again.txt"});
+  KoruRun again = run_koru_disk(start.path(), {"get", "hd0.hdf", "AGAIN.TXT", start / "again.txt"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(read_file(start / "again.txt"), "on the hard disk\r\n");
-  ASSERT_EQ(koru_disk(start, {"get", "hd0.hdf", "LIST.TXT", start / "list.txt"}).status, 0);
+  ASSERT_EQ(run_koru_disk(start.path(), {"get", "hd0.hdf", "LIST.TXT", start / "list.txt"}).status, 0);
   EXPECT_NE(read_file(start / "list.txt").find("FROMHOST"), std::string::npos);
 }
 

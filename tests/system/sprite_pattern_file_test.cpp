@@ -50,9 +50,7 @@ class SpritePatternFileTest : public MachineTest, public ::testing::WithParamInt
   }
 
   void put(const std::string& image, const std::string& file) {
-    KoruRunOptions o;
-    o.program = KORU_DISK_BINARY;
-    KoruRun r = run_koru(folder.path(), {"put", image, file}, o);
+    KoruRun r = run_koru_disk(folder.path(), {"put", image, file});
     ASSERT_EQ(r.status, 0) << r.err;
   }
 

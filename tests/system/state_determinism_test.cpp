@@ -30,12 +30,6 @@ namespace fs = std::filesystem;
 constexpr int kTotalFrames = 800;
 constexpr const char* kTyped = "play;copy command.x pcm;type c:big.txt;";
 
-KoruRun koru_disk(const TempFolder& dir, const std::vector<std::string>& args) {
-  KoruRunOptions o;
-  o.program = KORU_DISK_BINARY;
-  return run_koru(dir.path(), args, o);
-}
-
 std::string cycles_of(const KoruRun& r) {
   std::size_t at = r.out.find("cycles=");
   if (at == std::string::npos) return "";
@@ -82,17 +76,17 @@ class StateDeterminismTest : public ::testing::Test {
   void prepare(const std::string& rom, const std::string& image) {
     fs::copy_file(rom, start / "iplrom.dat");
     copy_writable(image, start / "boot.xdf");
-    ASSERT_EQ(koru_disk(start, {"get", "boot.xdf", "CONFIG.SYS", "CONFIG.SYS"}).status, 0);
+    ASSERT_EQ(run_koru_disk(start.path(), {"get", "boot.xdf", "CONFIG.SYS", "CONFIG.SYS"}).status, 0);
     std::string config = read_file(start / "CONFIG.SYS");
     std::size_t at = config.find("LASTDRIVE");
     ASSERT_NE(at, std::string::npos);
     config.insert(config.find('\n', at) + 1, "DEVICE    = \\KORUDRV.SYS\r\n");
     write_file(start / "CONFIG.SYS", config);
-    ASSERT_EQ(koru_disk(start, {"rm", "boot.xdf", "CONFIG.SYS"}).status, 0);
-    ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "CONFIG.SYS"}).status, 0);
-    ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "KORUDRV.SYS"}).status, 0);
+    ASSERT_EQ(run_koru_disk(start.path(), {"rm", "boot.xdf", "CONFIG.SYS"}).status, 0);
+    ASSERT_EQ(run_koru_disk(start.path(), {"put", "boot.xdf", "CONFIG.SYS"}).status, 0);
+    ASSERT_EQ(run_koru_disk(start.path(), {"put", "boot.xdf", "KORUDRV.SYS"}).status, 0);
     fs::copy_file(std::string(KORU_M68K_DIR) + "/play_note.bin", start / "PLAY.R");
-    ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "PLAY.R"}).status, 0);
+    ASSERT_EQ(run_koru_disk(start.path(), {"put", "boot.xdf", "PLAY.R"}).status, 0);
     fs::copy_file(start / "boot.xdf", start / "boot.orig");
     std::string text;
     for (int i = 0; i < 4000; ++i)
@@ -189,7 +183,7 @@ TEST_F(StateDeterminismTest, AnImageChangedSinceTheSaveRefusesTheLoadUnlessTold)
   KoruRun first = koru({"--frames", "120", "--save-state", "s.kst"});
   ASSERT_EQ(first.status, 0) << first.err;
   write_file(start / "NOTE.TXT", "changed\r\n");
-  ASSERT_EQ(koru_disk(start, {"put", "boot.xdf", "NOTE.TXT"}).status, 0);
+  ASSERT_EQ(run_koru_disk(start.path(), {"put", "boot.xdf", "NOTE.TXT"}).status, 0);
   std::vector<uint8_t> changed = read_file_bytes(start / "boot.xdf");
 
   KoruRun refused = koru({"--load-state", "s.kst", "--frames", "10"});

@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 
 KoruRun disk(const TempFolder& dir, const std::vector<std::string>& args) {
   KoruRunOptions o;
-  o.program = KORU_DISK_BINARY;
   o.timeout_ms = 20000;  // a run that waits on a pipe is killed, and fails its test
-  return run_koru(dir.path(), args, o);
+  return run_koru_disk(dir.path(), args, o);
 }
 
 // The kind of what is at `path` (a link not followed), for "left as it was".

@@ -88,16 +88,7 @@ int main(int argc, char** argv) {
     if (opts.print_screen || opts.wait_text_given) {
       return bad_arguments("--print-screen and --wait-text run with --headless only");
     }
-    DesktopRun run;
-    run.console = opts.debugger;
-    run.register_dump = opts.register_dump;
-    run.fullscreen = opts.fullscreen;
-    run.frames = opts.frames;
-    run.screenshot = opts.screenshot;
-    run.args = args;
-    run.command_line = opts;
-    run.script = opts.script;
-    return run_desktop(argc, argv, run);
+    return run_desktop(argc, argv, DesktopRun{args, opts});
   }
 #else
   bool windowless = opts.headless || opts.debugger;

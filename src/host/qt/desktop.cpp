@@ -35,6 +35,7 @@ bool set(const char* name) {
 bool desktop_available() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"); }
 
 int run_desktop(int argc, char** argv, const DesktopRun& run) {
+  const CommandLine& cl = run.command_line;
   QApplication app(argc, argv);
   QApplication::setApplicationName("koru");
   QApplication::setQuitOnLastWindowClosed(false);
@@ -44,27 +45,27 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
   set_host(&host);
   program_load(host);
   attach_debugger();
-  program_startup(argv[0], run.args, run.command_line);
+  program_startup(argv[0], run.args, cl);
   read_config();
-  host.set_frame_limit(run.frames);
+  host.set_frame_limit(cl.frames);
   // The script drives the machine in the window too; when it returns, the machine runs on.
   ScriptRunner script(false);
-  if (!run.script.empty()) {
-    if (!script.load(run.script)) {
+  if (!cl.script.empty()) {
+    if (!script.load(cl.script)) {
       std::fprintf(stderr, "koru: %s\n", script.error().c_str());
       return kScriptFailedStatus;
     }
     host.set_observer(&script);
   }
-  host.catch_termination(run.console);
-  host.open_windows(run.fullscreen);
+  host.catch_termination(cl.debugger);
+  host.open_windows(cl.fullscreen);
   install_state_menu(*host.window(), host);
   std::string unusable;
   if (insert_configured_images(&unusable) != 0) std::fprintf(stderr, "koru: disk image not used: %s", unusable.c_str());
   host.refresh_panel();
   // The image named on the command line is what the user wants to run: when it cannot
   // be used, the window says why before the machine starts without it.
-  const std::string& image = run.command_line.image_name;
+  const std::string& image = cl.image_name;
   if (!image.empty()) {
     std::string problem = disk_image_problem(image);
     if (!problem.empty()) host.tell_unusable_image(image, problem);
@@ -72,7 +73,7 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
 
   auto started = std::chrono::steady_clock::now();
   bool ran = false;
-  if (run.console) {
+  if (cl.debugger) {
     // Command 1000 with no machine running: the debugger console. Once a terminal's
     // console has closed, the window waits for "reset", which starts the machine without
     // it, or for its close; a script's ends the program with its input.
@@ -93,15 +94,15 @@ int run_desktop(int argc, char** argv, const DesktopRun& run) {
     ran = machine.ram != nullptr && machine.queue.cycles_lifetime > 0;
   }
   auto elapsed = std::chrono::steady_clock::now() - started;
-  if (run.register_dump) write_register_dump();
+  if (cl.register_dump) write_register_dump();
   remove_temporary_images();
 
   bool shot_ok = true;
-  if (!run.screenshot.empty() && !host.window()->save_window_picture(run.screenshot)) {
-    std::fprintf(stderr, "koru: cannot write screenshot '%s'\n", run.screenshot.c_str());
+  if (!cl.screenshot.empty() && !host.window()->save_window_picture(cl.screenshot)) {
+    std::fprintf(stderr, "koru: cannot write screenshot '%s'\n", cl.screenshot.c_str());
     shot_ok = false;
   }
-  if (!run.console) {
+  if (!cl.debugger) {
     uint64_t cycles = machine.queue.cycles_lifetime + executed_cycles(machine.queue);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     std::printf("frames=%llu cycles=%llu host_ms=%lld\n", static_cast<unsigned long long>(host.frames_completed()),

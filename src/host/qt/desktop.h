@@ -2,7 +2,6 @@
 // The desktop program: the machine in its window, with the debugger on the terminal when
 // there is one.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,9 @@
 namespace koru {
 
 struct DesktopRun {
-  bool console = false;  // open the debugger on standard input and output
-  bool register_dump = false;
-  bool fullscreen = false;        // the window opens full screen
-  uint64_t frames = 0;            // end the run after this many frames (0: when the user does)
-  std::string screenshot;         // save the window's picture there when the run ends
-  std::string script;             // a Lua script beside the machine
   std::vector<std::string> args;  // the arguments after the program name, for the log
+  // What the run does: the debugger on standard input and output, the register dump, full
+  // screen, the frame limit, the screenshot at the end, the script ...
   CommandLine command_line;
 };
 

@@ -31,6 +31,19 @@ function(koru_library name)
   set_property(GLOBAL APPEND PROPERTY KORU_LIBRARY_SOURCES ${sources})
 endfunction()
 
+# koru_m68k_image(TARGET SOURCE FILE): a 68000 program KORU adds to the emulated system,
+# assembled from SOURCE (beside the calling CMakeLists.txt) into the flat image FILE beside
+# the koru executable, built with everything.
+function(koru_m68k_image target source file)
+  set(image "${PROJECT_BINARY_DIR}/src/${file}")
+  set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}.o")
+  add_custom_command(OUTPUT "${image}"
+    COMMAND ${M68K_AS} -m68000 -o "${object}" "${CMAKE_CURRENT_SOURCE_DIR}/${source}"
+    COMMAND ${M68K_LD} -Ttext=0 --oformat binary -o "${image}" "${object}"
+    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${source}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${image}")
+endfunction()
+
 # koru_check_sources(FOLDER): stops the configuration when a .cpp file below FOLDER belongs
 # to no library or program (a folder was added without its CMakeLists.txt, say).
 function(koru_check_sources folder)
